@@ -1,0 +1,54 @@
+#pragma once
+// Stored settings: the persistent key-value store behind progress, options and gun parts.
+//
+// Every read is served from an in-memory copy (no disk access, no allocation). A write applies
+// in memory at once; flush() persists every value changed since the last flush in one SQLite
+// transaction. The engine flushes at the end of every frame, and synchronously on quit, scene
+// change and when the app goes to the background.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <stdexcept>
+#include <string_view>
+
+namespace platform {
+
+class StoredSettings {
+public:
+    // Opens (or creates) the store "settings.db" inside `folder`. A store file that cannot be read
+    // is moved aside (kept, renamed with a ".corrupt-<n>" suffix) with a warning, and a fresh store
+    // starts. Throws StoreError with a message naming the folder when it cannot be written.
+    explicit StoredSettings(const std::string& folder);
+    // A store that lives only in memory (tests, benchmarks).
+    StoredSettings();
+    ~StoredSettings();
+    StoredSettings(const StoredSettings&) = delete;
+    StoredSettings& operator=(const StoredSettings&) = delete;
+
+    // Reads: a key holds one type; reading it as another type returns the default.
+    int32_t getInt(std::string_view key, int32_t def = 0) const;
+    float getFloat(std::string_view key, float def = 0.0f) const;
+    // The returned view stays valid until the key is next written or deleted.
+    std::string_view getString(std::string_view key, std::string_view def = {}) const;
+
+    void setInt(std::string_view key, int32_t value);
+    void setFloat(std::string_view key, float value);
+    void setString(std::string_view key, std::string_view value);
+    void deleteKey(std::string_view key);
+
+    // Persists every change since the last flush in one transaction. Cheap when nothing changed.
+    void flush();
+    bool dirty() const;
+    const std::string& folder() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+struct StoreError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+}  // namespace platform
