@@ -1,0 +1,70 @@
+#include "platform/behaviour.h"
+
+#include <algorithm>
+
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/registry.h"
+
+namespace platform {
+
+namespace {
+uint64_t g_serial = 0;
+}
+
+Behaviour::~Behaviour() { stopAllSequences(); }
+
+bool Behaviour::live() const {
+    return enabled_ && !removed() && entity().activeInHierarchy();
+}
+
+std::string_view Behaviour::className() const { return class_ ? std::string_view(class_->name) : std::string_view(); }
+
+void Behaviour::invoke(std::string_view method, float delay) { invoke(method, delay, 0); }
+
+void Behaviour::invoke(std::string_view method, float delay, int arg) {
+    const MethodInfo* m = class_ ? class_->method(method) : nullptr;
+    if (!m) {
+        log::warning("scheduled call of unknown method " + std::string(className()) + "." + std::string(method));
+        return;
+    }
+    Engine& e = Engine::get();
+    e.scheduler().call(*this, *m, arg, e.time().clock + double(delay));
+}
+
+void Behaviour::startSequence(Sequence seq) {
+    Sequence::Handle h = seq.release();
+    if (!h) return;
+    const uint64_t serial = ++g_serial;
+    h.promise().owner = this;
+    h.promise().serial = serial;
+    sequences_.push_back(Running{serial, h});
+    resumeSequence(serial);
+}
+
+void Behaviour::resumeSequence(uint64_t serial) {
+    auto it = std::find_if(sequences_.begin(), sequences_.end(), [&](const Running& r) { return r.serial == serial; });
+    if (it == sequences_.end()) return;
+    Sequence::Handle h = it->handle;
+    h.resume();
+    if (h.done()) {
+        // The vector may have grown while the sequence ran; look the entry up again.
+        auto again = std::find_if(sequences_.begin(), sequences_.end(), [&](const Running& r) { return r.serial == serial; });
+        if (again != sequences_.end()) sequences_.erase(again);
+        h.destroy();
+    }
+}
+
+void Behaviour::stopAllSequences() {
+    auto running = std::move(sequences_);
+    sequences_.clear();
+    for (auto& r : running) r.handle.destroy();
+}
+
+void WaitSeconds::await_suspend(Sequence::Handle h) const {
+    Engine& e = Engine::get();
+    Behaviour* owner = h.promise().owner;
+    e.scheduler().resume(*owner, h.promise().serial, e.time().clock + double(seconds));
+}
+
+}  // namespace platform

@@ -1,0 +1,129 @@
+#pragma once
+// Behaviours: the game's classes attached to entities and called by the engine at fixed moments.
+#include <coroutine>
+#include <cstdint>
+#include <exception>
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/entity.h"
+
+namespace platform {
+
+struct ClassInfo;
+
+// A solid collision as the contact hooks see it.
+struct Contact {
+    Entity* other = nullptr;
+    glm::vec2 point{0.0f};
+    glm::vec2 normal{0.0f};
+};
+
+// A timed sequence: a coroutine that waits spans of scaled time (`co_await waitSeconds(0.2f)`).
+// Owned by the behaviour that started it and destroyed with it.
+class Sequence {
+public:
+    struct promise_type {
+        Behaviour* owner = nullptr;
+        uint64_t serial = 0;
+        Sequence get_return_object() { return Sequence(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() { std::terminate(); }
+    };
+    using Handle = std::coroutine_handle<promise_type>;
+
+    Sequence() = default;
+    explicit Sequence(Handle h) : h_(h) {}
+    Sequence(Sequence&& o) noexcept : h_(o.h_) { o.h_ = nullptr; }
+    Sequence& operator=(Sequence&& o) noexcept {
+        if (this != &o) {
+            if (h_) h_.destroy();
+            h_ = o.h_;
+            o.h_ = nullptr;
+        }
+        return *this;
+    }
+    Sequence(const Sequence&) = delete;
+    ~Sequence() {
+        if (h_) h_.destroy();
+    }
+    Handle release() {
+        Handle h = h_;
+        h_ = nullptr;
+        return h;
+    }
+
+private:
+    Handle h_;
+};
+
+// Awaitable: resume after `seconds` of scaled time (frozen while the time scale is 0).
+struct WaitSeconds {
+    float seconds;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Sequence::Handle h) const;
+    void await_resume() const noexcept {}
+};
+inline WaitSeconds waitSeconds(float s) { return WaitSeconds{s}; }
+
+class Behaviour : public Component {
+public:
+    ~Behaviour() override;
+
+    // Hooks. Inactive entities and disabled behaviours get none.
+    virtual void onCreate() {}
+    virtual void onStart() {}
+    virtual void onFrame() {}
+    virtual void onPhysicsStep() {}
+    virtual void onLateFrame() {}
+    virtual void onOverlapBegin(Entity& other) {}
+    virtual void onOverlapContinue(Entity& other) {}
+    virtual void onOverlapEnd(Entity& other) {}
+    virtual void onContactBegin(const Contact& contact) {}
+    virtual void onContactContinue(const Contact& contact) {}
+    virtual void onDestroy() {}
+
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool on) { enabled_ = on; }
+    bool started() const { return started_; }
+    // Enabled, not removed, entity active in the hierarchy.
+    bool live() const;
+
+    // The registry's description of this behaviour's class (null for unregistered test classes).
+    const ClassInfo* classInfo() const { return class_; }
+    std::string_view className() const;
+
+    // Runs the named registered method once after `delay` scaled seconds, unless the entity is
+    // gone by then. Unknown names are reported as a warning and ignored.
+    void invoke(std::string_view method, float delay);
+    void invoke(std::string_view method, float delay, int arg);
+    // Starts a timed sequence: it runs now up to its first wait.
+    void startSequence(Sequence seq);
+    // Timed sequences of this behaviour still waiting.
+    size_t pendingSequences() const { return sequences_.size(); }
+    void stopAllSequences();
+
+    // Engine internals.
+    void bindClass(const ClassInfo* c) { class_ = c; }
+    void resumeSequence(uint64_t serial);
+    bool createdHookRan = false;
+    bool startQueued = false;
+    void markStarted() { started_ = true; }
+
+private:
+    struct Running {
+        uint64_t serial;
+        Sequence::Handle handle;
+    };
+    const ClassInfo* class_ = nullptr;
+    bool enabled_ = true;
+    bool started_ = false;
+    std::vector<Running> sequences_;
+};
+
+
+}  // namespace platform

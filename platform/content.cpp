@@ -1,0 +1,601 @@
+#include "platform/content.h"
+
+#include <algorithm>
+#include <set>
+
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/scene.h"
+
+namespace platform {
+
+namespace {
+constexpr int kMaxTemplateDepth = 16;
+
+std::unordered_map<std::string, ComponentLoader>& kinds() {
+    static std::unordered_map<std::string, ComponentLoader> k;
+    return k;
+}
+
+bool readVec3(const json& j, glm::vec3& out) {
+    if (!j.is_array() || j.size() < 2 || j.size() > 3) return false;
+    for (auto& v : j)
+        if (!v.is_number()) return false;
+    out = {j[0].get<float>(), j[1].get<float>(), j.size() == 3 ? j[2].get<float>() : 0.0f};
+    return true;
+}
+
+const std::set<std::string> kEntityKeys = {"name", "tag", "layer", "active", "position", "rotation", "scale",
+                                           "components", "behaviours", "children", "template", "fields", "comment"};
+}  // namespace
+
+std::string ContentError::text() const {
+    std::string s = file.empty() ? std::string("content") : file;
+    if (!entity.empty()) s += ": " + entity;
+    if (!field.empty()) s += " [" + field + "]";
+    return s + ": " + message;
+}
+
+// ---------------------------------------------------------------- BuildContext
+
+void BuildContext::error(const std::string& message) {
+    if (errors) errors->push_back(ContentError{file, entityPath, field, message});
+}
+
+void BuildContext::resolveEntity(const std::string& path, std::function<void(Entity*)> assign) {
+    // Resolved once everything is built; the context is copied for the error message.
+    BuildContext copy = *this;
+    EntityRef root(instanceRoot);
+    deferred->push_back([copy, root, path, assign = std::move(assign)]() mutable {
+        Entity* found = nullptr;
+        if (!path.empty() && path[0] == '.') {
+            Entity* r = root.get();
+            std::string_view rest(path);
+            rest.remove_prefix(1);
+            if (!rest.empty() && rest[0] == '/') rest.remove_prefix(1);
+            found = r;
+            while (found && !rest.empty()) {
+                const size_t s = rest.find('/');
+                found = found->child(rest.substr(0, s));
+                rest = s == std::string_view::npos ? std::string_view() : rest.substr(s + 1);
+            }
+        } else if (copy.scene) {
+            found = copy.scene->findPathAny(path);
+        }
+        if (!found) copy.error("no entity at path \"" + path + "\"");
+        assign(found);
+    });
+}
+
+const Template* BuildContext::findTemplate(std::string_view name) { return content ? content->findTemplate(name) : nullptr; }
+
+bool BuildContext::requireFile(const std::string& relativePath, const std::string& what) {
+    if (content && files::exists(content->path(relativePath))) return true;
+    error("missing " + what + " file \"" + relativePath + "\"");
+    return false;
+}
+
+std::string BuildContext::contentPath(const std::string& relativePath) {
+    return content ? content->path(relativePath) : relativePath;
+}
+
+// ---------------------------------------------------------------- kinds, resources, layers
+
+bool ComponentKinds::add(const std::string& type, ComponentLoader loader) {
+    kinds()[type] = std::move(loader);
+    return true;
+}
+
+const ComponentLoader* ComponentKinds::find(std::string_view type) {
+    auto it = kinds().find(std::string(type));
+    return it == kinds().end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> ComponentKinds::names() {
+    std::vector<std::string> out;
+    for (auto& [k, v] : kinds()) out.push_back(k);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+namespace resources {
+static std::vector<std::pair<std::string, std::string>>& list() {
+    static std::vector<std::pair<std::string, std::string>> l;
+    return l;
+}
+bool require(const std::string& relativePath, const std::string& who) {
+    for (auto& r : list())
+        if (r.first == relativePath) return true;
+    list().emplace_back(relativePath, who);
+    return true;
+}
+const std::vector<std::pair<std::string, std::string>>& required() { return list(); }
+}  // namespace resources
+
+namespace layers {
+static std::vector<std::string>& table() {
+    static std::vector<std::string> t = {"Default", "TransparentFX", "Ignore Raycast", "Water", "UI"};
+    return t;
+}
+int id(std::string_view name) {
+    auto& t = table();
+    for (size_t i = 0; i < t.size(); ++i)
+        if (t[i] == name) return int(i);
+    return -1;
+}
+const std::string& name(int id) {
+    static const std::string none;
+    auto& t = table();
+    return id >= 0 && size_t(id) < t.size() ? t[size_t(id)] : none;
+}
+void define(const std::vector<std::string>& names) {
+    auto& t = table();
+    for (auto& n : names)
+        if (id(n) < 0) t.push_back(n);
+}
+}  // namespace layers
+
+// ---------------------------------------------------------------- Content
+
+void Content::readJson(const std::string& file, json& out, std::vector<ContentError>& errors) {
+    std::string text;
+    if (!files::read(path(file), text)) {
+        errors.push_back(ContentError{file, "", "", "cannot read the file"});
+        out = nullptr;
+        return;
+    }
+    try {
+        out = json::parse(text, nullptr, true, true);
+    } catch (const json::parse_error& e) {
+        errors.push_back(ContentError{file, "", "", std::string("invalid JSON: ") + e.what()});
+        out = nullptr;
+    }
+}
+
+Content::Content(std::string dir) : dir_(std::move(dir)) {
+    json build;
+    readJson("build.json", build, loadErrors_);
+    if (build.is_object() && build.contains("scenes") && build["scenes"].is_array()) {
+        for (auto& entry : build["scenes"]) {
+            if (!entry.is_object() || !entry.contains("index") || !entry["index"].is_number_integer() ||
+                !entry.contains("scene") || !entry["scene"].is_string()) {
+                loadErrors_.push_back({"build.json", "", "scenes", "each entry needs \"index\" (int) and \"scene\" (name)"});
+                continue;
+            }
+            const int index = entry["index"].get<int>();
+            const std::string name = entry["scene"].get<std::string>();
+            if (build_.count(index)) {
+                loadErrors_.push_back({"build.json", "", "scenes",
+                                       "duplicate build index " + std::to_string(index) + " (\"" + build_[index] +
+                                           "\" and \"" + name + "\")"});
+                continue;
+            }
+            build_[index] = name;
+        }
+    } else if (!build.is_null()) {
+        loadErrors_.push_back({"build.json", "", "", "expected {\"scenes\": [{\"index\": N, \"scene\": NAME}, ...]}"});
+    }
+
+    if (files::exists(path("layers.json"))) {
+        json l;
+        readJson("layers.json", l, loadErrors_);
+        if (l.is_object() && l.contains("layers") && l["layers"].is_array()) {
+            std::vector<std::string> names;
+            for (auto& n : l["layers"])
+                if (n.is_string()) names.push_back(n.get<std::string>());
+            layers::define(names);
+        }
+    }
+
+    if (files::exists(path("config.json"))) readJson("config.json", config_, loadErrors_);
+    if (!config_.is_object()) config_ = json::object();
+
+    for (const std::string& f : files::list(path("templates"), ".json")) {
+        json spec;
+        const std::string rel = "templates/" + f;
+        readJson(rel, spec, loadErrors_);
+        if (spec.is_null()) continue;
+        const std::string name = f.substr(0, f.size() - 5);
+        if (!spec.is_object()) {
+            loadErrors_.push_back({rel, "", "", "a template file holds one entity object"});
+            continue;
+        }
+        templates_[name] = std::make_unique<Template>(name, rel, std::move(spec));
+        templateOrder_.push_back(name);
+    }
+    std::sort(templateOrder_.begin(), templateOrder_.end());
+}
+
+int Content::buildIndexOf(std::string_view sceneName) const {
+    for (auto& [i, n] : build_)
+        if (n == sceneName) return i;
+    return -1;
+}
+
+std::string Content::sceneNameOf(int index) const {
+    auto it = build_.find(index);
+    return it == build_.end() ? std::string() : it->second;
+}
+
+bool Content::sceneFileExists(const std::string& name) const { return files::exists(path("scenes/" + name + ".json")); }
+
+const Template* Content::findTemplate(std::string_view name) const {
+    auto it = templates_.find(std::string(name));
+    return it == templates_.end() ? nullptr : it->second.get();
+}
+
+void Content::applyEntitySpec(Entity& e, const json& spec, BuildContext& ctx, bool isTemplateInstance) {
+    for (auto& [key, value] : spec.items())
+        if (!kEntityKeys.count(key)) ctx.error("unknown key \"" + key + "\"");
+
+    if (spec.contains("tag")) {
+        if (spec["tag"].is_string()) e.setTag(spec["tag"].get<std::string>());
+        else ctx.error("\"tag\" must be a string");
+    }
+    if (spec.contains("layer")) {
+        const json& l = spec["layer"];
+        const int id = l.is_string() ? layers::id(l.get<std::string>()) : -1;
+        if (id < 0) ctx.error("unknown layer " + l.dump());
+        else e.setLayer(id);
+    }
+    glm::vec3 v;
+    if (spec.contains("position")) {
+        if (readVec3(spec["position"], v)) e.setLocalPosition(v);
+        else ctx.error("\"position\" must be [x, y] or [x, y, z]");
+    }
+    if (spec.contains("rotation")) {
+        if (spec["rotation"].is_number()) e.setLocalEulerAngles({0, 0, spec["rotation"].get<float>()});
+        else if (readVec3(spec["rotation"], v)) e.setLocalEulerAngles(v);
+        else ctx.error("\"rotation\" must be degrees about z or [x, y, z] Euler degrees");
+    }
+    if (spec.contains("scale")) {
+        if (spec["scale"].is_number()) e.setLocalScale(glm::vec3(spec["scale"].get<float>()));
+        else if (readVec3(spec["scale"], v)) {
+            if (spec["scale"].size() == 2) v.z = 1.0f;
+            e.setLocalScale(v);
+        } else ctx.error("\"scale\" must be a number or [x, y, z]");
+    }
+
+    if (spec.contains("components")) {
+        const json& comps = spec["components"];
+        if (!comps.is_array()) ctx.error("\"components\" must be a list");
+        else
+            for (auto& c : comps) {
+                if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
+                    ctx.error("each component needs a \"type\"");
+                    continue;
+                }
+                const std::string type = c["type"].get<std::string>();
+                const ComponentLoader* loader = ComponentKinds::find(type);
+                const std::string savedField = ctx.field;
+                ctx.field = type;
+                if (!loader) ctx.error("unknown component type \"" + type + "\"");
+                else (*loader)(e, c, ctx);
+                ctx.field = savedField;
+            }
+    }
+
+    if (spec.contains("behaviours")) {
+        const json& bs = spec["behaviours"];
+        if (!bs.is_array()) ctx.error("\"behaviours\" must be a list");
+        else
+            for (auto& b : bs) {
+                const json* cls = b.is_object() && b.contains("class") ? &b["class"] : nullptr;
+                if (!cls || !cls->is_string()) {
+                    ctx.error("each behaviour needs a \"class\"");
+                    continue;
+                }
+                const ClassInfo* info = Registry::find(cls->get<std::string>());
+                if (!info) {
+                    ctx.error("unknown behaviour \"" + cls->get<std::string>() + "\"");
+                    continue;
+                }
+                for (auto& [key, value] : b.items())
+                    if (key != "class" && key != "fields" && key != "enabled" && key != "comment")
+                        ctx.error("unknown key \"" + key + "\" in behaviour " + info->name);
+                auto behaviour = info->create();
+                Behaviour& ref = *behaviour;
+                if (b.contains("enabled") && b["enabled"].is_boolean()) ref.setEnabled(b["enabled"].get<bool>());
+                e.attach(std::move(behaviour));
+                if (b.contains("fields")) {
+                    if (!b["fields"].is_object()) ctx.error("\"fields\" of " + info->name + " must be an object");
+                    else
+                        for (auto& [fname, fvalue] : b["fields"].items()) {
+                            const FieldInfo* f = info->field(fname);
+                            const std::string savedField = ctx.field;
+                            ctx.field = info->name + "." + fname;
+                            if (!f) ctx.error("unknown field");
+                            else f->set(ref, fvalue, ctx);
+                            ctx.field = savedField;
+                        }
+                }
+            }
+    }
+
+    // Field overrides of a template instance: {"Class": {"field": value}}.
+    if (spec.contains("fields")) {
+        if (!isTemplateInstance) ctx.error("\"fields\" overrides are only for template instances");
+        else if (!spec["fields"].is_object()) ctx.error("\"fields\" must be {\"Class\": {\"field\": value}}");
+        else
+            for (auto& [cls, values] : spec["fields"].items()) {
+                Behaviour* target = e.behaviour(cls);
+                if (!target) {
+                    ctx.error("the instance has no behaviour \"" + cls + "\" to override");
+                    continue;
+                }
+                if (!values.is_object()) {
+                    ctx.error("overrides of " + cls + " must be an object");
+                    continue;
+                }
+                for (auto& [fname, fvalue] : values.items()) {
+                    const FieldInfo* f = target->classInfo()->field(fname);
+                    const std::string savedField = ctx.field;
+                    ctx.field = cls + "." + fname;
+                    if (!f) ctx.error("unknown field");
+                    else f->set(*target, fvalue, ctx);
+                    ctx.field = savedField;
+                }
+            }
+    }
+}
+
+Entity* Content::buildEntity(const json& spec, Scene& scene, Entity* parent, BuildContext& ctx, int depth) {
+    if (!spec.is_object()) {
+        ctx.error("an entity must be an object");
+        return nullptr;
+    }
+    if (depth > kMaxTemplateDepth) {
+        ctx.error("templates nested too deep (a template that contains itself?)");
+        return nullptr;
+    }
+    const BuildContext outer = ctx;
+    Entity* e = nullptr;
+    if (spec.contains("template")) {
+        const json& tn = spec["template"];
+        const Template* t = tn.is_string() ? findTemplate(tn.get<std::string>()) : nullptr;
+        if (!t) {
+            ctx.error("no template named " + tn.dump());
+            return nullptr;
+        }
+        // Build the template's own entity, then apply the instance's overrides on top.
+        BuildContext inner = ctx;
+        inner.file = t->file();
+        inner.entityPath = (ctx.entityPath.empty() ? "" : ctx.entityPath + "/") +
+                           (spec.contains("name") && spec["name"].is_string() ? spec["name"].get<std::string>() : t->name());
+        inner.instanceRoot = nullptr;
+        e = buildEntity(t->spec(), scene, parent, inner, depth + 1);
+        if (!e) return nullptr;
+        if (spec.contains("name") && spec["name"].is_string()) e->setName(spec["name"].get<std::string>());
+        BuildContext over = ctx;
+        over.entityPath = e->path();
+        if (!over.instanceRoot) over.instanceRoot = e;
+        json rest = spec;
+        rest.erase("template");
+        rest.erase("name");
+        rest.erase("children");
+        rest.erase("active");
+        applyEntitySpec(*e, rest, over, true);
+        if (spec.contains("children")) {
+            if (!spec["children"].is_array()) over.error("\"children\" must be a list");
+            else
+                for (auto& c : spec["children"]) buildEntity(c, scene, e, over, depth + 1);
+        }
+    } else {
+        std::string name;
+        if (spec.contains("name") && spec["name"].is_string()) name = spec["name"].get<std::string>();
+        else ctx.error("an entity needs a \"name\"");
+        e = &scene.create(name, parent);
+        BuildContext mine = ctx;
+        mine.entityPath = e->path();
+        if (!mine.instanceRoot) mine.instanceRoot = e;
+        applyEntitySpec(*e, spec, mine, false);
+        if (spec.contains("children")) {
+            if (!spec["children"].is_array()) mine.error("\"children\" must be a list");
+            else
+                for (auto& c : spec["children"]) buildEntity(c, scene, e, mine, depth + 1);
+        }
+    }
+    if (spec.contains("active")) {
+        if (spec["active"].is_boolean()) e->setActive(spec["active"].get<bool>());
+        else ctx.error("\"active\" must be a bool");
+    }
+    (void)outer;
+    return e;
+}
+
+void Content::buildTilemap(const json& spec, Scene& scene, BuildContext& ctx) {
+    if (!spec.is_object() || !spec.contains("rows") || !spec["rows"].is_array() || !spec.contains("legend") ||
+        !spec["legend"].is_object()) {
+        ctx.error("a tile map needs \"rows\" (list of strings) and \"legend\" (object)");
+        return;
+    }
+    glm::vec3 origin(0.0f);
+    if (spec.contains("origin") && !readVec3(spec["origin"], origin)) ctx.error("\"origin\" must be [x, y]");
+    const float cell = spec.value("cell", 1.0f);
+    const std::string groupName = spec.value("name", std::string("Tiles"));
+    Entity& group = scene.create(groupName);
+    group.setLocalPosition(origin);
+
+    struct Legend {
+        std::vector<const Template*> templates;
+        bool solid = false;
+    };
+    std::unordered_map<char, Legend> legend;
+    for (auto& [key, value] : spec["legend"].items()) {
+        if (key.size() != 1) {
+            ctx.error("legend keys are single characters, not \"" + key + "\"");
+            continue;
+        }
+        Legend l;
+        auto addOne = [&](const json& v) {
+            if (v.is_null()) return;
+            if (v.is_string()) {
+                const Template* t = findTemplate(v.get<std::string>());
+                if (!t) ctx.error("legend '" + key + "': no template named \"" + v.get<std::string>() + "\"");
+                else l.templates.push_back(t);
+            } else if (v.is_object()) {
+                if (v.contains("solid")) l.solid = v["solid"].is_boolean() && v["solid"].get<bool>();
+                if (v.contains("template")) {
+                    const Template* t = v["template"].is_string() ? findTemplate(v["template"].get<std::string>()) : nullptr;
+                    if (!t) ctx.error("legend '" + key + "': no template named " + v["template"].dump());
+                    else l.templates.push_back(t);
+                }
+            } else {
+                ctx.error("legend '" + key + "' must be a template name, {\"template\", \"solid\"} or a list of them");
+            }
+        };
+        if (value.is_array())
+            for (auto& v : value) addOne(v);
+        else
+            addOne(value);
+        legend[key[0]] = l;
+    }
+
+    std::vector<std::string> solidRows;
+    bool anySolid = false;
+    const json& rows = spec["rows"];
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (!rows[r].is_string()) {
+            ctx.error("tile map row " + std::to_string(r) + " must be a string");
+            continue;
+        }
+        const std::string row = rows[r].get<std::string>();
+        std::string solid(row.size(), '.');
+        for (size_t c = 0; c < row.size(); ++c) {
+            auto it = legend.find(row[c]);
+            if (it == legend.end()) {
+                ctx.error(std::string("tile map row ") + std::to_string(r) + ": character '" + row[c] + "' is not in the legend");
+                continue;
+            }
+            if (it->second.solid) {
+                solid[c] = '#';
+                anySolid = true;
+            }
+            const glm::vec3 at = origin + glm::vec3(float(c) * cell, -float(r) * cell, 0.0f);
+            for (const Template* t : it->second.templates) {
+                BuildContext inner = ctx;
+                inner.instanceRoot = nullptr;
+                inner.entityPath = groupName;
+                json inst = {{"template", t->name()}};
+                Entity* e = buildEntity(inst, scene, &group, inner, 1);
+                if (e) e->setPosition(at + glm::vec3(0, 0, e->localPosition().z));
+            }
+        }
+        solidRows.push_back(solid);
+    }
+    if (anySolid) {
+        Entity& walls = scene.create(spec.value("wallName", std::string("Walls")), &group);
+        walls.setTag(spec.value("wallTag", std::string("Wall")));
+        walls.setLocalPosition(glm::vec3(0.0f));
+        json wallSpec = {{"type", "tileWalls"}, {"cell", cell}, {"rows", solidRows}};
+        if (spec.contains("wallLayer")) walls.setLayer(std::max(0, layers::id(spec["wallLayer"].get<std::string>())));
+        BuildContext wctx = ctx;
+        wctx.entityPath = walls.path();
+        wctx.field = "tileWalls";
+        if (const ComponentLoader* loader = ComponentKinds::find("tileWalls")) (*loader)(walls, wallSpec, wctx);
+        else wctx.error("solid tiles need the \"tileWalls\" component kind, which is not available");
+    }
+}
+
+bool Content::buildScene(const std::string& name, Scene& scene, std::vector<ContentError>& errors) {
+    const std::string file = "scenes/" + name + ".json";
+    if (!files::exists(path(file))) {
+        errors.push_back(ContentError{file, "", "", "no scene file for \"" + name + "\""});
+        return false;
+    }
+    json spec;
+    const size_t before = errors.size();
+    readJson(file, spec, errors);
+    if (spec.is_null()) return false;
+    if (!spec.is_object()) {
+        errors.push_back({file, "", "", "a scene file holds an object with \"entities\""});
+        return false;
+    }
+    std::vector<std::function<void()>> deferred;
+    BuildContext ctx;
+    ctx.file = file;
+    ctx.scene = &scene;
+    ctx.content = this;
+    ctx.errors = &errors;
+    ctx.deferred = &deferred;
+    for (auto& [key, value] : spec.items())
+        if (key != "entities" && key != "tilemaps" && key != "name" && key != "comment")
+            ctx.error("unknown key \"" + key + "\"");
+    if (spec.contains("tilemaps")) {
+        if (!spec["tilemaps"].is_array()) ctx.error("\"tilemaps\" must be a list");
+        else
+            for (auto& t : spec["tilemaps"]) buildTilemap(t, scene, ctx);
+    }
+    if (spec.contains("entities")) {
+        if (!spec["entities"].is_array()) ctx.error("\"entities\" must be a list");
+        else
+            for (auto& e : spec["entities"]) buildEntity(e, scene, nullptr, ctx, 0);
+    }
+    for (auto& d : deferred) d();
+    return errors.size() == before;
+}
+
+Entity* Content::instantiate(const Template& t, Scene& scene, glm::vec3 position, glm::quat rotation,
+                             std::vector<ContentError>* errorsOut) {
+    std::vector<ContentError> errors;
+    std::vector<std::function<void()>> deferred;
+    BuildContext ctx;
+    ctx.file = t.file();
+    ctx.scene = &scene;
+    ctx.content = this;
+    ctx.errors = &errors;
+    ctx.deferred = &deferred;
+    json inst = {{"template", t.name()}};
+    Entity* e = buildEntity(inst, scene, nullptr, ctx, 0);
+    for (auto& d : deferred) d();
+    if (e) {
+        e->setPosition(position);
+        e->setRotation(rotation);
+        scene.runCreates(*e);
+    }
+    for (auto& err : errors) log::warning("spawning template \"" + t.name() + "\": " + err.text());
+    if (errorsOut) errorsOut->insert(errorsOut->end(), errors.begin(), errors.end());
+    return e;
+}
+
+std::vector<ContentError> Content::validate() {
+    std::vector<ContentError> errors = loadErrors_;
+    std::set<std::string> seen;
+    for (auto& [index, name] : build_) {
+        if (!seen.insert(name).second) continue;
+        Scene scratch(name, index);
+        buildScene(name, scratch, errors);
+    }
+    // Templates are checked on their own as well: one that no scene uses still has to build.
+    for (const std::string& name : templateOrder_) {
+        Scene scratch("template:" + name, -1);
+        std::vector<std::function<void()>> deferred;
+        std::vector<ContentError> found;
+        BuildContext ctx;
+        ctx.file = templates_[name]->file();
+        ctx.scene = &scratch;
+        ctx.content = this;
+        ctx.errors = &found;
+        ctx.deferred = &deferred;
+        json inst = {{"template", name}};
+        buildEntity(inst, scratch, nullptr, ctx, 0);
+        for (auto& d : deferred) d();
+        // References into a scene cannot be checked without one (the scenes check them); only
+        // references relative to the template are.
+        for (auto& e : found) {
+            const bool sceneRef = e.message.rfind("no entity at path \"", 0) == 0 &&
+                                  e.message.rfind("no entity at path \".", 0) != 0;
+            if (!sceneRef) errors.push_back(e);
+        }
+    }
+    for (auto& [rel, who] : resources::required())
+        if (!files::exists(path(rel))) errors.push_back(ContentError{rel, "", "", "missing file needed by " + who});
+    // Errors found twice (a template used by several scenes) are reported once.
+    std::vector<ContentError> unique;
+    std::set<std::string> texts;
+    for (auto& e : errors)
+        if (texts.insert(e.text()).second) unique.push_back(e);
+    return unique;
+}
+
+}  // namespace platform

@@ -1,0 +1,239 @@
+#include "platform/engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/content.h"
+#include "platform/log.h"
+#include "platform/random.h"
+#include "platform/settings.h"
+
+namespace platform {
+
+namespace {
+Engine* g_engine = nullptr;
+}
+
+Engine& Engine::get() { return *g_engine; }
+bool Engine::exists() { return g_engine != nullptr; }
+
+Time& time() { return g_engine->time(); }
+float timeScale() { return g_engine->time().scale; }
+void setTimeScale(float s) { g_engine->time().scale = s < 0.0f ? 0.0f : s; }
+float deltaTime() {
+    const Time& t = g_engine->time();
+    return t.inPhysicsStep ? Time::kPhysicsStep : t.delta;
+}
+double gameClock() { return g_engine->time().clock; }
+
+namespace input {
+int touchCount() { return g_engine->input().touchCount; }
+const Touch& touch(int i) { return g_engine->input().touches[std::clamp(i, 0, InputState::kMaxTouches - 1)]; }
+bool keyDown(Key k) { return g_engine->input().keyDown[int(k)]; }
+}  // namespace input
+
+Scene& scene() { return *g_engine->scene(); }
+StoredSettings& settings() { return g_engine->settings(); }
+Entity* find(std::string_view name) { return g_engine->scene()->find(name); }
+Entity* findPath(std::string_view path) { return g_engine->scene()->findPath(path); }
+Entity* findWithTag(std::string_view tag) { return g_engine->scene()->findWithTag(tag); }
+Entity* spawn(const Template& t, glm::vec3 position, glm::quat rotation) {
+    return g_engine->scene()->spawn(t, position, rotation);
+}
+void destroy(Entity& e) { e.scene()->destroy(e); }
+void destroy(Entity& e, float delay) { e.scene()->destroy(e, delay); }
+std::string_view activeSceneName() { return g_engine->scene() ? std::string_view(g_engine->scene()->name()) : ""; }
+int activeSceneIndex() { return g_engine->scene() ? g_engine->scene()->buildIndex() : -1; }
+
+Engine::Engine(EngineConfig config, std::unique_ptr<Device> device)
+    : config_(std::move(config)), device_(std::move(device)) {
+    g_engine = this;
+    random().seed(config_.seed);
+    settings_ = config_.storeDir.empty() ? std::make_unique<StoredSettings>()
+                                         : std::make_unique<StoredSettings>(config_.storeDir);
+    content_ = std::make_unique<Content>(config_.contentDir);
+    scene_ = std::make_unique<Scene>("", -1);
+}
+
+Engine::~Engine() {
+    unloadScene();
+    persist();
+    owned_.clear();
+    systems_.clear();
+    if (g_engine == this) g_engine = nullptr;
+}
+
+void Engine::removeSystem(System* s) { systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end()); }
+
+void Engine::quit() {
+    persist();
+    running_ = false;
+}
+
+void Engine::persist() {
+    if (settings_) settings_->flush();
+}
+
+bool Engine::loadScene(int buildIndex) {
+    const std::string name = content_->sceneNameOf(buildIndex);
+    if (name.empty()) {
+        lastLoadError_ = "no scene at build index " + std::to_string(buildIndex);
+        log::warning(lastLoadError_);
+        device_->notice(lastLoadError_);
+        return false;
+    }
+    pendingLoad_ = PendingLoad{buildIndex, name};
+    return true;
+}
+
+bool Engine::loadScene(std::string_view name) {
+    const int index = content_->buildIndexOf(name);
+    if (index < 0 && !content_->sceneFileExists(std::string(name))) {
+        lastLoadError_ = "no scene named \"" + std::string(name) + "\"";
+        log::warning(lastLoadError_);
+        device_->notice(lastLoadError_);
+        return false;
+    }
+    pendingLoad_ = PendingLoad{index, std::string(name)};
+    return true;
+}
+
+bool Engine::loadSceneNow(int buildIndex) {
+    const std::string name = content_->sceneNameOf(buildIndex);
+    if (name.empty()) {
+        lastLoadError_ = "no scene at build index " + std::to_string(buildIndex);
+        log::warning(lastLoadError_);
+        return false;
+    }
+    return buildScene(buildIndex, name);
+}
+
+bool Engine::loadSceneNow(std::string_view name) {
+    return buildScene(content_->buildIndexOf(name), std::string(name));
+}
+
+void Engine::unloadScene() {
+    if (!scene_) return;
+    for (System* s : systems_) s->sceneUnloading(*scene_);
+    scene_->destroyAll();
+    scheduler_.clear();
+}
+
+bool Engine::buildScene(int index, const std::string& name) {
+    // Build first, so that a scene with content errors leaves the current one playing.
+    auto next = std::make_unique<Scene>(name, index);
+    std::vector<ContentError> errors;
+    std::unique_ptr<Scene> previous;
+    {
+        // Entities of the new scene must not see the old one while they are built.
+        if (!content_->buildScene(name, *next, errors)) {
+            lastLoadError_ = "scene \"" + name + "\" cannot be loaded:";
+            for (auto& e : errors) lastLoadError_ += "\n  " + e.text();
+            log::warning(lastLoadError_);
+            device_->notice("Scene \"" + name + "\" has content errors (see the log)");
+            return false;
+        }
+    }
+    persist();
+    unloadScene();
+    scene_ = std::move(next);
+    lastLoadError_.clear();
+    for (System* s : systems_) s->sceneLoaded(*scene_);
+    std::vector<Entity*> roots;
+    for (auto& e : scene_->entities())
+        if (!e->parent()) roots.push_back(e.get());
+    for (Entity* r : roots) scene_->runCreates(*r);
+    return true;
+}
+
+void Engine::run(int n, float dt) {
+    for (int i = 0; i < n && running_; ++i) frame(dt);
+}
+
+void Engine::frame(float realDelta) {
+    Time& t = time_;
+    // 1. Input and app events.
+    input_.clearFrame();
+    AppEvents events;
+    device_->poll(input_, events);
+    if (events.quit) {
+        quit();
+        return;
+    }
+    if (events.background) persist();
+    if (events.suspended || suspended_) {
+        // The game loop stands still (background, full-screen ad): no game time passes.
+        for (System* s : systems_) s->beginFrame();
+        device_->render(*scene_);
+        return;
+    }
+    t.unscaledDelta = std::min(std::max(realDelta, 0.0f), Time::kMaxDelta);
+    t.delta = t.unscaledDelta * t.scale;
+    t.clock += double(t.delta);
+    t.realTime += double(realDelta);
+    ++t.frame;
+    for (System* s : systems_) s->beginFrame();
+
+    Scene& sc = *scene_;
+    // 2. Start hooks.
+    sc.runStarts();
+
+    // 3. Physics steps.
+    t.physicsAccumulator += double(t.delta);
+    int steps = 0;
+    while (t.physicsAccumulator + 1e-7 >= double(Time::kPhysicsStep) && t.scale > 0.0f) {
+        if (steps == Time::kMaxStepsPerFrame) {
+            t.physicsAccumulator = 0.0;  // drop the backlog rather than spiral
+            break;
+        }
+        t.physicsAccumulator -= double(Time::kPhysicsStep);
+        ++steps;
+        t.inPhysicsStep = true;
+        const auto& bs = sc.behaviours();
+        for (size_t i = 0, n = bs.size(); i < n; ++i) {
+            Behaviour* b = bs[i];
+            if (b->started() && b->live()) b->onPhysicsStep();
+        }
+        for (System* s : systems_) s->physicsStep(sc, Time::kPhysicsStep);
+        t.inPhysicsStep = false;
+    }
+    if (t.physicsAccumulator < 0.0) t.physicsAccumulator = 0.0;
+
+    // 4. Frame hooks.
+    {
+        const auto& bs = sc.behaviours();
+        for (size_t i = 0, n = bs.size(); i < n; ++i) {
+            Behaviour* b = bs[i];
+            if (b->started() && b->live()) b->onFrame();
+        }
+    }
+    // 5. Scheduled calls, timed sequences, delayed destructions.
+    scheduler_.runDue(t.clock);
+    sc.dueDestructions(t.clock);
+    // 6. Late-frame hooks.
+    {
+        const auto& bs = sc.behaviours();
+        for (size_t i = 0, n = bs.size(); i < n; ++i) {
+            Behaviour* b = bs[i];
+            if (b->started() && b->live()) b->onLateFrame();
+        }
+    }
+    for (System* s : systems_) s->lateUpdate(sc, t.delta);
+    // 7. Render.
+    device_->render(sc);
+    // 8. End of frame.
+    endOfFrame();
+    if (afterFrame) afterFrame();
+}
+
+void Engine::endOfFrame() {
+    scene_->applyDestructions();
+    if (pendingLoad_) {
+        PendingLoad load = *pendingLoad_;
+        pendingLoad_.reset();
+        buildScene(load.index, load.name);
+    }
+    persist();
+}
+
+}  // namespace platform

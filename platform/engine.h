@@ -1,0 +1,152 @@
+#pragma once
+// The engine: one frame in a fixed order, the active scene, and the services behind it.
+//
+// Frame order:
+//  1. input is polled and fixed for the frame (and advertising callbacks are delivered);
+//  2. start hooks of every behaviour that became live since the last frame;
+//  3. physics: for each due step of 0.02 scaled seconds, the physics-step hooks, the world step,
+//     then the contact and overlap hooks of that step; none at time scale 0, at most 5 a frame;
+//  4. frame hooks;
+//  5. scheduled calls and timed sequences whose scaled time has come, delayed destructions;
+//  6. late-frame hooks;
+//  7. render (skipped headless);
+//  8. end of frame: destructions take effect, a requested scene load replaces the scene,
+//     stored settings that changed are persisted.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/device.h"
+#include "platform/input.h"
+#include "platform/scene.h"
+#include "platform/scheduler.h"
+#include "platform/time.h"
+
+namespace platform {
+
+class StoredSettings;
+class Content;
+
+// A facility that takes part in the frame (physics, audio, advertising, animation, ...).
+class System {
+public:
+    virtual ~System() = default;
+    // Before the start hooks: deliver queued callbacks (advertising), read input (UI clicks).
+    virtual void beginFrame() {}
+    // One physics step: the world step and the event hooks (only the physics system).
+    virtual void physicsStep(Scene& scene, float dt) {}
+    // After the late-frame hooks, before render: animation, particles, UI layout.
+    virtual void lateUpdate(Scene& scene, float dt) {}
+    // Before a scene's entities are destroyed at a scene change or shutdown.
+    virtual void sceneUnloading(Scene& scene) {}
+    virtual void sceneLoaded(Scene& scene) {}
+    // An entity is about to be freed (end of frame).
+    virtual void entityDestroyed(Entity& e) {}
+};
+
+struct EngineConfig {
+    std::string contentDir;     // content folder (build.json, scenes, templates, ...)
+    std::string storeDir;       // stored-settings folder; empty: memory only
+    uint64_t seed = 1;
+    bool headless = true;
+    glm::ivec2 screen{1280, 720};
+};
+
+class Engine {
+public:
+    // The engine of this process (one at a time).
+    static Engine& get();
+    static bool exists();
+
+    Engine(EngineConfig config, std::unique_ptr<Device> device);
+    ~Engine();
+
+    // Runs one frame with the given real delta in seconds.
+    void frame(float realDelta);
+    // Runs `n` frames of `dt` seconds (the headless driver).
+    void run(int n, float dt = 1.0f / 60.0f);
+    bool running() const { return running_; }
+    void quit();
+
+    Scene* scene() const { return scene_.get(); }
+    Time& time() { return time_; }
+    Scheduler& scheduler() { return scheduler_; }
+    StoredSettings& settings() { return *settings_; }
+    Content& content() { return *content_; }
+    Device& device() { return *device_; }
+    InputState& input() { return input_; }
+    const EngineConfig& config() const { return config_; }
+
+    // Scene management: the switch happens at the end of the current frame.
+    bool loadScene(int buildIndex);
+    bool loadScene(std::string_view name);
+    // Loads at once, outside a frame (start-up, tests). Returns false with a logged message
+    // when the scene cannot be built; the current scene then stays.
+    bool loadSceneNow(int buildIndex);
+    bool loadSceneNow(std::string_view name);
+    // The message of the last failed scene build (content errors), empty if none.
+    const std::string& lastLoadError() const { return lastLoadError_; }
+
+    void addSystem(System* s) { systems_.push_back(s); }
+    void removeSystem(System* s);
+    const std::vector<System*>& systems() const { return systems_; }
+    // Owns a system for the engine's lifetime.
+    template <class T, class... A>
+    T& own(A&&... args) {
+        auto p = std::make_unique<T>(std::forward<A>(args)...);
+        T& r = *p;
+        owned_.push_back(std::move(p));
+        addSystem(&r);
+        return r;
+    }
+
+    // Persists stored settings now (quit, scene change, background).
+    void persist();
+    bool suspended() const { return suspended_; }
+    void setSuspended(bool s) { suspended_ = s; }
+
+    // Hook for tests and the runner: called after each frame.
+    std::function<void()> afterFrame;
+
+private:
+    void endOfFrame();
+    bool buildScene(int index, const std::string& name);
+    void unloadScene();
+
+    EngineConfig config_;
+    std::unique_ptr<Device> device_;
+    std::unique_ptr<StoredSettings> settings_;
+    std::unique_ptr<Content> content_;
+    std::unique_ptr<Scene> scene_;
+    std::vector<System*> systems_;
+    std::vector<std::unique_ptr<System>> owned_;
+    Time time_;
+    Scheduler scheduler_;
+    InputState input_;
+    bool running_ = true;
+    bool suspended_ = false;
+    struct PendingLoad {
+        int index;
+        std::string name;
+    };
+    std::optional<PendingLoad> pendingLoad_;
+    std::string lastLoadError_;
+};
+
+// Short forms for the game's code.
+Scene& scene();
+StoredSettings& settings();
+inline Engine& engine() { return Engine::get(); }
+Entity* find(std::string_view name);
+Entity* findPath(std::string_view path);
+Entity* findWithTag(std::string_view tag);
+Entity* spawn(const Template& t, glm::vec3 position, glm::quat rotation);
+void destroy(Entity& e);
+void destroy(Entity& e, float delay);
+std::string_view activeSceneName();
+int activeSceneIndex();
+
+}  // namespace platform

@@ -1,0 +1,215 @@
+#include "platform/entity.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtx/euler_angles.hpp>
+
+#include "platform/behaviour.h"
+#include "platform/registry.h"
+#include "platform/scene.h"
+
+namespace platform {
+
+namespace {
+struct Slot {
+    Entity* entity = nullptr;
+    uint32_t gen = 1;
+};
+std::vector<Slot>& table() {
+    static std::vector<Slot> t(1);  // slot 0 is never used
+    return t;
+}
+std::vector<uint32_t>& freeSlots() {
+    static std::vector<uint32_t> f;
+    return f;
+}
+float wrap360(float deg) {
+    float r = std::fmod(deg, 360.0f);
+    if (r < 0.0f) r += 360.0f;
+    if (r >= 360.0f) r -= 360.0f;
+    // Values a hair below 360 read as 0, as one full turn would.
+    if (r > 359.9999f) r = 0.0f;
+    return r;
+}
+}  // namespace
+
+uint32_t nextComponentTypeId() {
+    static uint32_t next = 1;
+    return next++;
+}
+
+EntityRef::EntityRef(Entity* e) {
+    if (e) {
+        slot_ = e->slot();
+        gen_ = e->generation();
+    }
+}
+
+Entity* EntityRef::get() const {
+    if (gen_ == 0) return nullptr;
+    return Entity::fromSlot(slot_, gen_);
+}
+
+Entity* Entity::fromSlot(uint32_t slot, uint32_t gen) {
+    auto& t = table();
+    if (slot >= t.size()) return nullptr;
+    const Slot& s = t[slot];
+    return s.gen == gen ? s.entity : nullptr;
+}
+
+Entity::Entity(Scene* scene, std::string name) : scene_(scene), name_(std::move(name)) {
+    auto& t = table();
+    if (!freeSlots().empty()) {
+        slot_ = freeSlots().back();
+        freeSlots().pop_back();
+    } else {
+        slot_ = uint32_t(t.size());
+        t.push_back(Slot{});
+    }
+    t[slot_].entity = this;
+    gen_ = t[slot_].gen;
+}
+
+Entity::~Entity() {
+    auto& t = table();
+    t[slot_].entity = nullptr;
+    ++t[slot_].gen;
+    if (t[slot_].gen == 0) t[slot_].gen = 1;
+    freeSlots().push_back(slot_);
+}
+
+std::string Entity::path() const {
+    if (!parent_) return name_;
+    return parent_->path() + "/" + name_;
+}
+
+void Entity::setActive(bool on) {
+    if (activeSelf_ == on) return;
+    activeSelf_ = on;
+    refreshActive(parent_ ? parent_->activeInHierarchy_ : true);
+}
+
+void Entity::refreshActive(bool parentActive) {
+    const bool now = parentActive && activeSelf_;
+    const bool changed = now != activeInHierarchy_;
+    activeInHierarchy_ = now;
+    if (changed) {
+        for (auto& c : components_) c->onActiveChanged(now);
+        if (now && scene_) scene_->entityActivated(*this);
+    }
+    for (auto* ch : children_) ch->refreshActive(now);
+}
+
+Entity* Entity::root() {
+    Entity* e = this;
+    while (e->parent_) e = e->parent_;
+    return e;
+}
+
+Entity* Entity::child(std::string_view n) const {
+    for (auto* c : children_)
+        if (c->name_ == n) return c;
+    return nullptr;
+}
+
+void Entity::setParent(Entity* parent, bool keepWorld) {
+    const glm::vec3 wp = position();
+    const glm::quat wr = rotation();
+    if (parent_) {
+        auto& sib = parent_->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    }
+    parent_ = parent;
+    if (parent_) parent_->children_.push_back(this);
+    if (keepWorld) {
+        setPosition(wp);
+        setRotation(wr);
+    }
+    refreshActive(parent_ ? parent_->activeInHierarchy_ : true);
+    transformChanged();
+}
+
+glm::mat4 Entity::worldMatrix() const {
+    glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+                      glm::scale(glm::mat4(1.0f), localScale_);
+    return parent_ ? parent_->worldMatrix() * local : local;
+}
+
+glm::vec3 Entity::position() const {
+    if (!parent_) return localPosition_;
+    return glm::vec3(parent_->worldMatrix() * glm::vec4(localPosition_, 1.0f));
+}
+
+void Entity::setPosition(glm::vec3 world) {
+    if (!parent_) {
+        localPosition_ = world;
+    } else {
+        localPosition_ = glm::vec3(glm::inverse(parent_->worldMatrix()) * glm::vec4(world, 1.0f));
+    }
+    transformChanged();
+}
+
+glm::quat Entity::rotation() const {
+    return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
+}
+
+void Entity::setRotation(glm::quat world) {
+    localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * world) : glm::normalize(world);
+    transformChanged();
+}
+
+glm::quat quatFromEuler(glm::vec3 d) {
+    const glm::vec3 r = glm::radians(d);
+    // z first, then x, then y (world axes): q = qy * qx * qz
+    return glm::normalize(glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
+                          glm::angleAxis(r.z, glm::vec3(0, 0, 1)));
+}
+
+glm::vec3 eulerFromQuat(glm::quat q) {
+    float y, x, z;
+    glm::extractEulerAngleYXZ(glm::mat4_cast(glm::normalize(q)), y, x, z);
+    return {wrap360(glm::degrees(x)), wrap360(glm::degrees(y)), wrap360(glm::degrees(z))};
+}
+
+glm::vec3 Entity::eulerAngles() const { return eulerFromQuat(rotation()); }
+void Entity::setEulerAngles(glm::vec3 d) { setRotation(quatFromEuler(d)); }
+glm::vec3 Entity::localEulerAngles() const { return eulerFromQuat(localRotation_); }
+void Entity::setLocalEulerAngles(glm::vec3 d) { setLocalRotation(quatFromEuler(d)); }
+
+glm::vec3 Entity::right() const { return rotation() * glm::vec3(1, 0, 0); }
+glm::vec3 Entity::up() const { return rotation() * glm::vec3(0, 1, 0); }
+
+void Entity::setRight(glm::vec3 v) {
+    if (v.x == 0.0f && v.y == 0.0f) return;
+    setRotation(glm::angleAxis(std::atan2(v.y, v.x), glm::vec3(0, 0, 1)));
+}
+
+void Entity::rotateSelf(glm::vec3 degrees) { setLocalRotation(localRotation_ * quatFromEuler(degrees)); }
+
+void Entity::attach(std::unique_ptr<Component> c) {
+    c->owner_ = this;
+    Component* raw = c.get();
+    components_.push_back(std::move(c));
+    if (auto* b = dynamic_cast<Behaviour*>(raw)) {
+        if (!b->classInfo())
+            if (const ClassInfo* info = Registry::findByType(b->typeId())) b->bindClass(info);
+        behaviours_.push_back(b);
+        if (scene_) scene_->registerBehaviour(b);
+    }
+}
+
+Behaviour* Entity::behaviour(std::string_view className) const {
+    for (auto* b : behaviours_)
+        if (!b->removed() && b->className() == className) return b;
+    return nullptr;
+}
+
+void Entity::removeBehaviour(Behaviour* b) {
+    if (!b || b->removed_ || b->owner_ != this) return;
+    b->stopAllSequences();
+    b->removed_ = true;
+}
+
+}  // namespace platform

@@ -1,0 +1,236 @@
+#pragma once
+// Entities: the objects of a scene. Name, tag, layer, active flag, hierarchy, transform, and
+// the components (engine components and behaviours) attached to it.
+//
+// References kept across frames are weak: EntityRef and Ref<T> read as empty once their target
+// is destroyed. The entity table is process-wide, so a reference from a previous scene simply
+// reads as empty after the scene change.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace platform {
+
+class Entity;
+class Scene;
+class Behaviour;
+
+// Stable small integer per component class (exact type), for per-class lists and fast lookup.
+uint32_t nextComponentTypeId();
+template <class T>
+uint32_t componentTypeId() {
+    static const uint32_t id = nextComponentTypeId();
+    return id;
+}
+
+// Base of everything attached to an entity. Components live exactly as long as their entity,
+// except behaviours, which can be removed earlier (they then go inert and get no more hooks).
+class Component {
+public:
+    virtual ~Component() = default;
+    Entity& entity() const { return *owner_; }
+    bool removed() const { return removed_; }
+    // Called once the whole entity (and, for scene content, the whole scene) is built.
+    virtual void onAttached() {}
+    // Called when the entity becomes active or inactive in the hierarchy.
+    virtual void onActiveChanged(bool active) {}
+    // Called just before the entity is freed.
+    virtual void onEntityDestroyed() {}
+    uint32_t typeId() const { return typeId_; }
+    void setTypeId(uint32_t id) { typeId_ = id; }
+
+private:
+    friend class Entity;
+    Entity* owner_ = nullptr;
+    uint32_t typeId_ = 0;
+    bool removed_ = false;
+};
+
+// Weak reference to an entity.
+class EntityRef {
+public:
+    EntityRef() = default;
+    EntityRef(Entity* e);  // NOLINT: implicit on purpose, refs are taken from raw lookups
+    EntityRef(Entity& e) : EntityRef(&e) {}
+    Entity* get() const;
+    Entity* operator->() const { return get(); }
+    Entity& operator*() const { return *get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    bool operator==(const EntityRef& o) const { return slot_ == o.slot_ && gen_ == o.gen_; }
+    void reset() { slot_ = 0; gen_ = 0; }
+
+private:
+    uint32_t slot_ = 0;
+    uint32_t gen_ = 0;  // 0 never names a live entity
+};
+
+// Weak reference to a component or behaviour of an entity.
+template <class T>
+class Ref {
+public:
+    Ref() = default;
+    Ref(T* c) : ptr_(c), entity_(c ? &static_cast<const Component*>(c)->entity() : nullptr) {}  // NOLINT
+    T* get() const {
+        if (!ptr_ || !entity_.get()) return nullptr;
+        return static_cast<const Component*>(ptr_)->removed() ? nullptr : ptr_;
+    }
+    T* operator->() const { return get(); }
+    T& operator*() const { return *get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    EntityRef entityRef() const { return entity_; }
+    void reset() { ptr_ = nullptr; entity_.reset(); }
+
+private:
+    T* ptr_ = nullptr;
+    EntityRef entity_;
+};
+
+class Entity {
+public:
+    Entity(Scene* scene, std::string name);
+    ~Entity();
+    Entity(const Entity&) = delete;
+    Entity& operator=(const Entity&) = delete;
+
+    // --- identity ---
+    const std::string& name() const { return name_; }
+    void setName(std::string n) { name_ = std::move(n); }
+    const std::string& tag() const { return tag_; }
+    void setTag(std::string t) { tag_ = std::move(t); }
+    bool compareTag(std::string_view t) const { return tag_ == t; }
+    int layer() const { return layer_; }
+    void setLayer(int l) { layer_ = l; }
+    Scene* scene() const { return scene_; }
+    // The path from the root ("Player1/gun1/dipcik").
+    std::string path() const;
+
+    // --- activation ---
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    void setActive(bool on);
+    // Destruction was requested and takes effect at the end of the frame.
+    bool destroying() const { return destroying_; }
+
+    // --- hierarchy ---
+    Entity* parent() const { return parent_; }
+    const std::vector<Entity*>& children() const { return children_; }
+    Entity* root();
+    Entity* child(std::string_view name) const;
+    // Re-parents, keeping the world transform when `keepWorld` is set.
+    void setParent(Entity* parent, bool keepWorld = true);
+
+    // --- transform ---
+    glm::vec3 localPosition() const { return localPosition_; }
+    void setLocalPosition(glm::vec3 p) { localPosition_ = p; transformChanged(); }
+    glm::quat localRotation() const { return localRotation_; }
+    void setLocalRotation(glm::quat q) { localRotation_ = glm::normalize(q); transformChanged(); }
+    glm::vec3 localScale() const { return localScale_; }
+    void setLocalScale(glm::vec3 s) { localScale_ = s; transformChanged(); }
+
+    glm::vec3 position() const;
+    void setPosition(glm::vec3 world);
+    glm::quat rotation() const;
+    void setRotation(glm::quat world);
+    // Euler degrees of the world rotation, each in [0, 360); applied z, then x, then y.
+    glm::vec3 eulerAngles() const;
+    void setEulerAngles(glm::vec3 degrees);
+    glm::vec3 localEulerAngles() const;
+    void setLocalEulerAngles(glm::vec3 degrees);
+    // World directions of the local x and y axes.
+    glm::vec3 right() const;
+    glm::vec3 up() const;
+    // Turns the entity about the screen (z) axis so that its right direction points along v.
+    void setRight(glm::vec3 v);
+    // Rotates about the entity's own axes by Euler degrees (z, then x, then y).
+    void rotateSelf(glm::vec3 degrees);
+    // Local-to-world matrix (position, rotation, scale of every ancestor).
+    glm::mat4 worldMatrix() const;
+    // Bumped on every transform change of this entity (not its parents); physics uses it.
+    uint32_t transformVersion() const { return transformVersion_; }
+
+    // --- components ---
+    template <class T, class... Args>
+    T& add(Args&&... args) {
+        auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *owned;
+        ref.setTypeId(componentTypeId<T>());
+        attach(std::move(owned));
+        return ref;
+    }
+    void attach(std::unique_ptr<Component> c);
+    // First component of type T (or derived), skipping removed behaviours.
+    template <class T>
+    T* get() const {
+        for (auto& c : components_)
+            if (!c->removed())
+                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T>
+    T* getInChildren() const {
+        if (auto* t = get<T>()) return t;
+        for (auto* ch : children_)
+            if (auto* t = ch->getInChildren<T>()) return t;
+        return nullptr;
+    }
+    // Component of exactly type T (fast path for hot lookups).
+    template <class T>
+    T* getExact() const {
+        const uint32_t id = componentTypeId<T>();
+        for (auto& c : components_)
+            if (c->typeId() == id && !c->removed()) return static_cast<T*>(c.get());
+        return nullptr;
+    }
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    const std::vector<Behaviour*>& behaviours() const { return behaviours_; }
+    // Behaviour by registered class name.
+    Behaviour* behaviour(std::string_view className) const;
+    // Removes a behaviour: it gets no more hooks and its references read as empty.
+    void removeBehaviour(Behaviour* b);
+
+    // Process-wide entity table (weak references resolve through it).
+    static Entity* fromSlot(uint32_t slot, uint32_t gen);
+    uint32_t slot() const { return slot_; }
+    uint32_t generation() const { return gen_; }
+
+private:
+    friend class Scene;
+    void transformChanged() { ++transformVersion_; }
+    void refreshActive(bool parentActive);
+
+    Scene* scene_;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    int layer_ = 0;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
+    bool destroying_ = false;
+    Entity* parent_ = nullptr;
+    std::vector<Entity*> children_;
+    glm::vec3 localPosition_{0.0f};
+    glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 localScale_{1.0f};
+    uint32_t transformVersion_ = 0;
+    std::vector<std::unique_ptr<Component>> components_;
+    std::vector<Behaviour*> behaviours_;
+    uint32_t slot_ = 0;
+    uint32_t gen_ = 0;
+};
+
+// Squared-distance position equality used across the game (tolerance 1e-10).
+inline bool samePosition(glm::vec3 a, glm::vec3 b) {
+    const glm::vec3 d = a - b;
+    return glm::dot(d, d) < 1e-10f;
+}
+
+// Euler helpers (degrees, z then x then y, results in [0, 360)).
+glm::quat quatFromEuler(glm::vec3 degrees);
+glm::vec3 eulerFromQuat(glm::quat q);
+
+}  // namespace platform

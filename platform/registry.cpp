@@ -1,0 +1,131 @@
+#include "platform/registry.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/content.h"
+
+namespace platform {
+
+namespace {
+struct Store {
+    std::vector<std::unique_ptr<ClassInfo>> classes;
+    std::unordered_map<std::string, ClassInfo*, StringHash, std::equal_to<>> byName;
+    std::unordered_map<uint32_t, ClassInfo*> byType;
+};
+Store& store() {
+    static Store s;
+    return s;
+}
+}  // namespace
+
+const char* fieldKindName(FieldKind k) {
+    switch (k) {
+        case FieldKind::Int: return "int";
+        case FieldKind::Float: return "float";
+        case FieldKind::Bool: return "bool";
+        case FieldKind::String: return "string";
+        case FieldKind::Entity: return "entity";
+        case FieldKind::Template: return "template";
+        case FieldKind::Transform: return "transform";
+        case FieldKind::Component: return "component";
+        case FieldKind::Behaviour: return "behaviour";
+        case FieldKind::List: return "list";
+        case FieldKind::Sprite: return "sprite";
+        case FieldKind::Color: return "colour";
+        case FieldKind::Vec2: return "vec2";
+        case FieldKind::Vec3: return "vec3";
+        case FieldKind::Material: return "material";
+        case FieldKind::Other: return "other";
+    }
+    return "other";
+}
+
+void FieldTraits<int>::set(int& v, const json& j, FieldContext& ctx) {
+    if (j.is_number_integer()) {
+        const auto x = j.get<int64_t>();
+        if (x < INT32_MIN || x > INT32_MAX) { ctx.error("integer out of range"); return; }
+        v = int(x);
+    } else if (j.is_number_float() && std::floor(j.get<double>()) == j.get<double>()) {
+        v = int(j.get<double>());
+    } else {
+        ctx.error("expected an int, got " + std::string(j.type_name()));
+    }
+}
+void FieldTraits<float>::set(float& v, const json& j, FieldContext& ctx) {
+    if (j.is_number()) v = j.get<float>();
+    else ctx.error("expected a float, got " + std::string(j.type_name()));
+}
+void FieldTraits<bool>::set(bool& v, const json& j, FieldContext& ctx) {
+    if (j.is_boolean()) v = j.get<bool>();
+    else ctx.error("expected a bool, got " + std::string(j.type_name()));
+}
+void FieldTraits<std::string>::set(std::string& v, const json& j, FieldContext& ctx) {
+    if (j.is_string()) v = j.get<std::string>();
+    else ctx.error("expected a string, got " + std::string(j.type_name()));
+}
+void FieldTraits<glm::vec2>::set(glm::vec2& v, const json& j, FieldContext& ctx) {
+    if (j.is_array() && j.size() == 2 && j[0].is_number() && j[1].is_number()) v = {j[0].get<float>(), j[1].get<float>()};
+    else ctx.error("expected [x, y]");
+}
+void FieldTraits<glm::vec3>::set(glm::vec3& v, const json& j, FieldContext& ctx) {
+    if (j.is_array() && (j.size() == 2 || j.size() == 3) && j[0].is_number() && j[1].is_number() &&
+        (j.size() == 2 || j[2].is_number()))
+        v = {j[0].get<float>(), j[1].get<float>(), j.size() == 3 ? j[2].get<float>() : 0.0f};
+    else ctx.error("expected [x, y, z]");
+}
+
+json entityToJson(const Entity* e) { return e ? json(e->path()) : json(nullptr); }
+
+void setEntityRef(EntityRef& v, const json& j, FieldContext& ctx) {
+    if (j.is_null()) { v.reset(); return; }
+    if (!j.is_string()) { ctx.error("expected an entity path (string) or null"); return; }
+    ctx.resolveEntity(j.get<std::string>(), [&v](Entity* e) { v = EntityRef(e); });
+}
+
+void FieldTraits<TemplateRef>::set(TemplateRef& v, const json& j, FieldContext& ctx) {
+    if (j.is_null()) { v.tmpl = nullptr; return; }
+    if (!j.is_string()) { ctx.error("expected a template name (string) or null"); return; }
+    v.tmpl = ctx.findTemplate(j.get<std::string>());
+    if (!v.tmpl) ctx.error("no template named \"" + j.get<std::string>() + "\"");
+}
+json FieldTraits<TemplateRef>::get(const TemplateRef& v) { return v.tmpl ? json(v.tmpl->name()) : json(nullptr); }
+
+const FieldInfo* ClassInfo::field(std::string_view n) const {
+    for (auto& f : fields)
+        if (f.name == n) return &f;
+    return nullptr;
+}
+
+const MethodInfo* ClassInfo::method(std::string_view n) const {
+    auto it = methods.find(n);
+    return it == methods.end() ? nullptr : &it->second;
+}
+
+void Registry::insert(std::unique_ptr<ClassInfo> info) {
+    Store& s = store();
+    s.byName[info->name] = info.get();
+    s.byType[info->typeId] = info.get();
+    s.classes.push_back(std::move(info));
+}
+
+const ClassInfo* Registry::find(std::string_view name) {
+    auto& m = store().byName;
+    auto it = m.find(name);
+    return it == m.end() ? nullptr : it->second;
+}
+
+const ClassInfo* Registry::findByType(uint32_t typeId) {
+    auto& m = store().byType;
+    auto it = m.find(typeId);
+    return it == m.end() ? nullptr : it->second;
+}
+
+std::vector<const ClassInfo*> Registry::all() {
+    std::vector<const ClassInfo*> out;
+    for (auto& c : store().classes) out.push_back(c.get());
+    std::sort(out.begin(), out.end(), [](auto* a, auto* b) { return a->name < b->name; });
+    return out;
+}
+
+}  // namespace platform

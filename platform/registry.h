@@ -1,0 +1,266 @@
+#pragma once
+// The behaviour registry: every behaviour class describes itself once (class name, fields in
+// declared order with their kinds, named methods). Scene loading, scheduled calls, button
+// bindings and state dumps all go through it.
+//
+//   AUTOGUN_BEHAVIOUR(FindNear) {
+//       c.field("bulletPrefab", &FindNear::bulletPrefab);
+//       c.method("Shoot", &FindNear::Shoot);
+//   }
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <nlohmann/json.hpp>
+
+#include "platform/behaviour.h"
+#include "platform/entity.h"
+
+namespace platform {
+
+class Template;
+using json = nlohmann::json;
+
+enum class FieldKind {
+    Int, Float, Bool, String, Entity, Template, Transform, Component, Behaviour, List,
+    Sprite, Color, Vec2, Vec3, Material, Other
+};
+const char* fieldKindName(FieldKind k);
+
+// What a field setter needs while a scene or template is being built.
+class FieldContext {
+public:
+    virtual ~FieldContext() = default;
+    // Reports a problem with the value being set (file, entity path and field are added).
+    virtual void error(const std::string& message) = 0;
+    // Resolves an entity path once the whole scene is built; `assign` gets null when not found
+    // (the context has then reported it).
+    virtual void resolveEntity(const std::string& path, std::function<void(Entity*)> assign) = 0;
+    virtual const Template* findTemplate(std::string_view name) = 0;
+    // Checks that a content file exists (relative to the content folder); reports when not.
+    virtual bool requireFile(const std::string& relativePath, const std::string& what) = 0;
+    // The content folder (for facilities that load named assets).
+    virtual std::string contentPath(const std::string& relativePath) = 0;
+};
+
+// Json conversion of a field type. Specialised next to each referenced type (sprites, colours,
+// materials and animation overrides live in their facility headers).
+template <class T, class = void>
+struct FieldTraits;
+
+template <>
+struct FieldTraits<int> {
+    static constexpr FieldKind kind = FieldKind::Int;
+    static void set(int& v, const json& j, FieldContext& ctx);
+    static json get(const int& v) { return v; }
+};
+template <>
+struct FieldTraits<float> {
+    static constexpr FieldKind kind = FieldKind::Float;
+    static void set(float& v, const json& j, FieldContext& ctx);
+    static json get(const float& v) { return v; }
+};
+template <>
+struct FieldTraits<bool> {
+    static constexpr FieldKind kind = FieldKind::Bool;
+    static void set(bool& v, const json& j, FieldContext& ctx);
+    static json get(const bool& v) { return v; }
+};
+template <>
+struct FieldTraits<std::string> {
+    static constexpr FieldKind kind = FieldKind::String;
+    static void set(std::string& v, const json& j, FieldContext& ctx);
+    static json get(const std::string& v) { return v; }
+};
+template <>
+struct FieldTraits<glm::vec2> {
+    static constexpr FieldKind kind = FieldKind::Vec2;
+    static void set(glm::vec2& v, const json& j, FieldContext& ctx);
+    static json get(const glm::vec2& v) { return json::array({v.x, v.y}); }
+};
+template <>
+struct FieldTraits<glm::vec3> {
+    static constexpr FieldKind kind = FieldKind::Vec3;
+    static void set(glm::vec3& v, const json& j, FieldContext& ctx);
+    static json get(const glm::vec3& v) { return json::array({v.x, v.y, v.z}); }
+};
+
+json entityToJson(const Entity* e);
+void setEntityRef(EntityRef& v, const json& j, FieldContext& ctx);
+
+template <>
+struct FieldTraits<EntityRef> {
+    static constexpr FieldKind kind = FieldKind::Entity;
+    static void set(EntityRef& v, const json& j, FieldContext& ctx) { setEntityRef(v, j, ctx); }
+    static json get(const EntityRef& v) { return entityToJson(v.get()); }
+};
+
+// A transform reference is an entity reference read for its transform.
+struct TransformRef : EntityRef {
+    using EntityRef::EntityRef;
+};
+template <>
+struct FieldTraits<TransformRef> {
+    static constexpr FieldKind kind = FieldKind::Transform;
+    static void set(TransformRef& v, const json& j, FieldContext& ctx) { setEntityRef(v, j, ctx); }
+    static json get(const TransformRef& v) { return entityToJson(v.get()); }
+};
+
+// A reference to a template by name.
+struct TemplateRef {
+    const Template* tmpl = nullptr;
+    explicit operator bool() const { return tmpl != nullptr; }
+    const Template* operator->() const { return tmpl; }
+};
+template <>
+struct FieldTraits<TemplateRef> {
+    static constexpr FieldKind kind = FieldKind::Template;
+    static void set(TemplateRef& v, const json& j, FieldContext& ctx);
+    static json get(const TemplateRef& v);
+};
+
+// References to a component or behaviour: written in content as the path of its entity.
+template <class T>
+struct FieldTraits<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
+    static constexpr FieldKind kind =
+        std::is_base_of_v<Behaviour, T> ? FieldKind::Behaviour : FieldKind::Component;
+    static void set(Ref<T>& v, const json& j, FieldContext& ctx) {
+        if (j.is_null()) { v.reset(); return; }
+        if (!j.is_string()) { ctx.error("expected an entity path (string) or null"); return; }
+        ctx.resolveEntity(j.get<std::string>(), [&v, &ctx, path = j.get<std::string>()](Entity* e) {
+            if (!e) return;
+            T* c = e->get<T>();
+            if (!c) ctx.error("entity \"" + path + "\" has no " + componentLabel() + " to reference");
+            v = Ref<T>(c);
+        });
+    }
+    static json get(const Ref<T>& v) { return entityToJson(v ? &v->entity() : nullptr); }
+    static std::string componentLabel() {
+        if constexpr (requires { T::kLabel; }) return T::kLabel; else return "component of the right kind";
+    }
+};
+
+template <class T>
+struct FieldTraits<std::vector<T>, std::void_t<decltype(FieldTraits<T>::kind)>> {
+    static constexpr FieldKind kind = FieldKind::List;
+    static void set(std::vector<T>& v, const json& j, FieldContext& ctx) {
+        if (!j.is_array()) { ctx.error("expected a list"); return; }
+        v.clear();
+        v.resize(j.size());  // sized first: deferred reference setters keep element addresses
+        for (size_t i = 0; i < j.size(); ++i) FieldTraits<T>::set(v[i], j[i], ctx);
+    }
+    static json get(const std::vector<T>& v) {
+        json out = json::array();
+        for (auto& e : v) out.push_back(FieldTraits<T>::get(e));
+        return out;
+    }
+};
+
+struct FieldInfo {
+    std::string name;
+    FieldKind kind;
+    FieldKind elementKind = FieldKind::Other;  // for lists
+    std::function<void(Behaviour&, const json&, FieldContext&)> set;
+    std::function<json(const Behaviour&)> get;
+};
+
+struct MethodInfo {
+    std::string name;
+    bool takesInt = false;
+    std::function<void(Behaviour&, int)> call;
+};
+
+struct StringHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+struct ClassInfo {
+    std::string name;
+    uint32_t typeId = 0;
+    std::function<std::unique_ptr<Behaviour>()> create;
+    std::vector<FieldInfo> fields;
+    std::unordered_map<std::string, MethodInfo, StringHash, std::equal_to<>> methods;
+
+    const FieldInfo* field(std::string_view n) const;
+    const MethodInfo* method(std::string_view n) const;
+};
+
+template <class T>
+class ClassBuilder {
+public:
+    explicit ClassBuilder(ClassInfo& info) : info_(info) {}
+
+    template <class M>
+    ClassBuilder& field(const char* name, M T::*member) {
+        using Traits = FieldTraits<M>;
+        FieldInfo f;
+        f.name = name;
+        f.kind = Traits::kind;
+        if constexpr (Traits::kind == FieldKind::List) f.elementKind = FieldTraits<typename M::value_type>::kind;
+        f.set = [member](Behaviour& b, const json& j, FieldContext& ctx) {
+            Traits::set(static_cast<T&>(b).*member, j, ctx);
+        };
+        f.get = [member](const Behaviour& b) { return Traits::get(static_cast<const T&>(b).*member); };
+        info_.fields.push_back(std::move(f));
+        return *this;
+    }
+    ClassBuilder& method(const char* name, void (T::*fn)()) {
+        info_.methods[name] = MethodInfo{name, false, [fn](Behaviour& b, int) { (static_cast<T&>(b).*fn)(); }};
+        return *this;
+    }
+    ClassBuilder& method(const char* name, void (T::*fn)(int)) {
+        info_.methods[name] = MethodInfo{name, true, [fn](Behaviour& b, int a) { (static_cast<T&>(b).*fn)(a); }};
+        return *this;
+    }
+    // A method returning a timed sequence: calling it by name starts the sequence.
+    ClassBuilder& method(const char* name, Sequence (T::*fn)()) {
+        info_.methods[name] = MethodInfo{name, false, [fn](Behaviour& b, int) {
+            b.startSequence((static_cast<T&>(b).*fn)());
+        }};
+        return *this;
+    }
+
+private:
+    ClassInfo& info_;
+};
+
+class Registry {
+public:
+    template <class T>
+    static bool add(const char* name, void (*describe)(ClassBuilder<T>&)) {
+        auto info = std::make_unique<ClassInfo>();
+        info->name = name;
+        info->typeId = componentTypeId<T>();
+        ClassInfo* raw = info.get();
+        info->create = [raw]() -> std::unique_ptr<Behaviour> {
+            auto b = std::make_unique<T>();
+            b->setTypeId(raw->typeId);
+            b->bindClass(raw);
+            return b;
+        };
+        ClassBuilder<T> builder(*info);
+        describe(builder);
+        insert(std::move(info));
+        return true;
+    }
+    static const ClassInfo* find(std::string_view name);
+    static const ClassInfo* findByType(uint32_t typeId);
+    static std::vector<const ClassInfo*> all();
+
+private:
+    static void insert(std::unique_ptr<ClassInfo> info);
+};
+
+}  // namespace platform
+
+#define AUTOGUN_BEHAVIOUR(Class)                                                             \
+    static void autogun_describe_##Class(::platform::ClassBuilder<Class>& c);                \
+    [[maybe_unused]] static const bool autogun_registered_##Class =                          \
+        ::platform::Registry::add<Class>(#Class, &autogun_describe_##Class);                 \
+    static void autogun_describe_##Class([[maybe_unused]] ::platform::ClassBuilder<Class>& c)

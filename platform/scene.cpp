@@ -1,0 +1,247 @@
+#include "platform/scene.h"
+
+#include <algorithm>
+
+#include "platform/content.h"
+#include "platform/engine.h"
+
+namespace platform {
+
+Scene::Scene(std::string name, int buildIndex) : name_(std::move(name)), buildIndex_(buildIndex) {}
+
+Scene::~Scene() { destroyAll(); }
+
+Entity& Scene::create(std::string name, Entity* parent) {
+    entities_.push_back(std::make_unique<Entity>(this, std::move(name)));
+    Entity& e = *entities_.back();
+    if (parent) e.setParent(parent, false);
+    return e;
+}
+
+Entity* Scene::spawn(const Template& t, glm::vec3 position, glm::quat rotation) {
+    return Engine::get().content().instantiate(t, *this, position, rotation);
+}
+
+void Scene::registerBehaviour(Behaviour* b) {
+    behaviours_.push_back(b);
+    const uint32_t id = b->typeId();
+    if (byClass_.size() <= id) byClass_.resize(id + 1);
+    byClass_[id].push_back(b);
+}
+
+const std::vector<Behaviour*>* Scene::classList(uint32_t typeId) const {
+    return typeId < byClass_.size() ? &byClass_[typeId] : nullptr;
+}
+
+void Scene::queueStart(Behaviour* b) {
+    if (b->started() || b->startQueued) return;
+    b->startQueued = true;
+    startQueue_.push_back(b);
+}
+
+void Scene::entityActivated(Entity& e) {
+    // Behaviours of a freshly activated subtree start before their first frame.
+    for (auto* b : e.behaviours()) {
+        if (!b->started()) queueStart(b);
+    }
+}
+
+void Scene::runCreates(Entity& root) {
+    std::vector<Entity*> all;
+    collect(root, all);
+    for (Entity* e : all)
+        for (auto& c : e->components()) c->onAttached();
+    for (Entity* e : all) {
+        if (!e->activeInHierarchy()) continue;
+        for (auto* b : e->behaviours()) {
+            if (b->removed() || b->createdHookRan) continue;
+            b->createdHookRan = true;
+            b->onCreate();
+        }
+    }
+    for (Entity* e : all)
+        for (auto* b : e->behaviours()) queueStart(b);
+}
+
+void Scene::runStarts() {
+    // Starts may spawn or activate more entities; those start in this same pass.
+    for (size_t i = 0; i < startQueue_.size(); ++i) {
+        Behaviour* b = startQueue_[i];
+        if (b->started() || b->removed() || b->entity().destroying()) {
+            b->startQueued = false;
+            continue;
+        }
+        if (!b->live()) {
+            // Not live yet (inactive or disabled): it starts when it becomes live.
+            b->startQueued = false;
+            continue;
+        }
+        if (!b->createdHookRan) {
+            b->createdHookRan = true;
+            b->onCreate();
+        }
+        b->markStarted();
+        b->startQueued = false;
+        b->onStart();
+    }
+    startQueue_.clear();
+}
+
+Entity* Scene::find(std::string_view name) const {
+    for (auto& e : entities_)
+        if (e->activeInHierarchy() && e->name() == name) return e.get();
+    return nullptr;
+}
+
+static Entity* walkPath(const std::vector<std::unique_ptr<Entity>>& entities, std::string_view path, bool activeOnly) {
+    if (path.empty()) return nullptr;
+    const size_t slash = path.find('/');
+    const std::string_view first = path.substr(0, slash);
+    for (auto& e : entities) {
+        if (e->parent() || e->name() != first) continue;
+        if (activeOnly && !e->activeInHierarchy()) continue;
+        Entity* cur = e.get();
+        std::string_view rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+        bool ok = true;
+        while (!rest.empty()) {
+            const size_t s = rest.find('/');
+            const std::string_view part = rest.substr(0, s);
+            Entity* next = nullptr;
+            for (auto* c : cur->children())
+                if (c->name() == part && (!activeOnly || c->activeInHierarchy())) { next = c; break; }
+            if (!next) { ok = false; break; }
+            cur = next;
+            rest = s == std::string_view::npos ? std::string_view() : rest.substr(s + 1);
+        }
+        if (ok) return cur;
+    }
+    return nullptr;
+}
+
+Entity* Scene::findPath(std::string_view path) const {
+    // A plain name finds the entity wherever it sits, like find().
+    if (path.find('/') == std::string_view::npos) return find(path);
+    return walkPath(entities_, path, true);
+}
+
+Entity* Scene::findPathAny(std::string_view path) const {
+    if (Entity* e = walkPath(entities_, path, false)) return e;
+    if (path.find('/') == std::string_view::npos)
+        for (auto& e : entities_)
+            if (e->name() == path) return e.get();
+    return nullptr;
+}
+
+Entity* Scene::findWithTag(std::string_view tag) const {
+    for (auto& e : entities_)
+        if (e->activeInHierarchy() && e->tag() == tag) return e.get();
+    return nullptr;
+}
+
+std::vector<Entity*> Scene::findAllWithTag(std::string_view tag) const {
+    std::vector<Entity*> out;
+    for (auto& e : entities_)
+        if (e->activeInHierarchy() && e->tag() == tag) out.push_back(e.get());
+    return out;
+}
+
+size_t Scene::countWithTag(std::string_view tag) const {
+    size_t n = 0;
+    for (auto& e : entities_)
+        if (e->activeInHierarchy() && e->tag() == tag) ++n;
+    return n;
+}
+
+void Scene::collect(Entity& e, std::vector<Entity*>& out) {
+    out.push_back(&e);
+    for (auto* c : e.children()) collect(*c, out);
+}
+
+void Scene::destroy(Entity& e) {
+    if (e.destroying_) return;
+    std::vector<Entity*> all;
+    collect(e, all);
+    for (Entity* x : all) {
+        if (x->destroying_) continue;
+        x->destroying_ = true;
+        destroyQueue_.push_back(x);
+    }
+}
+
+void Scene::destroy(Entity& e, float delay) {
+    if (e.destroying_) return;
+    const double due = Engine::get().time().clock + double(delay);
+    for (auto& d : delayed_) {
+        if (d.entity.get() == &e) {
+            d.due = std::min(d.due, due);  // the earliest request wins
+            return;
+        }
+    }
+    delayed_.push_back(Delayed{EntityRef(&e), due});
+}
+
+void Scene::dueDestructions(double clock) {
+    for (size_t i = 0; i < delayed_.size();) {
+        Entity* e = delayed_[i].entity.get();
+        if (!e) {
+            delayed_[i] = delayed_.back();
+            delayed_.pop_back();
+        } else if (delayed_[i].due <= clock + 1e-9) {
+            delayed_[i] = delayed_.back();
+            delayed_.pop_back();
+            destroy(*e);
+        } else {
+            ++i;
+        }
+    }
+}
+
+void Scene::freeEntity(Entity* e) {
+    if (Engine::exists())
+        for (System* s : Engine::get().systems()) s->entityDestroyed(*e);
+    for (auto& c : e->components()) c->onEntityDestroyed();
+}
+
+size_t Scene::applyDestructions() {
+    if (destroyQueue_.empty()) return 0;
+    // onDestroy hooks first (they may still look at the other dying entities), then free.
+    auto queue = std::move(destroyQueue_);
+    destroyQueue_.clear();
+    for (Entity* e : queue)
+        for (auto* b : e->behaviours())
+            if (!b->removed() && b->started()) b->onDestroy();
+    // Hooks may have asked for more destructions.
+    while (!destroyQueue_.empty()) {
+        auto more = std::move(destroyQueue_);
+        destroyQueue_.clear();
+        for (Entity* e : more)
+            for (auto* b : e->behaviours())
+                if (!b->removed() && b->started()) b->onDestroy();
+        queue.insert(queue.end(), more.begin(), more.end());
+    }
+    for (Entity* e : queue) freeEntity(e);
+    for (Entity* e : queue) {
+        if (e->parent_ && !e->parent_->destroying_) {
+            auto& sib = e->parent_->children_;
+            sib.erase(std::remove(sib.begin(), sib.end(), e), sib.end());
+        }
+        for (auto* b : e->behaviours()) b->stopAllSequences();
+    }
+    auto dying = [](Behaviour* b) { return b->entity().destroying(); };
+    behaviours_.erase(std::remove_if(behaviours_.begin(), behaviours_.end(), dying), behaviours_.end());
+    for (auto& list : byClass_) list.erase(std::remove_if(list.begin(), list.end(), dying), list.end());
+    startQueue_.erase(std::remove_if(startQueue_.begin(), startQueue_.end(), dying), startQueue_.end());
+    const size_t n = queue.size();
+    entities_.erase(std::remove_if(entities_.begin(), entities_.end(), [](auto& e) { return e->destroying_; }),
+                    entities_.end());
+    return n;
+}
+
+void Scene::destroyAll() {
+    for (auto& e : entities_)
+        if (!e->parent()) destroy(*e);
+    applyDestructions();
+    delayed_.clear();
+}
+
+}  // namespace platform

@@ -1,0 +1,119 @@
+#pragma once
+// A scene: the entities of one level or menu, their lookups, spawning and destruction.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/behaviour.h"
+#include "platform/entity.h"
+
+namespace platform {
+
+class Template;
+
+class Scene {
+public:
+    Scene(std::string name, int buildIndex);
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    const std::string& name() const { return name_; }
+    int buildIndex() const { return buildIndex_; }
+
+    // A new, empty entity (active), appended to the enumeration order.
+    Entity& create(std::string name, Entity* parent = nullptr);
+    // Spawns a template as a new entity at a world position and rotation; its behaviours then
+    // run their own hooks (start before their first frame).
+    Entity* spawn(const Template& t, glm::vec3 position, glm::quat rotation);
+
+    // Lookups skip inactive entities and entities whose destruction has taken effect.
+    Entity* find(std::string_view name) const;
+    // Slash-separated path from a root ("Player1/gun1/dipcik").
+    Entity* findPath(std::string_view path) const;
+    // As findPath, also through inactive entities (content references, tools).
+    Entity* findPathAny(std::string_view path) const;
+    Entity* findWithTag(std::string_view tag) const;
+    std::vector<Entity*> findAllWithTag(std::string_view tag) const;
+    size_t countWithTag(std::string_view tag) const;
+
+    // Every live behaviour of exactly class T, in a stable enumeration order (creation order).
+    template <class T>
+    class Range {
+    public:
+        struct Iterator {
+            const std::vector<Behaviour*>* list;
+            size_t i;
+            void skip() {
+                while (i < list->size() && !(*list)[i]->live()) ++i;
+            }
+            T* operator*() const { return static_cast<T*>((*list)[i]); }
+            Iterator& operator++() { ++i; skip(); return *this; }
+            bool operator!=(const Iterator& o) const { return i != o.i; }
+        };
+        explicit Range(const std::vector<Behaviour*>* l) : list_(l) {}
+        Iterator begin() const {
+            if (!list_) return {nullptr, 0};
+            Iterator it{list_, 0};
+            it.skip();
+            return it;
+        }
+        Iterator end() const { return {list_, list_ ? list_->size() : 0}; }
+
+    private:
+        const std::vector<Behaviour*>* list_;
+    };
+    template <class T>
+    Range<T> all() const { return Range<T>(classList(componentTypeId<T>())); }
+    const std::vector<Behaviour*>* classList(uint32_t typeId) const;
+
+    // Destroys at the end of the current frame (children go with the parent). Destroying an
+    // entity twice does nothing.
+    void destroy(Entity& e);
+    // Destroys after `delay` scaled seconds; the earliest request wins.
+    void destroy(Entity& e, float delay);
+
+    // Every entity, in enumeration order (including inactive ones).
+    const std::vector<std::unique_ptr<Entity>>& entities() const { return entities_; }
+    // Behaviours in enumeration order (the engine walks this list for every hook).
+    const std::vector<Behaviour*>& behaviours() const { return behaviours_; }
+
+    // --- engine internals ---
+    void registerBehaviour(Behaviour* b);
+    void queueStart(Behaviour* b);
+    // Runs start hooks of every behaviour that became live since the last call.
+    void runStarts();
+    // Marks delayed destructions that are due at `clock`.
+    void dueDestructions(double clock);
+    // Frees every entity whose destruction was requested; returns how many.
+    size_t applyDestructions();
+    // Runs onCreate for freshly built entities (after a scene build or a spawn).
+    void runCreates(Entity& root);
+    void destroyAll();
+    // Called by entities when they become active, so their behaviours start.
+    void entityActivated(Entity& e);
+
+private:
+    void collect(Entity& e, std::vector<Entity*>& out);
+    void freeEntity(Entity* e);
+
+    std::string name_;
+    int buildIndex_;
+    std::vector<std::unique_ptr<Entity>> entities_;
+    std::vector<Behaviour*> behaviours_;
+    std::vector<std::vector<Behaviour*>> byClass_;
+    std::vector<Behaviour*> startQueue_;
+    std::vector<Entity*> destroyQueue_;
+    struct Delayed {
+        EntityRef entity;
+        double due;
+    };
+    std::vector<Delayed> delayed_;
+    bool dirtyBehaviourList_ = false;
+};
+
+}  // namespace platform
