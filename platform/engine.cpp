@@ -12,6 +12,22 @@ namespace platform {
 
 namespace {
 Engine* g_engine = nullptr;
+struct Factory {
+    int order;
+    std::string name;
+    SystemFactory make;
+};
+std::vector<Factory>& factories() {
+    static std::vector<Factory> f;
+    return f;
+}
+}  // namespace
+
+bool registerSystemFactory(int order, const char* name, SystemFactory factory) {
+    auto& f = factories();
+    f.push_back(Factory{order, name, std::move(factory)});
+    std::stable_sort(f.begin(), f.end(), [](const Factory& a, const Factory& b) { return a.order < b.order; });
+    return true;
 }
 
 Engine& Engine::get() { return *g_engine; }
@@ -53,6 +69,14 @@ Engine::Engine(EngineConfig config, std::unique_ptr<Device> device)
                                          : std::make_unique<StoredSettings>(config_.storeDir);
     content_ = std::make_unique<Content>(config_.contentDir);
     scene_ = std::make_unique<Scene>("", -1);
+    for (auto& f : factories()) {
+        if (std::find(config_.withoutSystems.begin(), config_.withoutSystems.end(), f.name) != config_.withoutSystems.end())
+            continue;
+        if (auto sys = f.make(*this)) {
+            addSystem(sys.get());
+            owned_.push_back(std::move(sys));
+        }
+    }
 }
 
 Engine::~Engine() {

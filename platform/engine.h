@@ -47,12 +47,20 @@ public:
     virtual void entityDestroyed(Entity& e) {}
 };
 
+class Engine;
+// Facilities register a factory once; every engine then owns one of each, in `order`
+// (physics 10, animation 20, particles 30, UI 40, audio 50, advertising 60).
+using SystemFactory = std::function<std::unique_ptr<System>(Engine&)>;
+bool registerSystemFactory(int order, const char* name, SystemFactory factory);
+
 struct EngineConfig {
     std::string contentDir;     // content folder (build.json, scenes, templates, ...)
     std::string storeDir;       // stored-settings folder; empty: memory only
     uint64_t seed = 1;
     bool headless = true;
     glm::ivec2 screen{1280, 720};
+    // Systems to leave out by name (tests that drive a facility by hand).
+    std::vector<std::string> withoutSystems;
 };
 
 class Engine {
@@ -93,6 +101,13 @@ public:
     void addSystem(System* s) { systems_.push_back(s); }
     void removeSystem(System* s);
     const std::vector<System*>& systems() const { return systems_; }
+    // The first system of type T (null when not installed).
+    template <class T>
+    T* system() const {
+        for (System* s : systems_)
+            if (auto* t = dynamic_cast<T*>(s)) return t;
+        return nullptr;
+    }
     // Owns a system for the engine's lifetime.
     template <class T, class... A>
     T& own(A&&... args) {
