@@ -1,0 +1,39 @@
+# The two commands of the README: `make play` starts the game, `make test` runs every test.
+BUILD_DIR ?= build/release
+TEST_BUILD_DIR ?= build/test
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_FLAGS ?=
+
+.PHONY: play test bench check deps smoke clean
+
+deps:
+	@scripts/install-deps
+
+$(BUILD_DIR)/CMakeCache.txt: | deps
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+
+$(TEST_BUILD_DIR)/CMakeCache.txt: | deps
+	cmake -S . -B $(TEST_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAUTOGUN_WERROR=ON $(CMAKE_FLAGS)
+
+play: deps $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target autogun
+	$(BUILD_DIR)/autogun play
+
+test: deps $(TEST_BUILD_DIR)/CMakeCache.txt
+	cmake --build $(TEST_BUILD_DIR) -j$(JOBS)
+	cd $(TEST_BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
+
+bench: deps $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target autogun_bench
+	$(BUILD_DIR)/autogun_bench
+
+check: deps $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target autogun
+	$(BUILD_DIR)/autogun check
+
+smoke: deps $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target autogun
+	scripts/smoke.sh $(BUILD_DIR)/autogun
+
+clean:
+	rm -rf build
