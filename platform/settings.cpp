@@ -1,0 +1,476 @@
+#include "platform/settings.h"
+
+#include "platform/log.h"
+
+#include <sqlite3.h>
+
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <system_error>
+#include <unordered_map>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kFileName = "settings.db";
+// Marks a database as ours, so that a foreign SQLite file in the folder is not taken for a store.
+constexpr int kApplicationId = 0x41475354;  // "AGST"
+constexpr int kSchemaVersion = 1;
+constexpr const char* kSelectAll = "SELECT key, type, ival, fval, sval FROM settings";
+
+// Type codes as stored in the `type` column.
+enum class Type : uint8_t { None = 0, Int = 1, Float = 2, String = 3 };
+
+struct Entry {
+    Type type = Type::None;  // None: deleted since the last flush (the row still has to go)
+    bool dirty = false;
+    int32_t i = 0;
+    float f = 0.0f;
+    std::string s;
+};
+
+// Transparent hash and equality: reads look keys up by string_view without building a string.
+struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
+};
+using Map = std::unordered_map<std::string, Entry, KeyHash, std::equal_to<>>;
+
+bool sameFloat(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
+std::string inQuotes(std::string_view s) {
+    std::string out = "\"";
+    out += s;
+    out += '"';
+    return out;
+}
+
+// Why opening failed: a file we cannot read is moved aside, anything else stops the program.
+enum class Failure { None, Unreadable, Unusable };
+
+struct OpenError {
+    Failure kind = Failure::None;
+    std::string reason;
+};
+
+Failure classify(int rc) {
+    switch (rc & 0xff) {
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT:
+        case SQLITE_FORMAT:
+            return Failure::Unreadable;
+        default:
+            return Failure::Unusable;
+    }
+}
+
+struct Statement {
+    sqlite3_stmt* stmt = nullptr;
+    ~Statement() { sqlite3_finalize(stmt); }
+};
+
+}  // namespace
+
+struct StoredSettings::Impl {
+    std::string folder;
+    std::string path;  // empty: memory only
+    Map values = [] {
+        Map m;
+        // Sparse buckets keep the chains at about one node: every frame looks up dozens of keys.
+        m.max_load_factor(0.25f);
+        return m;
+    }();
+    std::vector<Map::value_type*> dirty;  // unordered_map nodes keep their address across rehashes
+    bool flushFailing = false;
+
+    sqlite3* db = nullptr;
+    sqlite3_stmt* begin = nullptr;
+    sqlite3_stmt* commit = nullptr;
+    sqlite3_stmt* rollback = nullptr;
+    sqlite3_stmt* upsert = nullptr;
+    sqlite3_stmt* erase = nullptr;
+
+    ~Impl() { close(); }
+
+    void close() {
+        for (sqlite3_stmt** s : {&begin, &commit, &rollback, &upsert, &erase}) {
+            sqlite3_finalize(*s);
+            *s = nullptr;
+        }
+        if (db) sqlite3_close_v2(db);
+        db = nullptr;
+    }
+
+    std::string storeError(std::string_view reason) const {
+        return "stored settings: cannot use the folder " + inQuotes(folder) + ": " + std::string(reason);
+    }
+
+    // ---- opening ----
+
+    OpenError fail(Failure kind, std::string_view what, int rc) const {
+        std::string reason(what);
+        reason += ": ";
+        reason += db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        return {kind, std::move(reason)};
+    }
+
+    OpenError exec(const char* sql, std::string_view what) {
+        int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) return fail(classify(rc), what, rc);
+        return {};
+    }
+
+    // Runs a statement that yields one row and returns its first column as text.
+    OpenError queryText(const char* sql, std::string& out) {
+        Statement st;
+        int rc = sqlite3_prepare_v2(db, sql, -1, &st.stmt, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(st.stmt);
+        if (rc != SQLITE_ROW) return fail(classify(rc), sql, rc);
+        const unsigned char* text = sqlite3_column_text(st.stmt, 0);
+        out = text ? reinterpret_cast<const char*>(text) : "";
+        return {};
+    }
+
+    OpenError queryInt(const char* sql, int64_t& out) {
+        Statement st;
+        int rc = sqlite3_prepare_v2(db, sql, -1, &st.stmt, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(st.stmt);
+        if (rc != SQLITE_ROW) return fail(classify(rc), sql, rc);
+        out = sqlite3_column_int64(st.stmt, 0);
+        return {};
+    }
+
+    OpenError prepare(const char* sql, sqlite3_stmt*& out) {
+        int rc = sqlite3_prepare_v2(db, sql, -1, &out, nullptr);
+        if (rc != SQLITE_OK) return fail(classify(rc), "preparing statements", rc);
+        return {};
+    }
+
+    OpenError tryOpen() {
+        int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (rc != SQLITE_OK) return fail(Failure::Unusable, "opening " + inQuotes(path), rc);
+        sqlite3_extended_result_codes(db, 1);
+        // A second copy of the game holding the store must not stall a frame for long.
+        sqlite3_busy_timeout(db, 200);
+        if (sqlite3_db_readonly(db, "main") == 1) return {Failure::Unusable, inQuotes(path) + " is read-only"};
+
+        std::string check;
+        if (OpenError e = queryText("PRAGMA integrity_check(1)", check); e.kind != Failure::None) return e;
+        if (check != "ok") {
+            for (char& c : check) c = c == '\n' ? ' ' : c;  // one log line
+            return {Failure::Unreadable, "integrity check failed: " + check};
+        }
+
+        int64_t objects = 0;
+        if (OpenError e = queryInt("SELECT count(*) FROM sqlite_master", objects); e.kind != Failure::None) return e;
+
+        if (objects != 0) {
+            int64_t appId = 0, version = 0;
+            if (OpenError e = queryInt("PRAGMA application_id", appId); e.kind != Failure::None) return e;
+            if (OpenError e = queryInt("PRAGMA user_version", version); e.kind != Failure::None) return e;
+            if (appId != kApplicationId) return {Failure::Unreadable, "not a settings store (foreign database)"};
+            if (version != kSchemaVersion) {
+                return {Failure::Unreadable, "unknown store version " + std::to_string(version)};
+            }
+            // Checked before anything below writes to the file, so that a store moved aside stays as found.
+            Statement probe;
+            rc = sqlite3_prepare_v2(db, kSelectAll, -1, &probe.stmt, nullptr);
+            if (rc != SQLITE_OK) return fail(Failure::Unreadable, "wrong schema", rc);
+        }
+
+        // Durability. WAL with synchronous=NORMAL would already survive kill -9 (only the process
+        // dies; the OS still writes what it was handed), but a phone that loses power could drop the
+        // last commits. FULL syncs the WAL on every commit, so every flushed frame survives both.
+        // Only frames that changed a value commit at all, so the sync is rare enough to afford.
+        std::string mode;
+        if (OpenError e = queryText("PRAGMA journal_mode=WAL", mode); e.kind != Failure::None) return e;
+        if (mode != "wal") {
+            // Some file systems cannot hold the WAL index; a rollback journal with FULL is as safe.
+            log::warning("stored settings: " + inQuotes(path) + " uses journal mode " + inQuotes(mode) +
+                         " instead of WAL");
+        }
+        if (OpenError e = exec("PRAGMA synchronous=FULL", "setting synchronous"); e.kind != Failure::None) return e;
+
+        if (objects == 0) {
+            // The fval column has no declared type on purpose: REAL affinity would store -0.0 as the
+            // integer 0, and floats must come back bit for bit.
+            static const std::string create =
+                "BEGIN IMMEDIATE;"
+                "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL,"
+                " ival INTEGER, fval, sval TEXT) WITHOUT ROWID;"
+                "PRAGMA application_id=" + std::to_string(kApplicationId) + ";"
+                "PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";"
+                "COMMIT;";
+            if (OpenError e = exec(create.c_str(), "creating the store"); e.kind != Failure::None) return e;
+        }
+
+        if (OpenError e = load(); e.kind != Failure::None) return e;
+
+        // Prove that we can write now rather than failing silently at the first flush.
+        if (OpenError e = exec("BEGIN IMMEDIATE; ROLLBACK;", "locking the store"); e.kind != Failure::None) {
+            return e;
+        }
+
+        if (OpenError e = prepare("BEGIN IMMEDIATE", begin); e.kind != Failure::None) return e;
+        if (OpenError e = prepare("COMMIT", commit); e.kind != Failure::None) return e;
+        if (OpenError e = prepare("ROLLBACK", rollback); e.kind != Failure::None) return e;
+        if (OpenError e = prepare("INSERT OR REPLACE INTO settings(key, type, ival, fval, sval)"
+                                  " VALUES(?1, ?2, ?3, ?4, ?5)",
+                                  upsert);
+            e.kind != Failure::None) {
+            return e;
+        }
+        if (OpenError e = prepare("DELETE FROM settings WHERE key = ?1", erase); e.kind != Failure::None) return e;
+        return {};
+    }
+
+    OpenError load() {
+        Statement st;
+        int rc = sqlite3_prepare_v2(db, kSelectAll, -1, &st.stmt, nullptr);
+        if (rc != SQLITE_OK) return fail(classify(rc), "reading the store", rc);
+        while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
+            std::string_view key(reinterpret_cast<const char*>(sqlite3_column_text(st.stmt, 0)),
+                                 size_t(sqlite3_column_bytes(st.stmt, 0)));
+            Entry e;
+            const char* bad = nullptr;
+            switch (sqlite3_column_int64(st.stmt, 1)) {
+                case int64_t(Type::Int): {
+                    const int64_t v = sqlite3_column_int64(st.stmt, 2);
+                    if (sqlite3_column_type(st.stmt, 2) != SQLITE_INTEGER) {
+                        bad = "int value is not an integer";
+                    } else if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) {
+                        bad = "int value out of range";
+                    }
+                    e.type = Type::Int;
+                    e.i = int32_t(v);
+                    break;
+                }
+                case int64_t(Type::Float): {
+                    const int t = sqlite3_column_type(st.stmt, 3);
+                    // SQLite stores a NaN as NULL; nothing else writes NULL here.
+                    if (t == SQLITE_NULL) {
+                        e.f = std::numeric_limits<float>::quiet_NaN();
+                    } else if (t == SQLITE_FLOAT || t == SQLITE_INTEGER) {
+                        e.f = float(sqlite3_column_double(st.stmt, 3));
+                    } else {
+                        bad = "float value is not a number";
+                    }
+                    e.type = Type::Float;
+                    break;
+                }
+                case int64_t(Type::String): {
+                    if (sqlite3_column_type(st.stmt, 4) != SQLITE_TEXT) {
+                        bad = "string value is not text";
+                        break;
+                    }
+                    e.s.assign(reinterpret_cast<const char*>(sqlite3_column_text(st.stmt, 4)),
+                               size_t(sqlite3_column_bytes(st.stmt, 4)));
+                    e.type = Type::String;
+                    break;
+                }
+                default:
+                    bad = "unknown type";
+            }
+            if (bad) {
+                // One bad row costs that key only; the row stays until the key is written again.
+                log::warning("stored settings: ignoring the stored value of " + inQuotes(key) + " in " +
+                             inQuotes(path) + ": " + bad);
+                continue;
+            }
+            values.insert_or_assign(std::string(key), std::move(e));
+        }
+        if (rc != SQLITE_DONE) return fail(classify(rc), "reading the store", rc);
+        return {};
+    }
+
+    // Renames the store (and its journal files) to the first free "<path>.corrupt-<n>".
+    std::string moveAside() {
+        std::error_code ec;
+        std::string target;
+        for (int n = 1;; ++n) {
+            target = path + ".corrupt-" + std::to_string(n);
+            if (!fs::exists(target, ec) && !fs::exists(target + "-wal", ec) && !fs::exists(target + "-journal", ec)) {
+                break;
+            }
+        }
+        // The WAL goes with the file: left behind, it could be replayed into the fresh store.
+        for (const char* suffix : {"-wal", "-journal", "-shm"}) {
+            if (fs::exists(path + suffix, ec)) fs::rename(path + suffix, target + suffix, ec);
+        }
+        fs::rename(path, target, ec);
+        if (ec) {
+            throw StoreError(
+                storeError("cannot move the unreadable store " + inQuotes(path) + " aside: " + ec.message()));
+        }
+        return target;
+    }
+
+    void open() {
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        if (ec) throw StoreError(storeError("cannot create it: " + ec.message()));
+        if (!fs::is_directory(folder, ec)) throw StoreError(storeError("not a folder"));
+        if (::access(folder.c_str(), W_OK | X_OK) != 0) throw StoreError(storeError(std::strerror(errno)));
+
+        for (int attempt = 0;; ++attempt) {
+            OpenError e = tryOpen();
+            if (e.kind == Failure::None) return;
+            close();
+            values.clear();
+            if (e.kind == Failure::Unusable || attempt > 0) throw StoreError(storeError(e.reason));
+            const std::string target = moveAside();
+            log::warning("stored settings: " + inQuotes(path) + " could not be read (" + e.reason + "); moved it to " +
+                         inQuotes(target) + " and started a fresh store");
+        }
+    }
+
+    // ---- writing ----
+
+    // The entry for `key`, created when absent. Only a new key allocates.
+    Map::value_type& slot(std::string_view key) {
+        auto it = values.find(key);
+        if (it == values.end()) it = values.try_emplace(std::string(key)).first;
+        return *it;
+    }
+
+    void markDirty(Map::value_type& node) {
+        if (node.second.dirty) return;
+        node.second.dirty = true;
+        dirty.push_back(&node);
+    }
+
+    bool bindAndStep(const Map::value_type& node) {
+        const Entry& e = node.second;
+        sqlite3_stmt* st = e.type == Type::None ? erase : upsert;
+        sqlite3_bind_text(st, 1, node.first.data(), int(node.first.size()), SQLITE_STATIC);
+        if (e.type != Type::None) {
+            sqlite3_bind_int(st, 2, int(e.type));
+            switch (e.type) {
+                case Type::Int: sqlite3_bind_int(st, 3, e.i); break;
+                case Type::Float: sqlite3_bind_double(st, 4, double(e.f)); break;
+                case Type::String: sqlite3_bind_text(st, 5, e.s.data(), int(e.s.size()), SQLITE_STATIC); break;
+                case Type::None: break;
+            }
+        }
+        const int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        return rc == SQLITE_DONE;
+    }
+
+    void flush() {
+        if (dirty.empty()) return;
+        if (db) {
+            bool ok = sqlite3_step(begin) == SQLITE_DONE;
+            sqlite3_reset(begin);
+            for (size_t k = 0; ok && k < dirty.size(); ++k) ok = bindAndStep(*dirty[k]);
+            if (ok) {
+                ok = sqlite3_step(commit) == SQLITE_DONE;
+                sqlite3_reset(commit);
+            }
+            if (!ok) {
+                const std::string reason = sqlite3_errmsg(db);
+                if (!sqlite3_get_autocommit(db)) {
+                    sqlite3_step(rollback);
+                    sqlite3_reset(rollback);
+                }
+                // Keep the changes in memory and retry at the next flush; say so once per outage.
+                if (!flushFailing) {
+                    log::warning("stored settings: cannot save to " + inQuotes(path) + " (" + reason +
+                                 "); will keep retrying");
+                }
+                flushFailing = true;
+                return;
+            }
+            if (flushFailing) log::info("stored settings: saving to " + inQuotes(path) + " works again");
+            flushFailing = false;
+        }
+        for (Map::value_type* node : dirty) {
+            node->second.dirty = false;
+            if (node->second.type == Type::None) values.erase(values.find(node->first));
+        }
+        dirty.clear();
+    }
+};
+
+StoredSettings::StoredSettings(const std::string& folder) : impl_(std::make_unique<Impl>()) {
+    impl_->folder = folder;
+    impl_->path = (fs::path(folder) / kFileName).string();
+    impl_->open();
+}
+
+StoredSettings::StoredSettings() : impl_(std::make_unique<Impl>()) {}
+
+StoredSettings::~StoredSettings() {
+    // The engine flushes on quit already; this keeps writes made after its last flush.
+    impl_->flush();
+}
+
+int32_t StoredSettings::getInt(std::string_view key, int32_t def) const {
+    auto it = impl_->values.find(key);
+    return it != impl_->values.end() && it->second.type == Type::Int ? it->second.i : def;
+}
+
+float StoredSettings::getFloat(std::string_view key, float def) const {
+    auto it = impl_->values.find(key);
+    return it != impl_->values.end() && it->second.type == Type::Float ? it->second.f : def;
+}
+
+std::string_view StoredSettings::getString(std::string_view key, std::string_view def) const {
+    auto it = impl_->values.find(key);
+    return it != impl_->values.end() && it->second.type == Type::String ? std::string_view(it->second.s) : def;
+}
+
+void StoredSettings::setInt(std::string_view key, int32_t value) {
+    auto& node = impl_->slot(key);
+    Entry& e = node.second;
+    if (e.type == Type::Int && e.i == value) return;
+    e.type = Type::Int;
+    e.i = value;
+    e.s.clear();
+    impl_->markDirty(node);
+}
+
+void StoredSettings::setFloat(std::string_view key, float value) {
+    auto& node = impl_->slot(key);
+    Entry& e = node.second;
+    if (e.type == Type::Float && sameFloat(e.f, value)) return;
+    e.type = Type::Float;
+    e.f = value;
+    e.s.clear();
+    impl_->markDirty(node);
+}
+
+void StoredSettings::setString(std::string_view key, std::string_view value) {
+    auto& node = impl_->slot(key);
+    Entry& e = node.second;
+    if (e.type == Type::String && e.s == value) return;
+    e.type = Type::String;
+    e.s.assign(value);
+    impl_->markDirty(node);
+}
+
+void StoredSettings::deleteKey(std::string_view key) {
+    auto it = impl_->values.find(key);
+    if (it == impl_->values.end() || it->second.type == Type::None) return;
+    it->second.type = Type::None;
+    impl_->markDirty(*it);
+}
+
+void StoredSettings::flush() { impl_->flush(); }
+
+bool StoredSettings::dirty() const { return !impl_->dirty.empty(); }
+
+const std::string& StoredSettings::folder() const { return impl_->folder; }
+
+}  // namespace platform

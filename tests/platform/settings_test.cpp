@@ -1,0 +1,481 @@
+#include "platform/settings.h"
+
+#include "platform/log.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::StoredSettings;
+using platform::StoreError;
+
+// A fresh folder per test, removed afterwards.
+struct TempDir {
+    std::string path;
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "autogun-settings-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        path = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    std::string db() const { return path + "/settings.db"; }
+};
+
+// Collects warnings while alive.
+struct Warnings {
+    std::vector<std::string> lines;
+    Warnings() {
+        platform::log::setSink([this](platform::log::Level level, std::string_view line) {
+            if (level == platform::log::Level::Warning) lines.emplace_back(line);
+        });
+    }
+    ~Warnings() { platform::log::setSink(nullptr); }
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+void sql(const std::string& path, const char* statements) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, statements, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
+
+// ---- values and their types ----
+
+struct IntCase { const char* key; int32_t value; };
+struct FloatCase { const char* key; float value; };
+struct StringCase { const char* key; std::string value; };
+
+const IntCase kInts[] = {
+    {"openLevel", 21}, {"hs", 0}, {"HS", -7}, {"Hs", std::numeric_limits<int32_t>::max()},
+    {"SaveHScore", std::numeric_limits<int32_t>::min()}, {"", 5},
+};
+const FloatCase kFloats[] = {
+    {"fireSpeedDipcik1", 0.1f}, {"realSpeed", -0.0f}, {"fireDelay", std::numeric_limits<float>::denorm_min()},
+    {"distance", std::numeric_limits<float>::max()}, {"f.lowest", std::numeric_limits<float>::lowest()},
+    {"f.inf", std::numeric_limits<float>::infinity()}, {"f.-inf", -std::numeric_limits<float>::infinity()},
+    {"f.nan", std::numeric_limits<float>::quiet_NaN()}, {"f.third", 1.0f / 3.0f},
+};
+const StringCase kStrings[] = {
+    {"rateUs", "openSurvive"}, {"RATEUS", ""}, {"savedDipcikSpec1", "0.3 FIRE SPEED"},
+    {"s.turkish", "Dipçik ağır ışık"}, {"s.nul", std::string("a\0b", 3)}, {"s.long", std::string(5000, 'q')},
+    {"s.quote", "'); DROP TABLE settings; --"},
+};
+
+void writeAll(StoredSettings& s) {
+    for (const auto& c : kInts) s.setInt(c.key, c.value);
+    for (const auto& c : kFloats) s.setFloat(c.key, c.value);
+    for (const auto& c : kStrings) s.setString(c.key, c.value);
+}
+
+// Every value reads back with its own type (floats bit for bit) and as the default with any other.
+void expectAll(const StoredSettings& s) {
+    for (const auto& c : kInts) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(s.getInt(c.key, 99), c.value);
+        EXPECT_EQ(bits(s.getFloat(c.key, 2.5f)), bits(2.5f));
+        EXPECT_EQ(s.getString(c.key, "def"), "def");
+    }
+    for (const auto& c : kFloats) {
+        SCOPED_TRACE(c.key);
+        if (std::isnan(c.value)) {
+            EXPECT_TRUE(std::isnan(s.getFloat(c.key, 2.5f)));
+        } else {
+            EXPECT_EQ(bits(s.getFloat(c.key, 2.5f)), bits(c.value));
+        }
+        EXPECT_EQ(s.getInt(c.key, 99), 99);
+        EXPECT_EQ(s.getString(c.key, "def"), "def");
+    }
+    for (const auto& c : kStrings) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(s.getString(c.key, "def"), c.value);
+        EXPECT_EQ(s.getInt(c.key, 99), 99);
+        EXPECT_EQ(bits(s.getFloat(c.key, 2.5f)), bits(2.5f));
+    }
+    // Absent keys, including ones that differ from stored keys by case only.
+    for (const char* key : {"absent", "hS", "OpenLevel", "rateus"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(s.getInt(key), 0);
+        EXPECT_EQ(s.getInt(key, 7), 7);
+        EXPECT_EQ(bits(s.getFloat(key)), bits(0.0f));
+        EXPECT_EQ(s.getString(key), "");
+        EXPECT_EQ(s.getString(key, "x"), "x");
+    }
+}
+
+TEST(StoredSettings, ValuesKeepTheirTypeInMemoryAndAcrossRestarts) {
+    TempDir dir;
+    {
+        StoredSettings s(dir.path);
+        EXPECT_EQ(s.folder(), dir.path);
+        writeAll(s);
+        expectAll(s);  // reads see writes at once, before any flush
+        s.flush();
+        EXPECT_FALSE(s.dirty());
+        s.setInt("late", 3);  // written after the last flush: closing the store keeps it
+    }
+    {
+        StoredSettings s(dir.path);
+        expectAll(s);
+        EXPECT_EQ(s.getInt("late"), 3);
+    }
+    StoredSettings memory;
+    writeAll(memory);
+    expectAll(memory);
+    memory.flush();
+    expectAll(memory);
+    EXPECT_TRUE(memory.folder().empty());
+}
+
+TEST(StoredSettings, DeleteAndTypeChangeSurviveRestart) {
+    TempDir dir;
+    {
+        StoredSettings s(dir.path);
+        s.setInt("hs", 12);
+        s.setInt("gone", 1);
+        s.setString("kind", "text");
+        s.setInt("never", 4);
+        s.flush();
+
+        s.deleteKey("hs");
+        EXPECT_EQ(s.getInt("hs", -1), -1);
+        s.deleteKey("gone");
+        s.setInt("gone", 2);  // deleted and written again in one frame
+        s.setFloat("kind", 1.5f);
+        s.setInt("fresh", 8);
+        s.deleteKey("fresh");  // never reached the disk
+        s.flush();
+    }
+    StoredSettings s(dir.path);
+    EXPECT_EQ(s.getInt("hs", -1), -1);
+    EXPECT_EQ(s.getInt("gone"), 2);
+    EXPECT_EQ(s.getFloat("kind"), 1.5f);
+    EXPECT_EQ(s.getString("kind", "def"), "def");
+    EXPECT_EQ(s.getInt("fresh", -1), -1);
+    EXPECT_EQ(s.getInt("never"), 4);
+
+    // Deleting an absent or already deleted key changes nothing.
+    s.deleteKey("absent");
+    EXPECT_FALSE(s.dirty());
+    s.deleteKey("never");
+    s.flush();
+    s.deleteKey("never");
+    EXPECT_FALSE(s.dirty());
+}
+
+TEST(StoredSettings, OnlyAChangedValueMarksDirty) {
+    struct Case {
+        const char* name;
+        std::function<void(StoredSettings&)> write;
+        bool dirty;
+    };
+    const Case cases[] = {
+        {"same int", [](StoredSettings& s) { s.setInt("hs", 3); }, false},
+        {"same float", [](StoredSettings& s) { s.setFloat("fireDelay", 0.25f); }, false},
+        {"same NaN", [](StoredSettings& s) { s.setFloat("nan", std::nanf("")); }, false},
+        {"same string", [](StoredSettings& s) { s.setString("rateUs", "openSurvive"); }, false},
+        {"other int", [](StoredSettings& s) { s.setInt("hs", 4); }, true},
+        {"negative zero", [](StoredSettings& s) { s.setFloat("zero", -0.0f); }, true},
+        {"int as float", [](StoredSettings& s) { s.setFloat("hs", 3.0f); }, true},
+        {"string prefix", [](StoredSettings& s) { s.setString("rateUs", "openSurviv"); }, true},
+        {"new key", [](StoredSettings& s) { s.setInt("new", 0); }, true},
+        {"delete", [](StoredSettings& s) { s.deleteKey("hs"); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        StoredSettings s(dir.path);
+        s.setInt("hs", 3);
+        s.setFloat("fireDelay", 0.25f);
+        s.setFloat("nan", std::nanf(""));
+        s.setFloat("zero", 0.0f);
+        s.setString("rateUs", "openSurvive");
+        s.flush();
+        ASSERT_FALSE(s.dirty());
+        const auto walSize = [&] { return fs::file_size(dir.db() + "-wal"); };
+        auto before = walSize();
+        c.write(s);
+        EXPECT_EQ(s.dirty(), c.dirty);
+        s.flush();
+        EXPECT_FALSE(s.dirty());
+        // A flush with nothing to persist does not touch the file.
+        if (c.dirty) {
+            EXPECT_GT(walSize(), before);
+        } else {
+            EXPECT_EQ(walSize(), before);
+        }
+        // From now on the same write changes nothing, frame after frame.
+        before = walSize();
+        for (int frame = 0; frame < 24; ++frame) {
+            c.write(s);
+            EXPECT_FALSE(s.dirty());
+            s.flush();
+        }
+        EXPECT_EQ(walSize(), before);
+    }
+}
+
+// ---- crash safety ----
+
+constexpr const char* kIntKeys[] = {"i0", "i1", "i2", "i3"};
+constexpr const char* kFloatKeys[] = {"f0", "f1", "f2", "f3"};
+constexpr const char* kStringKeys[] = {"s0", "s1", "s2", "s3"};
+
+std::string frameText(int n) { return std::string(size_t(n % 61), 'x') + std::to_string(n); }
+float frameFloat(int n, int k) { return float(n) + 0.25f * float(k); }
+
+// Runs frames until killed: each frame writes its number under every key, deletes or writes "odd",
+// flushes, and only then reports the number as finished on `out`.
+[[noreturn]] void runFrames(const std::string& folder, int out) {
+    try {
+        StoredSettings s(folder);
+        for (int n = 1;; ++n) {
+            for (int k = 0; k < 4; ++k) {
+                s.setInt(kIntKeys[k], n);
+                s.setFloat(kFloatKeys[k], frameFloat(n, k));
+                s.setString(kStringKeys[k], frameText(n + k));
+            }
+            if (n % 2) {
+                s.setInt("odd", n);
+            } else {
+                s.deleteKey("odd");
+            }
+            s.setInt("frames", n);
+            s.flush();
+            if (s.dirty() || write(out, &n, sizeof n) != sizeof n) _exit(3);
+        }
+    } catch (...) {
+        _exit(2);
+    }
+}
+
+TEST(StoredSettings, KillMidStormKeepsEveryFinishedFrame) {
+    std::random_device device;
+    const unsigned seed = device();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+
+    TempDir dir;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(fds[0]);
+            runFrames(dir.path, fds[1]);
+        }
+        close(fds[1]);
+
+        // Frame numbers restart at 1 in every round: each round overwrites all of its keys.
+        const int killAfter = std::uniform_int_distribution<int>(200, 500)(rng);
+        int finished = 0, n = 0;
+        bool killed = false;
+        while (read(fds[0], &n, sizeof n) == sizeof n) {
+            EXPECT_EQ(n, finished + 1);
+            finished = n;
+            if (!killed && finished >= killAfter) {
+                usleep(std::uniform_int_distribution<unsigned>(0, 3000)(rng));
+                kill(pid, SIGKILL);
+                killed = true;
+            }
+        }
+        close(fds[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "the writer stopped on its own (status " << status << ") after frame " << finished;
+
+        Warnings warnings;
+        StoredSettings s(dir.path);
+        EXPECT_TRUE(warnings.lines.empty());
+        const int frames = s.getInt("frames");
+        // Every reported frame is there; at most one more finished its commit before the report.
+        EXPECT_GE(frames, finished);
+        EXPECT_LE(frames, finished + 1);
+        // The stored frame is whole: no key from an earlier or a later frame.
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(s.getInt(kIntKeys[k]), frames);
+            EXPECT_EQ(bits(s.getFloat(kFloatKeys[k])), bits(frameFloat(frames, k)));
+            EXPECT_EQ(s.getString(kStringKeys[k]), frameText(frames + k));
+        }
+        EXPECT_EQ(s.getInt("odd", -1), frames % 2 ? frames : -1);
+    }
+}
+
+// ---- unreadable and unusable stores ----
+
+TEST(StoredSettings, UnreadableStoreIsMovedAsideAndAFreshOneStarts) {
+    struct Case {
+        const char* name;
+        std::function<void(const TempDir&)> make;
+    };
+    const Case cases[] = {
+        {"garbage bytes",
+         [](const TempDir& dir) {
+             std::mt19937 rng(7);
+             std::string bytes(9000, '\0');
+             for (char& c : bytes) c = char(rng());
+             writeFile(dir.db(), bytes);
+         }},
+        {"damaged page",
+         [](const TempDir& dir) {
+             {
+                 StoredSettings s(dir.path);
+                 for (int i = 0; i < 200; ++i) s.setString("key" + std::to_string(i), std::string(40, 'v'));
+             }
+             std::fstream f(dir.db(), std::ios::binary | std::ios::in | std::ios::out);
+             f.seekp(4096 + 8);
+             f << std::string(300, '\xA5');
+         }},
+        {"foreign database", [](const TempDir& dir) { sql(dir.db(), "CREATE TABLE t(x); INSERT INTO t VALUES(1);"); }},
+        {"wrong schema",
+         [](const TempDir& dir) {
+             sql(dir.db(),
+                 "PRAGMA application_id=1095193428; PRAGMA user_version=1;"
+                 "CREATE TABLE settings(key TEXT PRIMARY KEY, value);");
+         }},
+        {"newer version",
+         [](const TempDir& dir) {
+             {
+                 StoredSettings s(dir.path);
+                 s.setInt("hs", 1);
+             }
+             sql(dir.db(), "PRAGMA user_version=2;");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        c.make(dir);
+        const std::string original = readFile(dir.db());
+        const std::string moved = dir.db() + ".corrupt-1";
+        {
+            Warnings warnings;
+            StoredSettings s(dir.path);
+            ASSERT_EQ(warnings.lines.size(), 1u);
+            EXPECT_NE(warnings.lines[0].find(dir.db()), std::string::npos) << warnings.lines[0];
+            EXPECT_NE(warnings.lines[0].find(moved), std::string::npos) << warnings.lines[0];
+            EXPECT_TRUE(readFile(moved) == original) << "the moved file differs from the unreadable one";
+            EXPECT_EQ(s.getInt("hs", -1), -1);
+            EXPECT_EQ(s.getString("key0", "none"), "none");
+            s.setInt("hs", 9);
+        }
+        Warnings warnings;
+        StoredSettings s(dir.path);
+        EXPECT_TRUE(warnings.lines.empty());
+        EXPECT_EQ(s.getInt("hs"), 9);
+    }
+
+    // A second bad store does not overwrite the first one moved aside.
+    TempDir dir;
+    writeFile(dir.db(), "first bad store");
+    StoredSettings{dir.path};
+    writeFile(dir.db(), "second bad store");
+    StoredSettings{dir.path};
+    EXPECT_EQ(readFile(dir.db() + ".corrupt-1"), "first bad store");
+    EXPECT_EQ(readFile(dir.db() + ".corrupt-2"), "second bad store");
+}
+
+TEST(StoredSettings, EmptyFileIsAFreshStore) {
+    TempDir dir;
+    writeFile(dir.db(), "");
+    Warnings warnings;
+    {
+        StoredSettings s(dir.path);
+        s.setInt("hs", 2);
+    }
+    StoredSettings s(dir.path);
+    EXPECT_EQ(s.getInt("hs"), 2);
+    EXPECT_TRUE(warnings.lines.empty());
+    EXPECT_FALSE(fs::exists(dir.db() + ".corrupt-1"));
+}
+
+TEST(StoredSettings, BadRowsCostOnlyTheirKey) {
+    TempDir dir;
+    {
+        StoredSettings s(dir.path);
+        s.setInt("good", 1);
+        s.setInt("big", 1);
+        s.setInt("odd type", 1);
+        s.setString("no text", "x");
+    }
+    sql(dir.db(),
+        "UPDATE settings SET ival = 4294967296 WHERE key = 'big';"
+        "UPDATE settings SET type = 9 WHERE key = 'odd type';"
+        "UPDATE settings SET sval = NULL WHERE key = 'no text';");
+    Warnings warnings;
+    StoredSettings s(dir.path);
+    EXPECT_EQ(s.getInt("good"), 1);
+    EXPECT_EQ(s.getInt("big", -1), -1);
+    EXPECT_EQ(s.getInt("odd type", -1), -1);
+    EXPECT_EQ(s.getString("no text", "def"), "def");
+    EXPECT_EQ(warnings.lines.size(), 3u);
+    // Writing the key again replaces the bad row.
+    s.setInt("big", 5);
+    s.flush();
+    StoredSettings again(dir.path);
+    EXPECT_EQ(again.getInt("big"), 5);
+}
+
+TEST(StoredSettings, UnusableFolderThrowsNamingIt) {
+    TempDir dir;
+    const std::string file = dir.path + "/plain-file";
+    writeFile(file, "not a folder");
+    for (const std::string& folder : {file + "/sub", file, file + "/a/b"}) {
+        SCOPED_TRACE(folder);
+        try {
+            StoredSettings s(folder);
+            ADD_FAILURE() << "no StoreError";
+        } catch (const StoreError& e) {
+            EXPECT_NE(std::string(e.what()).find("\"" + folder + "\""), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(readFile(file), "not a folder");
+}
+
+TEST(StoredSettings, MissingFolderIsCreated) {
+    TempDir dir;
+    const std::string folder = dir.path + "/a/b";
+    {
+        StoredSettings s(folder);
+        s.setInt("openLevel", 4);
+    }
+    EXPECT_TRUE(fs::exists(folder + "/settings.db"));
+    EXPECT_EQ(StoredSettings(folder).getInt("openLevel"), 4);
+}
+
+}  // namespace
