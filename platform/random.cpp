@@ -35,8 +35,8 @@ int Random::range(int min, int max) {
 }
 
 float Random::value() {
-    // 24 random bits over 2^24 - 1 steps, so both 0 and 1 can come out.
-    return float(next() >> 40) / float((1u << 24) - 1);
+    // 20 random bits over 2^20 - 1 steps, so both 0 and 1 can come out.
+    return float(next() >> 44) / float((1u << 20) - 1);
 }
 
 float Random::range(float min, float max) {
