@@ -1,0 +1,37 @@
+// One engine frame with 1,000 entities that each carry one empty behaviour, headless.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/engine.h"
+#include "platform/headless/headless_device.h"
+#include "platform/registry.h"
+
+namespace {
+class EmptyBehaviour : public platform::Behaviour {};
+AUTOGUN_BEHAVIOUR(EmptyBehaviour) {}
+
+std::string emptyContent() {
+    const auto dir = std::filesystem::temp_directory_path() / "autogun-bench-content";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "build.json") << R"({"scenes": []})";
+    return dir.string();
+}
+}  // namespace
+
+static void BM_EngineFrame1000Entities(benchmark::State& state) {
+    platform::EngineConfig config;
+    config.contentDir = emptyContent();
+    platform::Engine engine(config, std::make_unique<platform::HeadlessDevice>());
+    platform::Scene& scene = *engine.scene();
+    for (int i = 0; i < 1000; ++i) {
+        platform::Entity& e = scene.create("e" + std::to_string(i));
+        e.add<EmptyBehaviour>();
+        scene.runCreates(e);
+    }
+    engine.frame(1.0f / 60.0f);  // starts
+    for (auto _ : state) engine.frame(1.0f / 60.0f);
+    state.counters["entities"] = 1000;
+}
+BENCHMARK(BM_EngineFrame1000Entities)->Unit(benchmark::kMicrosecond);
