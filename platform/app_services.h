@@ -1,0 +1,28 @@
+#pragma once
+// Application services: the settings file, opening an external URL, quitting.
+//
+// Settings are content/config.json with a config.json in the stored-settings folder merged on
+// top (objects merge key by key), read once when the engine starts:
+//   {"ads": {...}, "store": {"host": "play.google.com", "packageId": "com.autogun.game"}}
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace platform::app {
+
+// The merged settings (an object; empty when there are none).
+const nlohmann::json& config();
+// Reads and merges the settings of a content folder and a stored-settings folder (empty: none).
+// Problems are logged as warnings and the part in error is left out.
+nlohmann::json loadConfig(const std::string& contentDir, const std::string& storeDir);
+
+// The store page settings ("" when absent).
+const std::string& storeHost();
+const std::string& packageId();
+
+// Opens an https URL in the system browser. Anything else is refused with a warning.
+bool openUrl(const std::string& url);
+// Persists the stored settings, then ends the game loop.
+void quit();
+
+}  // namespace platform::app
