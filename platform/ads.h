@@ -4,10 +4,11 @@
 // The service built in is local and needs no network. After initialise(), each placement of the
 // config becomes ready after the load delay (real seconds, config "ads.loadDelay", default 1).
 // Showing a full-screen placement suspends the game loop (as in the background) and shows:
-//  - an interstitial: a "Test ad" card whose close control appears after kCloseDelay seconds;
-//    closing it finishes the ad (Finished);
-//  - a rewarded video: a countdown of kRewardedSeconds with a skip control; skipping gives
-//    Skipped, watching to the end and closing gives Finished.
+//  - an interstitial: a "Test ad" card whose close control appears after "ads.closeDelay"
+//    seconds (kCloseDelay); closing it finishes the ad (Finished);
+//  - a rewarded video: a countdown of "ads.rewardedSeconds" (kRewardedSeconds) with a skip
+//    control; skipping gives Skipped; at the end the skip control gives way to a close control,
+//    and closing gives Finished.
 // A shown placement loads again (ready after the load delay). With config "ads.fail" true every
 // show fails (onAdError, then onAdFinished with Failed). The banner is a strip at its position.
 //
@@ -20,7 +21,7 @@
 //
 // Settings (content/config.json, overridden by a config.json in the stored-settings folder):
 //   {"ads": {"gameId": "1234567", "testMode": true, "loadDelay": 1.0, "fail": false,
-//            "defaultPlacement": "video",
+//            "closeDelay": 1.5, "rewardedSeconds": 5, "defaultPlacement": "video",
 //            "placements": {"video": "interstitial", "rewardedHealAD": "rewarded", "bannerAD": "banner"}}}
 #include <string>
 #include <string_view>
@@ -43,8 +44,8 @@ public:
     virtual void onAdFinished(std::string_view placement, AdResult result) {}
 };
 
-constexpr float kCloseDelay = 1.5f;       // seconds before an interstitial can be closed
-constexpr float kRewardedSeconds = 5.0f;  // length of a rewarded video
+constexpr float kCloseDelay = 1.5f;       // default seconds before an interstitial can be closed
+constexpr float kRewardedSeconds = 5.0f;  // default length of a rewarded video
 
 // Initialising again (every level start does) keeps the placements' state.
 void initialise(std::string_view gameId, bool testMode);

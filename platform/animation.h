@@ -8,9 +8,9 @@
 //   {"type": "animator", "controller": "player", "enabled": true}
 //
 // Clips animate the local transform (position, rotation about z, scale) of the animated entity
-// or of a descendant ("./panel"), the colour or alpha of its sprite renderer, and its sprite.
-// An entity without a sprite renderer (a UI element) gets its colour, offset and scale through
-// an AnimatedLook component instead, which the UI draws with (see below).
+// or of a descendant ("./panel"), and the colour, alpha or sprite of its sprite renderer, or,
+// when it has none, of its UI image, else its UI text (UI elements move and scale with their
+// entity's transform, so transform tracks work on them too).
 //
 // Animators advance after the late-frame hooks with the scaled frame delta, so they stand still
 // at time scale 0; a controller marked "unscaled" advances with real time (UI that must move
@@ -31,7 +31,7 @@ namespace platform {
 
 // ---------------------------------------------------------------- controller data (content)
 
-enum class AnimProperty { Position, Rotation, Scale, Color, Alpha, Sprite, LookOffset, LookScale };
+enum class AnimProperty { Position, Rotation, Scale, Color, Alpha, Sprite };
 
 struct AnimTrack {
     std::string target;      // "" for the animated entity itself, else a child path ("panel/title")
@@ -127,19 +127,6 @@ std::unique_ptr<AnimatorController> parseController(const std::string& name, con
 
 // ---------------------------------------------------------------- components
 
-// What the UI draws an element with on top of its own colour, position and scale. Added by an
-// animator to a target entity that has no sprite renderer, when a clip animates its colour,
-// alpha, "lookOffset" or "lookScale". The UI multiplies its element's colour by `color`, moves
-// it by `offset` (canvas units) and scales it by `scale` about its centre.
-class AnimatedLook : public Component {
-public:
-    static constexpr const char* kLabel = "animated look";
-    Color color;
-    glm::vec2 offset{0.0f};
-    glm::vec2 scale{1.0f};
-    const Sprite* sprite = nullptr;  // a sprite track's frame, when set (null: the element's own)
-};
-
 class Animator : public Component {
 public:
     static constexpr const char* kLabel = "animation controller";
@@ -173,7 +160,7 @@ public:
     // Advances by `dt` seconds and applies the current poses (the animation system calls it).
     void update(float dt);
 
-    void onAttached() override { bind(); }
+    void onAttached() override;
     void onActiveChanged(bool active) override;
 
 private:
@@ -184,9 +171,10 @@ private:
         bool ended = false;
     };
     void bind();
+    void resolveTargets();
     void resetLayers();
     void enter(LayerState& ls, int state, float timeSeconds);
-    void applyLayer(const AnimLayer& layer, const LayerState& ls);
+    void applyLayer(size_t layer);
     Entity* resolve(std::string_view path);
 
     const AnimatorController* controller_ = nullptr;

@@ -138,7 +138,6 @@ private:
     std::vector<Particle> live_;
     std::vector<Motion> motion_;
     bool emitting_ = false;
-    bool playPending_ = false;   // play() asked before the first update: emit then
     float time_ = 0.0f;          // seconds since play (within the current loop)
     float rateCarry_ = 0.0f;
     size_t nextBurst_ = 0;

@@ -1,0 +1,94 @@
+// The SDL2_mixer end of audio. The sound device opens on the first sound asked for; a machine
+// without one (or a failing driver) runs silent after one warning.
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/audio_backend.h"
+#include "platform/log.h"
+
+namespace platform::audio {
+
+namespace {
+
+class Mixer : public Backend {
+public:
+    ~Mixer() override { close(); }
+
+    bool play(AudioClip& clip, float volume) override {
+        if (!open()) return false;
+        if (!clip.chunk) {
+            if (clip.bytes.empty()) return false;  // failed to decode before
+            SDL_RWops* rw = SDL_RWFromConstMem(clip.bytes.data(), int(clip.bytes.size()));
+            Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+            if (!chunk) {
+                log::warning("sound clip \"" + clip.name + "\" cannot be decoded: " + std::string(Mix_GetError()));
+                clip.bytes.clear();  // decoded never: skip it from now on
+                return false;
+            }
+            clip.chunk = chunk;
+            decoded_.push_back(&clip);
+        }
+        // Pick a free voice first so that its volume is set before the first sample plays; with
+        // none free the new sound is dropped rather than cutting another.
+        const int channel = Mix_GroupAvailable(-1);
+        if (channel < 0) return false;
+        Mix_Volume(channel, int(volume * float(MIX_MAX_VOLUME) + 0.5f));
+        return Mix_PlayChannel(channel, static_cast<Mix_Chunk*>(clip.chunk), 0) >= 0;
+    }
+
+    void setPaused(bool paused) override {
+        if (!opened_) return;
+        if (paused) Mix_Pause(-1);
+        else Mix_Resume(-1);
+    }
+
+    int voicesInUse() override { return opened_ ? Mix_Playing(-1) : 0; }
+
+private:
+    bool open() {
+        if (opened_) return true;
+        if (failed_) return false;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            fail(std::string("no audio: ") + SDL_GetError());
+            return false;
+        }
+        if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+            fail(std::string("no audio device: ") + Mix_GetError());
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return false;
+        }
+        Mix_AllocateChannels(kVoices);
+        opened_ = true;
+        return true;
+    }
+    void fail(const std::string& why) {
+        failed_ = true;
+        log::warning(why + " (the game runs without sound)");
+    }
+    void close() {
+        if (!opened_) return;
+        Mix_HaltChannel(-1);
+        for (AudioClip* c : decoded_) {
+            Mix_FreeChunk(static_cast<Mix_Chunk*>(c->chunk));
+            c->chunk = nullptr;
+        }
+        decoded_.clear();
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        opened_ = false;
+    }
+
+    bool opened_ = false;
+    bool failed_ = false;
+    std::vector<AudioClip*> decoded_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> makeMixerBackend() { return std::make_unique<Mixer>(); }
+
+}  // namespace platform::audio
