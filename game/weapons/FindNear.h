@@ -1,0 +1,43 @@
+#pragma once
+// The player's auto-aim gun: turns to the nearest enemy in range every frame, fires on its own at
+// a fixed cadence, and picks the colour of the player's bullets from the gun pickups' flags.
+#include "platform/animation.h"
+#include "platform/behaviour.h"
+#include "platform/registry.h"
+#include "platform/render.h"
+
+namespace game {
+
+class FindNear : public platform::Behaviour {
+public:
+    platform::TemplateRef bulletPrefab;
+    platform::TemplateRef sekenBullet;
+    // The sprite renderer of the bulletPrefab template itself: recolouring it recolours every
+    // bullet spawned afterwards. Owned by the content, which outlives every scene.
+    platform::SpriteRenderer* bulletRenderer = nullptr;
+    bool white = false;
+    bool red = false;
+    bool yellow = false;
+    bool blue = false;
+    bool magenta = false;
+    bool cyan = false;
+    bool IsSekenBullet = false;
+    platform::TemplateRef gunFireEff;
+    platform::TransformRef player;
+    platform::TransformRef gunFirePoint;
+    float fireElapsedTime = 0.0f;
+    float fireDelay = 0.0f;
+    float realFireDelay = 0.0f;
+    float PowerUpFireSpeed = 0.0f;
+    float bulletForce = 2.0f;
+    bool canShoot = false;
+    // Squared range: an enemy is in range while its squared distance is below this.
+    float distance = 0.0f;
+    platform::Ref<platform::Animator> anim;
+
+    void onStart() override;
+    void onFrame() override;
+    void Shoot();
+};
+
+}  // namespace game
