@@ -1,0 +1,14 @@
+#include "game/menus/HSMAIN.h"
+
+#include "game/common/keys.h"
+#include "platform/engine.h"
+#include "platform/registry.h"
+#include "platform/settings.h"
+
+namespace game {
+
+void HSMAIN::onStart() { hsTextMain->setText(platform::settings().getInt(keys::SaveHScore, 0)); }
+
+AUTOGUN_BEHAVIOUR(HSMAIN) { c.field("hsTextMain", &HSMAIN::hsTextMain); }
+
+}  // namespace game

@@ -1,0 +1,15 @@
+#pragma once
+// The main menu's best-score label, written once when the menu opens.
+#include "platform/behaviour.h"
+#include "platform/ui.h"
+
+namespace game {
+
+class HSMAIN : public platform::Behaviour {
+public:
+    platform::Ref<platform::UIText> hsTextMain;
+
+    void onStart() override;
+};
+
+}  // namespace game

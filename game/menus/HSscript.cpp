@@ -1,0 +1,28 @@
+#include "game/menus/HSscript.h"
+
+#include "game/common/keys.h"
+#include "platform/engine.h"
+#include "platform/registry.h"
+#include "platform/settings.h"
+
+namespace game {
+
+void HSscript::onStart() { hsText->setText(platform::settings().getInt(keys::SaveHScore, 0)); }
+
+void HSscript::onFrame() {
+    auto& store = platform::settings();
+    gemCount = store.getInt(keys::hs, 0);
+    if (gemCount > store.getInt(keys::SaveHScore, 0)) {
+        store.setInt(keys::SaveHScore, gemCount);
+        hsText->setText(gemCount);
+    }
+}
+
+AUTOGUN_BEHAVIOUR(HSscript) {
+    c.field("hsScore", &HSscript::hsScore);
+    c.field("hsText", &HSscript::hsText);
+    c.field("gemCount", &HSscript::gemCount);
+    c.field("gemCountText", &HSscript::gemCountText);
+}
+
+}  // namespace game
