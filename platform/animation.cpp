@@ -174,9 +174,11 @@ void parseTrack(const json& spec, AnimTrack& track, AnimatorController& c, Colle
         last = t;
     }
     // Mixed 2- and 3-component keys would jump in z: all keys keep z unless every key gives it.
-    bool allZ = true;
-    for (auto& v : track.values) allZ = allZ && v.w == 1.0f;
-    for (auto& v : track.values) v.w = allZ ? 1.0f : 0.0f;
+    if (track.property == AnimProperty::Position || track.property == AnimProperty::Scale) {
+        bool allZ = true;
+        for (auto& v : track.values) allZ = allZ && v.w == 1.0f;
+        for (auto& v : track.values) v.w = allZ ? 1.0f : 0.0f;
+    }
 }
 
 void parseLayer(const json& spec, AnimLayer& layer, AnimatorController& c, CollectContext& ctx,
@@ -195,7 +197,7 @@ void parseLayer(const json& spec, AnimLayer& layer, AnimatorController& c, Colle
     }
     for (auto& [name, s] : spec["states"].items()) {
         AnimState& st = layer.states[size_t(layer.find(name))];
-        ctx.setWhere(where + "state \"" + name + "\"");
+        ctx.setWhere(where + ": state \"" + name + "\"");
         if (!s.is_object()) {
             ctx.error("a state is an object with \"tracks\"");
             continue;
@@ -270,6 +272,7 @@ void parseLayer(const json& spec, AnimLayer& layer, AnimatorController& c, Colle
                 if (t["atEnd"].is_boolean()) tr.atEnd = t["atEnd"].get<bool>();
                 else ctx.error("\"atEnd\" must be a bool");
             }
+            bool badCondition = false;
             if (t.contains("when")) {
                 if (!t["when"].is_object()) {
                     ctx.error("\"when\" is {\"Parameter\": true|false, ...}");
@@ -279,11 +282,13 @@ void parseLayer(const json& spec, AnimLayer& layer, AnimatorController& c, Colle
                     const int pi = c.findParameter(p);
                     if (pi < 0 || !v.is_boolean()) {
                         ctx.error("\"when\" names unknown parameter \"" + p + "\" or a value that is not a bool");
+                        badCondition = true;
                         continue;
                     }
                     tr.when.push_back({pi, v.get<bool>()});
                 }
             }
+            if (badCondition) continue;
             if (tr.when.empty() && !tr.atEnd) {
                 ctx.error("a transition needs \"when\" conditions or \"atEnd\"");
                 continue;
@@ -372,14 +377,14 @@ std::unique_ptr<AnimatorController> parseController(const std::string& name, con
                     ctx.error("each layer is an object with \"states\"");
                     continue;
                 }
-                parseLayer(l, layer, *c, ctx, spriteIndex, c->file + ": layer \"" + layer.name + "\" ");
+                parseLayer(l, layer, *c, ctx, spriteIndex, c->file + ": layer \"" + layer.name + "\"");
                 c->layers.push_back(std::move(layer));
             }
         }
     } else {
         AnimLayer layer;
         layer.name = "Base";
-        parseLayer(spec, layer, *c, ctx, spriteIndex, c->file + ": ");
+        parseLayer(spec, layer, *c, ctx, spriteIndex, c->file);
         c->layers.push_back(std::move(layer));
     }
     if (errors.size() != before) return nullptr;

@@ -295,7 +295,7 @@ void ParticleEffect::play() {
     if (!def_) return;
     emitting_ = true;
     time_ = 0.0f;
-    rateCarry_ = 0.0f;
+    rateEmitted_ = 0;
     nextBurst_ = 0;
 }
 
@@ -382,19 +382,27 @@ void ParticleEffect::update(float dt, Random& rng) {
         ++i;
     }
     if (!emitting_) return;
-    // Emit what falls due in this update: bursts whose time has come, and the steady rate.
+    // Emit what falls due in this update: bursts whose time has come, and the steady rate
+    // (counted from the start of the pass, so that no fraction is lost to rounding).
+    auto emitDue = [&]() {
+        while (nextBurst_ < d.bursts.size() && d.bursts[nextBurst_].time <= time_) emit(d.bursts[nextBurst_++].count, rng);
+        if (d.rate > 0.0f) {
+            const int target = int(std::floor(double(d.rate) * double(std::min(time_, d.duration)) + 1e-4));
+            if (target > rateEmitted_) {
+                emit(target - rateEmitted_, rng);
+                rateEmitted_ = target;
+            }
+        }
+    };
     time_ += dt;
-    while (nextBurst_ < d.bursts.size() && d.bursts[nextBurst_].time <= time_) emit(d.bursts[nextBurst_++].count, rng);
-    if (d.rate > 0.0f) {
-        rateCarry_ += d.rate * std::min(dt, std::max(0.0f, d.duration - (time_ - dt)));
-        const int n = int(rateCarry_);
-        rateCarry_ -= float(n);
-        emit(n, rng);
-    }
+    emitDue();
     if (time_ >= d.duration && nextBurst_ >= d.bursts.size()) {
         if (d.loop) {
+            // The next pass begins within this update.
             time_ = std::fmod(time_, d.duration);
             nextBurst_ = 0;
+            rateEmitted_ = 0;
+            emitDue();
         } else {
             emitting_ = false;
         }

@@ -139,7 +139,7 @@ private:
     std::vector<Motion> motion_;
     bool emitting_ = false;
     float time_ = 0.0f;          // seconds since play (within the current loop)
-    float rateCarry_ = 0.0f;
+    int rateEmitted_ = 0;        // rate-driven births in this pass
     size_t nextBurst_ = 0;
     size_t registryIndex_ = 0;
     friend struct ParticleRegistry;
