@@ -1,5 +1,7 @@
 #include "app/app.h"
 
+#include "app/play.h"
+
 #include <CLI/CLI.hpp>
 #include <filesystem>
 
@@ -23,13 +25,29 @@ int main(int argc, char** argv) {
     auto* checkCmd = cli.add_subcommand("check", "Validate every scene and template of the content");
     checkCmd->add_option("--content", contentDir, "Content folder");
 
+
+    // `play` is also what runs without a subcommand, with the same options.
+    PlayOptions playOpt;
+    uint64_t seed = 0;
+    auto* playCmd = cli.add_subcommand("play", "Play in a window (the default)");
+    for (CLI::App* a : {static_cast<CLI::App*>(&cli), playCmd}) {
+        a->add_option("scene", playOpt.scene, "Scene to start in: a build index or a scene name (default: build index 0)");
+        a->add_option("--content", contentDir, "Content folder");
+        a->add_option("--store", playOpt.storeDir, "Stored-settings folder (default: the per-user data folder)");
+        a->add_option("--seed", seed, "Random seed (default: a fresh one, written to the log)");
+        a->add_option("--quit-after", playOpt.quitAfter, "Quit after this many seconds")->group("");
+        a->add_flag("--software", playOpt.software, "Draw with the software renderer");
+    }
+
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return cli.exit(e);
     }
     if (*checkCmd) return check(contentDir);
-    return 0;
+    playOpt.contentDir = contentDir;
+    if (cli.count("--seed") || playCmd->count("--seed")) playOpt.seed = seed;
+    return play(playOpt);
 }
 
 }  // namespace autogun::app

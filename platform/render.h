@@ -20,6 +20,7 @@ struct Sprite {
     glm::vec2 sizePixels{0.0f};     // in the file's own pixels
     glm::vec2 pivot{0.5f, 0.5f};    // 0..1, origin bottom left
     float pixelsPerUnit = 100.0f;
+    std::string file;               // the file it was read from (the video backend rasterises it)
     void* texture = nullptr;        // the video backend's texture (null headless or not yet drawn)
     glm::vec2 worldSize() const { return sizePixels / pixelsPerUnit; }
 };
@@ -28,8 +29,10 @@ namespace sprites {
 // The sprite of that name, loaded on first use; null when no such file exists. Never freed
 // before the process ends, so pointers to sprites stay valid across scenes.
 const Sprite* find(std::string_view name);
-// The folder sprites are read from (the content folder's "sprites").
+// The folder sprites are read from (the content folder's "sprites"). Changing it starts a new
+// lookup table; sprites already handed out stay valid.
 void setFolder(const std::string& dir);
+const std::string& folder();
 }  // namespace sprites
 
 // A sprite by name in content and fields.

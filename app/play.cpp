@@ -1,0 +1,101 @@
+#include "app/play.h"
+
+#include <SDL.h>
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/content.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/sdl/sdl_device.h"
+
+namespace autogun::app {
+
+namespace {
+
+std::string userFolder() {
+    char* p = SDL_GetPrefPath("autogun", "autogun");
+    if (!p) return {};
+    std::string s(p);
+    SDL_free(p);
+    while (!s.empty() && s.back() == '/') s.pop_back();
+    return s;
+}
+
+// "3" loads build index 3; anything else is a scene name.
+bool loadFirstScene(platform::Engine& engine, const std::string& scene) {
+    if (scene.empty()) return engine.loadSceneNow(0);
+    int index = 0;
+    const char* end = scene.data() + scene.size();
+    if (auto r = std::from_chars(scene.data(), end, index); r.ec == std::errc() && r.ptr == end)
+        return engine.loadSceneNow(index);
+    return engine.loadSceneNow(scene);
+}
+
+}  // namespace
+
+int play(const PlayOptions& options) {
+    std::string store = options.storeDir.empty() ? userFolder() : options.storeDir;
+    if (!store.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(store, ec);
+        if (ec) {
+            std::fprintf(stderr, "autogun: cannot use the data folder %s: %s\n", store.c_str(), ec.message().c_str());
+            return 1;
+        }
+        platform::log::openFile(store + "/autogun.log");
+    }
+
+    platform::sdl::DeviceOptions dopt;
+    dopt.contentDir = options.contentDir;
+    dopt.software = options.software;
+    std::string error;
+    auto device = platform::sdl::SdlDevice::open(dopt, error);
+    if (!device) {
+        std::fprintf(stderr, "autogun: %s\n", error.c_str());
+        return 1;
+    }
+    platform::sdl::SdlDevice* dev = device.get();
+
+    platform::EngineConfig config;
+    config.contentDir = options.contentDir;
+    config.storeDir = store;
+    config.headless = false;
+    config.screen = dev->screenSize();
+    config.seed = options.seed ? *options.seed : uint64_t(SDL_GetPerformanceCounter());
+    platform::log::info("seed " + std::to_string(config.seed));
+    platform::Engine engine(config, std::move(device));
+
+    if (!engine.content().errors().empty()) {
+        for (auto& e : engine.content().errors()) platform::log::warning(e.text());
+        dev->notice(std::to_string(engine.content().errors().size()) + " content problems (see the log or autogun check)");
+    }
+    if (!loadFirstScene(engine, options.scene)) {
+        const std::string& why = engine.lastLoadError();
+        dev->notice(why.empty() ? "the first scene cannot be loaded" : why);
+    }
+
+    const double freq = double(SDL_GetPerformanceFrequency());
+    const Uint64 start = SDL_GetPerformanceCounter();
+    Uint64 last = start;
+    while (engine.running()) {
+        const Uint64 now = SDL_GetPerformanceCounter();
+        const float dt = float(double(now - last) / freq);
+        last = now;
+        engine.frame(dt);
+        if (options.quitAfter > 0.0 && double(SDL_GetPerformanceCounter() - start) / freq >= options.quitAfter)
+            engine.quit();
+        if (dev->inBackground()) {
+            SDL_Delay(50);  // nothing to draw: wait for the window to come back
+        } else if (!dev->vsync()) {
+            // Without vsync, pace to about 60 frames a second.
+            const double spent = double(SDL_GetPerformanceCounter() - now) / freq;
+            if (spent < 1.0 / 60.0) SDL_Delay(Uint32((1.0 / 60.0 - spent) * 1000.0));
+        }
+    }
+    return 0;
+}
+
+}  // namespace autogun::app

@@ -1,0 +1,394 @@
+#include "platform/render.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <unordered_map>
+
+#include "platform/content.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/scene.h"
+
+namespace platform {
+
+// ---------------------------------------------------------------- sprites
+
+namespace {
+
+struct SpriteTable {
+    std::string folder;
+    bool metaRead = false;
+    float pixelsPerUnit = 100.0f;
+    std::unordered_map<std::string, glm::vec2, StringHash, std::equal_to<>> pivots;
+    // null entries remember names that have no file, so a missing sprite costs one lookup
+    std::unordered_map<std::string, Sprite*, StringHash, std::equal_to<>> byName;
+};
+
+SpriteTable& table() {
+    static SpriteTable t;
+    return t;
+}
+
+// Every sprite ever loaded; never freed, so pointers stay valid across scenes and folders.
+std::vector<std::unique_ptr<Sprite>>& store() {
+    static std::vector<std::unique_ptr<Sprite>> s;
+    return s;
+}
+
+void readMeta(SpriteTable& t) {
+    t.metaRead = true;
+    std::string text;
+    const std::string file = t.folder + "/sprites.json";
+    if (!files::exists(file) || !files::read(file, text)) return;
+    json j = json::parse(text, nullptr, false);
+    if (!j.is_object()) {
+        log::warning(file + ": not a JSON object; sprite pivots fall back to the centre");
+        return;
+    }
+    if (j.contains("pixelsPerUnit")) {
+        if (j["pixelsPerUnit"].is_number() && j["pixelsPerUnit"].get<float>() > 0.0f)
+            t.pixelsPerUnit = j["pixelsPerUnit"].get<float>();
+        else
+            log::warning(file + ": \"pixelsPerUnit\" must be a positive number");
+    }
+    if (j.contains("sprites") && j["sprites"].is_object()) {
+        for (auto& [name, v] : j["sprites"].items()) {
+            if (!v.is_object() || !v.contains("pivot")) continue;
+            const json& p = v["pivot"];
+            if (p.is_array() && p.size() == 2 && p[0].is_number() && p[1].is_number())
+                t.pivots[name] = {p[0].get<float>(), p[1].get<float>()};
+            else
+                log::warning(file + ": pivot of \"" + name + "\" must be [x, y]");
+        }
+    }
+}
+
+// A length attribute such as width="22", width="22px" or width="22.5".
+bool svgLength(std::string_view tag, std::string_view attr, float& out) {
+    size_t pos = 0;
+    while ((pos = tag.find(attr, pos)) != std::string_view::npos) {
+        const bool boundary = pos == 0 || tag[pos - 1] == ' ' || tag[pos - 1] == '\n' || tag[pos - 1] == '\t' ||
+                              tag[pos - 1] == '\r';
+        size_t p = pos + attr.size();
+        while (p < tag.size() && tag[p] == ' ') ++p;
+        if (!boundary || p >= tag.size() || tag[p] != '=') {
+            pos += attr.size();
+            continue;
+        }
+        ++p;
+        while (p < tag.size() && tag[p] == ' ') ++p;
+        if (p >= tag.size() || (tag[p] != '"' && tag[p] != '\'')) return false;
+        const char quote = tag[p++];
+        const size_t end = tag.find(quote, p);
+        if (end == std::string_view::npos) return false;
+        const std::string value(tag.substr(p, end - p));
+        char* stop = nullptr;
+        const float v = std::strtof(value.c_str(), &stop);
+        if (stop == value.c_str() || !(v > 0.0f) || !std::isfinite(v)) return false;
+        const std::string unit(stop);
+        if (!unit.empty() && unit != "px") return false;
+        out = v;
+        return true;
+    }
+    return false;
+}
+
+// Width and height of an SVG from its root element (width/height, else the viewBox).
+bool svgSize(const std::string& text, glm::vec2& size) {
+    const size_t start = text.find("<svg");
+    if (start == std::string::npos) return false;
+    const size_t end = text.find('>', start);
+    if (end == std::string::npos) return false;
+    const std::string_view tag(text.data() + start, end - start);
+    float w = 0, h = 0;
+    if (svgLength(tag, "width", w) && svgLength(tag, "height", h)) {
+        size = {w, h};
+        return true;
+    }
+    const size_t vb = tag.find("viewBox");
+    if (vb == std::string_view::npos) return false;
+    const size_t q = tag.find_first_of("\"'", vb);
+    if (q == std::string_view::npos) return false;
+    float x, y;
+    if (std::sscanf(std::string(tag.substr(q + 1)).c_str(), "%f%*[ ,]%f%*[ ,]%f%*[ ,]%f", &x, &y, &w, &h) != 4 ||
+        !(w > 0) || !(h > 0))
+        return false;
+    size = {w, h};
+    return true;
+}
+
+// Width and height from a PNG's header chunk.
+bool pngSize(const std::string& data, glm::vec2& size) {
+    static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (data.size() < 24 || std::memcmp(data.data(), sig, 8) != 0 || data.compare(12, 4, "IHDR") != 0) return false;
+    auto be32 = [&](size_t at) {
+        const auto* p = reinterpret_cast<const unsigned char*>(data.data() + at);
+        return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+    };
+    const uint32_t w = be32(16), h = be32(20);
+    if (w == 0 || h == 0 || w > 1u << 16 || h > 1u << 16) return false;
+    size = {float(w), float(h)};
+    return true;
+}
+
+Sprite* readSprite(SpriteTable& t, std::string_view name) {
+    if (name.empty() || name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos ||
+        name.find("..") != std::string_view::npos)
+        return nullptr;
+    if (!t.metaRead) readMeta(t);
+    const std::string base = t.folder + "/" + std::string(name);
+    std::string data;
+    glm::vec2 size{0.0f};
+    std::string file;
+    if (files::exists(base + ".svg") && files::read(base + ".svg", data)) {
+        if (!svgSize(data, size)) {
+            log::warning("sprite " + base + ".svg has no readable width and height");
+            return nullptr;
+        }
+        file = base + ".svg";
+    } else if (files::exists(base + ".png") && files::read(base + ".png", data)) {
+        if (!pngSize(data, size)) {
+            log::warning("sprite " + base + ".png is not a readable PNG");
+            return nullptr;
+        }
+        file = base + ".png";
+    } else {
+        return nullptr;
+    }
+    auto s = std::make_unique<Sprite>();
+    s->name = std::string(name);
+    s->sizePixels = size;
+    s->pixelsPerUnit = t.pixelsPerUnit;
+    s->file = std::move(file);
+    if (auto it = t.pivots.find(name); it != t.pivots.end()) s->pivot = it->second;
+    store().push_back(std::move(s));
+    return store().back().get();
+}
+
+}  // namespace
+
+namespace sprites {
+
+const Sprite* find(std::string_view name) {
+    SpriteTable& t = table();
+    if (auto it = t.byName.find(name); it != t.byName.end()) return it->second;
+    Sprite* s = readSprite(t, name);
+    t.byName.emplace(std::string(name), s);
+    return s;
+}
+
+void setFolder(const std::string& dir) {
+    SpriteTable& t = table();
+    if (t.folder == dir) return;
+    t.folder = dir;
+    t.metaRead = false;
+    t.pixelsPerUnit = 100.0f;
+    t.pivots.clear();
+    t.byName.clear();
+}
+
+const std::string& folder() { return table().folder; }
+
+}  // namespace sprites
+
+namespace {
+
+// Content built from another folder than the engine's (`check`, tools) reads its own sprites.
+void followContent(FieldContext& ctx) { sprites::setFolder(ctx.contentPath("sprites")); }
+
+// A sprite named in content: reported when there is no such file.
+const Sprite* contentSprite(const std::string& name, FieldContext& ctx) {
+    followContent(ctx);
+    if (const Sprite* s = sprites::find(name)) return s;
+    ctx.error("no sprite \"" + name + "\" (expected sprites/" + name + ".svg or sprites/" + name + ".png)");
+    return nullptr;
+}
+
+bool hexDigit(char c, int& v) {
+    if (c >= '0' && c <= '9') v = c - '0';
+    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+    else return false;
+    return true;
+}
+
+}  // namespace
+
+void FieldTraits<SpriteRef>::set(SpriteRef& v, const json& j, FieldContext& ctx) {
+    if (j.is_null()) {
+        v.sprite = nullptr;
+        return;
+    }
+    if (!j.is_string()) {
+        ctx.error("expected a sprite name (string) or null");
+        return;
+    }
+    v.sprite = contentSprite(j.get<std::string>(), ctx);
+}
+
+json FieldTraits<SpriteRef>::get(const SpriteRef& v) { return v ? json(v->name) : json(nullptr); }
+
+void FieldTraits<Color>::set(Color& v, const json& j, FieldContext& ctx) {
+    if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
+        float c[4] = {1, 1, 1, 1};
+        for (size_t i = 0; i < j.size(); ++i) {
+            if (!j[i].is_number()) {
+                ctx.error("a colour is [r, g, b] or [r, g, b, a] with numbers in 0..1");
+                return;
+            }
+            c[i] = std::clamp(j[i].get<float>(), 0.0f, 1.0f);
+        }
+        v = Color(c[0], c[1], c[2], c[3]);
+        return;
+    }
+    if (j.is_string()) {
+        const std::string s = j.get<std::string>();
+        if (s.size() == 7 || s.size() == 9) {
+            int d[8];
+            bool ok = s[0] == '#';
+            for (size_t i = 1; ok && i < s.size(); ++i) ok = hexDigit(s[i], d[i - 1]);
+            if (ok) {
+                auto byte = [&](int i) { return float(d[2 * i] * 16 + d[2 * i + 1]) / 255.0f; };
+                v = Color(byte(0), byte(1), byte(2), s.size() == 9 ? byte(3) : 1.0f);
+                return;
+            }
+        }
+    }
+    ctx.error("a colour is [r, g, b], [r, g, b, a] (0..1) or \"#rrggbb\" / \"#rrggbbaa\"");
+}
+
+void FieldTraits<Material>::set(Material& v, const json& j, FieldContext& ctx) {
+    if (j.is_string() && j.get<std::string>() == "normal") v = Material::normal();
+    else if (j.is_string() && j.get<std::string>() == "white") v = Material::white();
+    else ctx.error("a material is \"normal\" or \"white\"");
+}
+
+// ---------------------------------------------------------------- component kinds
+
+namespace {
+
+template <class T>
+void readField(const json& spec, const char* key, T& out, BuildContext& ctx) {
+    if (!spec.contains(key)) return;
+    const std::string saved = ctx.field;
+    ctx.field = saved + "." + key;
+    FieldTraits<T>::set(out, spec[key], ctx);
+    ctx.field = saved;
+}
+
+void checkKeys(const json& spec, std::initializer_list<const char*> allowed, BuildContext& ctx) {
+    for (auto& [key, value] : spec.items()) {
+        if (key == "type" || key == "comment") continue;
+        bool ok = false;
+        for (const char* a : allowed) ok = ok || key == a;
+        if (!ok) ctx.error("unknown key \"" + key + "\"");
+    }
+}
+
+void loadSpriteRenderer(Entity& e, const json& spec, BuildContext& ctx) {
+    checkKeys(spec, {"sprite", "color", "material", "order", "enabled", "flipX"}, ctx);
+    if (e.getExact<SpriteRenderer>()) {
+        ctx.error("an entity has at most one sprite renderer");
+        return;
+    }
+    auto& r = e.add<SpriteRenderer>();
+    readField(spec, "sprite", r.sprite, ctx);
+    readField(spec, "color", r.color, ctx);
+    readField(spec, "material", r.material, ctx);
+    readField(spec, "order", r.sortingOrder, ctx);
+    readField(spec, "enabled", r.enabled, ctx);
+    readField(spec, "flipX", r.flipX, ctx);
+}
+
+void loadView(Entity& e, const json& spec, BuildContext& ctx) {
+    checkKeys(spec, {"halfHeight", "background", "main"}, ctx);
+    auto& v = e.add<View>();
+    readField(spec, "halfHeight", v.halfHeight, ctx);
+    if (!(v.halfHeight > 0.0f)) {
+        ctx.error("\"halfHeight\" must be a positive number of world units");
+        v.halfHeight = 7.0f;
+    }
+    readField(spec, "background", v.background, ctx);
+    readField(spec, "main", v.main, ctx);
+}
+
+}  // namespace
+
+AUTOGUN_COMPONENT_KIND("sprite", loadSpriteRenderer);
+AUTOGUN_COMPONENT_KIND("view", loadView);
+
+// The engine's content folder is where sprites come from.
+[[maybe_unused]] static const bool kSpriteFolder = registerSystemFactory(5, "sprites", [](Engine& engine) {
+    sprites::setFolder(engine.content().path("sprites"));
+    return std::unique_ptr<System>();
+});
+
+// ---------------------------------------------------------------- view
+
+namespace view {
+
+View* main() {
+    if (!Engine::exists() || !Engine::get().scene()) return nullptr;
+    Scene& sc = *Engine::get().scene();
+    // Asked several times a frame: keep the last answer while it still holds and the scene has
+    // not gained or lost entities.
+    static EntityRef cached;
+    static size_t cachedCount = 0;
+    auto usable = [&sc](Entity* e) -> View* {
+        if (!e || e->scene() != &sc || !e->activeInHierarchy() || e->destroying()) return nullptr;
+        View* v = e->getExact<View>();
+        return v && v->main ? v : nullptr;
+    };
+    if (cachedCount == sc.entities().size())
+        if (View* v = usable(cached.get())) return v;
+    cached.reset();
+    cachedCount = sc.entities().size();
+    for (auto& e : sc.entities())
+        if (View* v = usable(e.get())) {
+            cached = EntityRef(e.get());
+            return v;
+        }
+    return nullptr;
+}
+
+glm::vec3 screenToWorld(glm::vec2 screen, glm::vec2 center, float halfHeight, glm::ivec2 size) {
+    const float h = float(std::max(size.y, 1));
+    const float ppu = h / (2.0f * halfHeight);
+    return {center.x + (screen.x - float(size.x) * 0.5f) / ppu, center.y - (screen.y - h * 0.5f) / ppu, 0.0f};
+}
+
+glm::vec2 worldToScreen(glm::vec3 world, glm::vec2 center, float halfHeight, glm::ivec2 size) {
+    const float h = float(std::max(size.y, 1));
+    const float ppu = h / (2.0f * halfHeight);
+    return {float(size.x) * 0.5f + (world.x - center.x) * ppu, h * 0.5f - (world.y - center.y) * ppu};
+}
+
+namespace {
+glm::ivec2 currentScreen() {
+    return Engine::exists() ? Engine::get().device().screenSize() : glm::ivec2(1280, 720);
+}
+}  // namespace
+
+glm::vec3 screenToWorld(glm::vec2 screen) {
+    const glm::ivec2 size = currentScreen();
+    if (View* v = main()) {
+        const glm::vec3 p = v->entity().position();
+        return screenToWorld(screen, {p.x, p.y}, v->halfHeight, size);
+    }
+    return screenToWorld(screen, {0.0f, 0.0f}, float(std::max(size.y, 1)) / 200.0f, size);
+}
+
+glm::vec2 worldToScreen(glm::vec3 world) {
+    const glm::ivec2 size = currentScreen();
+    if (View* v = main()) {
+        const glm::vec3 p = v->entity().position();
+        return worldToScreen(world, {p.x, p.y}, v->halfHeight, size);
+    }
+    return worldToScreen(world, {0.0f, 0.0f}, float(std::max(size.y, 1)) / 200.0f, size);
+}
+
+}  // namespace view
+}  // namespace platform

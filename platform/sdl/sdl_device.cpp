@@ -1,0 +1,214 @@
+#include "platform/sdl/sdl_device.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+
+#include "platform/log.h"
+#include "platform/scene.h"
+
+namespace platform::sdl {
+
+namespace {
+constexpr Uint64 kNoticeMs = 4000;
+constexpr size_t kMaxNotices = 4;
+}  // namespace
+
+std::unique_ptr<SdlDevice> SdlDevice::open(const DeviceOptions& options, std::string& error) {
+    std::unique_ptr<SdlDevice> d(new SdlDevice());
+    SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
+    // The game reads fingers and the mouse separately; no synthetic copies of either.
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            error = std::string("cannot start SDL video: ") + SDL_GetError();
+            return nullptr;
+        }
+        d->ownsSdl_ = true;
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    d->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  options.size.x, options.size.y, flags);
+    if (!d->window_) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return nullptr;
+    }
+    SDL_SetWindowMinimumSize(d->window_, 320, 180);
+    const Uint32 vsync = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    if (!options.software) d->sdlRenderer_ = SDL_CreateRenderer(d->window_, -1, SDL_RENDERER_ACCELERATED | vsync);
+    if (!d->sdlRenderer_) {
+        if (!options.software) log::info(std::string("no accelerated renderer (") + SDL_GetError() + "), drawing in software");
+        d->sdlRenderer_ = SDL_CreateRenderer(d->window_, -1, SDL_RENDERER_SOFTWARE);
+        d->software_ = true;
+    }
+    if (!d->sdlRenderer_) {
+        error = std::string("cannot create a renderer: ") + SDL_GetError();
+        return nullptr;
+    }
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(d->sdlRenderer_, &info) == 0) {
+        d->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+        d->software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0 || d->software_;
+        log::info(std::string("renderer: ") + info.name + (d->vsync_ ? ", vsync" : ", no vsync"));
+    }
+    d->renderer_ = std::make_unique<Renderer>(d->sdlRenderer_);
+    const std::string font = Renderer::findFont(options.contentDir);
+    if (font.empty() || !d->renderer_->setFont(font))
+        d->notice("No UI font found (content/fonts or the build's fonts folder): texts are not shown");
+    return d;
+}
+
+SdlDevice::~SdlDevice() {
+    renderer_.reset();
+    if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (ownsSdl_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+glm::ivec2 SdlDevice::screenSize() const {
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(sdlRenderer_, &w, &h) != 0 || w <= 0 || h <= 0) return {1280, 720};
+    return {w, h};
+}
+
+void SdlDevice::handleWindowEvent(const SDL_Event& e, AppEvents& events) {
+    auto toBackground = [&] {
+        // Touches held when the app loses the screen are cancelled, never ended.
+        input_.cancelAll();
+        if (!background_) events.background = true;
+        background_ = true;
+    };
+    switch (e.type) {
+        case SDL_APP_WILLENTERBACKGROUND:
+        case SDL_APP_DIDENTERBACKGROUND:
+            toBackground();
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            background_ = false;
+            break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN:
+                    toBackground();
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_SHOWN:
+                    background_ = false;
+                    break;
+                default:
+                    break;
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void SdlDevice::poll(InputState& input, AppEvents& events) {
+    const glm::ivec2 drawable = screenSize();
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    const glm::vec2 windowToPixels{ww > 0 ? float(drawable.x) / float(ww) : 1.0f,
+                                   wh > 0 ? float(drawable.y) / float(wh) : 1.0f};
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT:
+            case SDL_APP_TERMINATING:
+                events.quit = true;
+                break;
+            case SDL_APP_WILLENTERBACKGROUND:
+            case SDL_APP_DIDENTERBACKGROUND:
+            case SDL_APP_DIDENTERFOREGROUND:
+            case SDL_WINDOWEVENT:
+                handleWindowEvent(e, events);
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_MOUSEBUTTONDOWN:
+                // A touch on a window in the background brings it back.
+                background_ = false;
+                input_.handle(e, windowToPixels, drawable);
+                break;
+            default:
+                input_.handle(e, windowToPixels, drawable);
+                break;
+        }
+    }
+    events.suspended = background_;
+    if (background_) {
+        // Nothing reaches the game in the background. Touches cancelled on the way out are kept
+        // and read as cancelled in the first frame back.
+        input.touchCount = 0;
+        input_.clearKeys();
+        return;
+    }
+    input_.frame(input);
+    if (input.keyDown[int(Key::F11)]) toggleFullscreen();
+    routeToAd(input);
+}
+
+void SdlDevice::routeToAd(InputState&) {}
+
+void SdlDevice::render(Scene& scene) {
+    if (background_) return;  // nothing is seen; the loop waits for the window to return
+    const glm::ivec2 out = screenSize();
+    renderer_->drawScene(scene, out);
+    renderer_->drawAds(out);
+    renderer_->drawNotices(liveNotices(), out);
+    SDL_RenderPresent(sdlRenderer_);
+}
+
+const std::vector<std::string>& SdlDevice::liveNotices() {
+    const Uint64 now = SDL_GetTicks64();
+    const size_t before = notices_.size();
+    notices_.erase(std::remove_if(notices_.begin(), notices_.end(), [now](const Notice& n) { return n.until <= now; }),
+                   notices_.end());
+    if (notices_.size() != before || noticesChanged_) {
+        noticeLines_.clear();
+        for (const Notice& n : notices_) noticeLines_.push_back(n.text);
+        noticesChanged_ = false;
+    }
+    return noticeLines_;
+}
+
+void SdlDevice::notice(const std::string& message) {
+    log::info("notice: " + message);
+    // A message of several lines shows its first line (the log has the rest).
+    const std::string line = message.substr(0, message.find('\n'));
+    for (Notice& n : notices_)
+        if (n.text == line) {
+            n.until = SDL_GetTicks64() + kNoticeMs;
+            return;
+        }
+    if (notices_.size() == kMaxNotices) notices_.erase(notices_.begin());
+    notices_.push_back(Notice{line, SDL_GetTicks64() + kNoticeMs});
+    noticesChanged_ = true;
+}
+
+bool SdlDevice::openUrl(const std::string& url) {
+    if (url.rfind("https://", 0) != 0) {
+        log::warning("refused to open a URL that is not https");
+        return false;
+    }
+    if (SDL_OpenURL(url.c_str()) != 0) {
+        log::warning(std::string("cannot open the URL: ") + SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+void SdlDevice::toggleFullscreen() {
+    SDL_SetWindowFullscreen(window_, fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+bool SdlDevice::fullscreen() const {
+    return (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+}
+
+}  // namespace platform::sdl

@@ -1,0 +1,72 @@
+#pragma once
+// The real device: an SDL window (resizable, landscape, F11 toggles full screen) with an
+// accelerated renderer (software when there is none) and vsync, SDL input, notices and URLs.
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/device.h"
+#include "platform/sdl/sdl_input.h"
+#include "platform/sdl/sdl_renderer.h"
+
+namespace platform::sdl {
+
+struct DeviceOptions {
+    std::string title = "Autogun";
+    glm::ivec2 size{1280, 720};
+    bool fullscreen = false;
+    bool vsync = true;
+    bool software = false;        // skip the accelerated renderer
+    std::string contentDir;       // where the UI font is looked for first
+};
+
+class SdlDevice : public Device {
+public:
+    // Opens the window; null with `error` set when SDL cannot give one.
+    static std::unique_ptr<SdlDevice> open(const DeviceOptions& options, std::string& error);
+    ~SdlDevice() override;
+
+    bool headless() const override { return false; }
+    void poll(InputState& input, AppEvents& events) override;
+    void render(Scene& scene) override;
+    glm::ivec2 screenSize() const override;
+    void notice(const std::string& message) override;
+    bool openUrl(const std::string& url) override;
+
+    void toggleFullscreen();
+    bool fullscreen() const;
+    // Present waits for the display (vsync); otherwise the caller paces frames.
+    bool vsync() const { return vsync_; }
+    bool software() const { return software_; }
+    // The window is in the background (focus lost, minimised, app in the background).
+    bool inBackground() const { return background_; }
+
+    SDL_Window* window() const { return window_; }
+    Renderer& renderer() { return *renderer_; }
+
+private:
+    SdlDevice() = default;
+    void handleWindowEvent(const SDL_Event& e, AppEvents& events);
+    void routeToAd(InputState& input);
+    const std::vector<std::string>& liveNotices();
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* sdlRenderer_ = nullptr;
+    std::unique_ptr<Renderer> renderer_;
+    InputMapper input_;
+    bool vsync_ = false;
+    bool software_ = false;
+    bool background_ = false;
+    struct Notice {
+        std::string text;
+        Uint64 until;
+    };
+    std::vector<Notice> notices_;
+    std::vector<std::string> noticeLines_;
+    bool noticesChanged_ = false;
+    bool ownsSdl_ = false;
+};
+
+}  // namespace platform::sdl

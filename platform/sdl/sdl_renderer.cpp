@@ -1,0 +1,396 @@
+#include "platform/sdl/sdl_renderer.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "platform/content.h"
+#include "platform/log.h"
+#include "platform/scene.h"
+
+namespace platform::sdl {
+
+namespace {
+constexpr float kPi = 3.14159265358979f;
+
+Uint8 byte(float v) { return Uint8(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+// Rasterisation density: screen pixels per sprite pixel, in quarter steps so that small window
+// resizes do not rasterise everything again.
+float quantiseDensity(float d) { return std::clamp(std::ceil(d * 4.0f) / 4.0f, 0.5f, 4.0f); }
+
+// The first active main view of the scene.
+const View* mainView(const Scene& scene) {
+    for (auto& e : scene.entities()) {
+        if (!e->activeInHierarchy() || e->destroying()) continue;
+        if (const View* v = e->getExact<View>(); v && v->main) return v;
+    }
+    return nullptr;
+}
+}  // namespace
+
+Renderer::Renderer(SDL_Renderer* renderer) : r_(renderer) {
+    if (!TTF_WasInit()) {
+        if (TTF_Init() == 0) ttfOwned_ = true;
+        else log::warning(std::string("SDL_ttf did not start: ") + TTF_GetError());
+    }
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+}
+
+Renderer::~Renderer() {
+    for (auto& [s, t] : sprites_) {
+        if (t.normal) SDL_DestroyTexture(t.normal);
+        if (t.white) SDL_DestroyTexture(t.white);
+    }
+    for (auto& [p, t] : texts_)
+        if (t.tex) SDL_DestroyTexture(t.tex);
+    for (auto& l : labels_)
+        if (l.tex) SDL_DestroyTexture(l.tex);
+    for (auto& [px, f] : fonts_) TTF_CloseFont(f);
+    if (ttfOwned_) TTF_Quit();
+}
+
+bool Renderer::setFont(const std::string& path) {
+    for (auto& [px, f] : fonts_) TTF_CloseFont(f);
+    fonts_.clear();
+    fontPath_.clear();
+    if (path.empty()) return false;
+    TTF_Font* probe = TTF_OpenFont(path.c_str(), 16);
+    if (!probe) {
+        log::warning("cannot open the UI font " + path + ": " + TTF_GetError());
+        return false;
+    }
+    fonts_[16] = probe;
+    fontPath_ = path;
+    return true;
+}
+
+std::string Renderer::findFont(const std::string& contentDir) {
+    std::error_code ec;
+    const std::filesystem::path fonts = std::filesystem::path(contentDir) / "fonts";
+    if (std::filesystem::is_regular_file(fonts / "DejaVuSans.ttf", ec)) return (fonts / "DejaVuSans.ttf").string();
+    std::vector<std::string> ttf = files::list(fonts.string(), ".ttf");
+    if (!ttf.empty()) return (fonts / ttf.front()).string();
+    const std::string built = std::string(AUTOGUN_BUILD_FONTS) + "/DejaVuSans.ttf";
+    if (std::filesystem::is_regular_file(built, ec)) return built;
+    return {};
+}
+
+TTF_Font* Renderer::font(int pixelSize) {
+    if (fontPath_.empty()) return nullptr;
+    if (auto it = fonts_.find(pixelSize); it != fonts_.end()) return it->second;
+    TTF_Font* f = TTF_OpenFont(fontPath_.c_str(), pixelSize);
+    if (!f) log::warning("cannot open the UI font at size " + std::to_string(pixelSize) + ": " + TTF_GetError());
+    fonts_[pixelSize] = f;
+    return f;
+}
+
+// ---------------------------------------------------------------- sprites
+
+SDL_Surface* Renderer::rasterise(const Sprite& s, float density) {
+    SDL_Surface* raw = nullptr;
+    const bool svg = s.file.size() > 4 && s.file.compare(s.file.size() - 4, 4, ".svg") == 0;
+    if (svg) {
+        SDL_RWops* rw = SDL_RWFromFile(s.file.c_str(), "rb");
+        if (rw) {
+            const int w = std::max(1, int(std::lround(s.sizePixels.x * density)));
+            const int h = std::max(1, int(std::lround(s.sizePixels.y * density)));
+            raw = IMG_LoadSizedSVG_RW(rw, w, h);
+            SDL_RWclose(rw);
+        }
+    } else {
+        raw = IMG_Load(s.file.c_str());
+    }
+    if (!raw) {
+        log::warning("cannot draw sprite \"" + s.name + "\" from " + s.file + ": " + IMG_GetError());
+        return nullptr;
+    }
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(raw);
+    return argb;
+}
+
+Renderer::SpriteTex* Renderer::texture(const Sprite& s, bool white) {
+    SpriteTex& t = sprites_[&s];
+    if (t.failed) return nullptr;
+    if (t.density != density_) {
+        if (t.normal) SDL_DestroyTexture(t.normal);
+        if (t.white) SDL_DestroyTexture(t.white);
+        t = SpriteTex{};
+        t.density = density_;
+    }
+    if (t.normal && (!white || t.white)) return &t;
+    SDL_Surface* surf = rasterise(s, density_);
+    if (!surf) {
+        t.failed = true;
+        return nullptr;
+    }
+    ++stats_.textureLoads;
+    if (!t.normal) {
+        t.normal = SDL_CreateTextureFromSurface(r_, surf);
+        if (t.normal) {
+            SDL_SetTextureBlendMode(t.normal, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(t.normal, SDL_ScaleModeLinear);
+        }
+    }
+    if (white && !t.white) {
+        // The hit-flash material: the same shape, every pixel white, alpha kept.
+        SDL_LockSurface(surf);
+        for (int y = 0; y < surf->h; ++y) {
+            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surf->pixels) + y * surf->pitch);
+            for (int x = 0; x < surf->w; ++x) row[x] |= 0x00FFFFFFu;
+        }
+        SDL_UnlockSurface(surf);
+        t.white = SDL_CreateTextureFromSurface(r_, surf);
+        if (t.white) {
+            SDL_SetTextureBlendMode(t.white, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(t.white, SDL_ScaleModeLinear);
+        }
+    }
+    SDL_FreeSurface(surf);
+    if (!t.normal) {
+        log::warning("cannot make a texture for sprite \"" + s.name + "\": " + SDL_GetError());
+        t.failed = true;
+        return nullptr;
+    }
+    return &t;
+}
+
+void Renderer::drawSprite(const Sprite& s, bool white, Color c, glm::vec2 pivotScreen, glm::vec2 sizePx,
+                          float angleDeg, bool flip) {
+    SpriteTex* t = texture(s, white);
+    if (!t) return;
+    SDL_Texture* tex = white && t->white ? t->white : t->normal;
+    // Only touch texture state when it changes (runs of the same sprite and colour are common).
+    if (white) {
+        const Uint8 a = byte(c.a);
+        if (t->whiteAlpha != a) {
+            SDL_SetTextureAlphaMod(tex, a);
+            t->whiteAlpha = a;
+        }
+    } else {
+        const Uint8 m[4] = {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
+        if (m[0] != t->mod[0] || m[1] != t->mod[1] || m[2] != t->mod[2]) SDL_SetTextureColorMod(tex, m[0], m[1], m[2]);
+        if (m[3] != t->mod[3]) SDL_SetTextureAlphaMod(tex, m[3]);
+        std::copy(m, m + 4, t->mod);
+    }
+    // The pivot (origin bottom left) in the drawn rect (origin top left), mirrored with the sprite.
+    const float px = (flip ? 1.0f - s.pivot.x : s.pivot.x) * sizePx.x;
+    const float py = (1.0f - s.pivot.y) * sizePx.y;
+    const SDL_FRect dst{pivotScreen.x - px, pivotScreen.y - py, sizePx.x, sizePx.y};
+    const SDL_FPoint center{px, py};
+    SDL_RenderCopyExF(r_, tex, nullptr, &dst, double(angleDeg), &center, flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+}
+
+void Renderer::drawSpriteRenderer(const Entity& e, const SpriteRenderer& r, glm::vec2 viewCenter, float ppu,
+                                  glm::ivec2 out) {
+    const Sprite& s = *r.sprite.sprite;
+    const glm::mat4 m = e.worldMatrix();
+    const glm::vec2 ax{m[0].x, m[0].y}, ay{m[1].x, m[1].y};
+    // A transform that reverses the screen's handedness (turned 180 degrees about y, or a
+    // negative scale) draws the sprite mirrored; what remains is a rotation about z.
+    const bool mirrored = ax.x * ay.y - ax.y * ay.x < 0.0f;
+    const glm::vec2 dir = mirrored ? -ax : ax;
+    const float angle = std::atan2(dir.y, dir.x) * 180.0f / kPi;
+    const glm::vec2 scale{glm::length(ax), glm::length(ay)};
+    const glm::vec2 world{m[3].x, m[3].y};
+    const glm::vec2 screen{float(out.x) * 0.5f + (world.x - viewCenter.x) * ppu,
+                           float(out.y) * 0.5f - (world.y - viewCenter.y) * ppu};
+    const glm::vec2 sizePx = s.worldSize() * scale * ppu;
+    // Off-screen sprites cost nothing.
+    const float reach = std::max(sizePx.x, sizePx.y) * 1.5f;
+    if (screen.x + reach < 0 || screen.y + reach < 0 || screen.x - reach > float(out.x) ||
+        screen.y - reach > float(out.y))
+        return;
+    drawSprite(s, r.material.kind == Material::Kind::White, r.color, screen, sizePx, -angle, mirrored != r.flipX);
+    ++stats_.spriteDraws;
+}
+
+void Renderer::drawParticles(const ParticleEffect&, glm::vec2, float, glm::ivec2) {}
+
+// ---------------------------------------------------------------- text
+
+const Renderer::TextTex* Renderer::text(const UIText& t, int pixelSize, int wrap) {
+    TextTex& c = texts_[&t];
+    c.lastFrame = stats_.frames;
+    if (c.serial == t.serial() && c.version == t.version() && c.pixelSize == pixelSize && c.wrap == wrap &&
+        c.align == t.align)
+        return c.tex ? &c : nullptr;
+    if (c.tex) SDL_DestroyTexture(c.tex);
+    c.tex = nullptr;
+    c.serial = t.serial();
+    c.version = t.version();
+    c.pixelSize = pixelSize;
+    c.wrap = wrap;
+    c.align = t.align;
+    if (t.text().empty()) return nullptr;
+    TTF_Font* f = font(pixelSize);
+    if (!f) return nullptr;
+    const int h = int(t.align) % 3;
+    TTF_SetFontWrappedAlign(f, h == 0 ? TTF_WRAPPED_ALIGN_LEFT : h == 1 ? TTF_WRAPPED_ALIGN_CENTER : TTF_WRAPPED_ALIGN_RIGHT);
+    // Rendered white once; the label's colour is a texture modulation, so recolouring is free.
+    SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, t.text().c_str(), SDL_Color{255, 255, 255, 255}, Uint32(wrap));
+    ++stats_.textRenders;
+    if (!s) return nullptr;
+    c.tex = SDL_CreateTextureFromSurface(r_, s);
+    c.size = {s->w, s->h};
+    SDL_FreeSurface(s);
+    if (c.tex) SDL_SetTextureBlendMode(c.tex, SDL_BLENDMODE_BLEND);
+    return c.tex ? &c : nullptr;
+}
+
+const Renderer::Label* Renderer::label(std::string_view text, int pixelSize) {
+    for (Label& l : labels_)
+        if (l.pixelSize == pixelSize && l.text == text) {
+            l.lastFrame = stats_.frames;
+            return l.tex ? &l : nullptr;
+        }
+    Label l;
+    l.text = std::string(text);
+    l.pixelSize = pixelSize;
+    l.lastFrame = stats_.frames;
+    if (TTF_Font* f = font(pixelSize); f && !text.empty()) {
+        if (SDL_Surface* s = TTF_RenderUTF8_Blended(f, l.text.c_str(), SDL_Color{255, 255, 255, 255})) {
+            ++stats_.textRenders;
+            l.tex = SDL_CreateTextureFromSurface(r_, s);
+            l.size = {s->w, s->h};
+            SDL_FreeSurface(s);
+            if (l.tex) SDL_SetTextureBlendMode(l.tex, SDL_BLENDMODE_BLEND);
+        }
+    }
+    labels_.push_back(std::move(l));
+    return labels_.back().tex ? &labels_.back() : nullptr;
+}
+
+void Renderer::drawLabel(std::string_view text, int pixelSize, glm::vec2 center, Color c) {
+    const Label* l = label(text, pixelSize);
+    if (!l) return;
+    SDL_SetTextureColorMod(l->tex, byte(c.r), byte(c.g), byte(c.b));
+    SDL_SetTextureAlphaMod(l->tex, byte(c.a));
+    const SDL_FRect dst{std::round(center.x - float(l->size.x) * 0.5f), std::round(center.y - float(l->size.y) * 0.5f),
+                        float(l->size.x), float(l->size.y)};
+    SDL_RenderCopyF(r_, l->tex, nullptr, &dst);
+}
+
+void Renderer::fillRect(glm::vec4 rect, Color c) {
+    SDL_SetRenderDrawColor(r_, byte(c.r), byte(c.g), byte(c.b), byte(c.a));
+    const SDL_FRect fr{rect.x, rect.y, rect.z, rect.w};
+    SDL_RenderFillRectF(r_, &fr);
+}
+
+// ---------------------------------------------------------------- frame
+
+void Renderer::drawScene(Scene& scene, glm::ivec2 out) {
+    ++stats_.frames;
+    const View* v = mainView(scene);
+    const float halfHeight = v ? v->halfHeight : float(std::max(out.y, 1)) / 200.0f;
+    const float ppu = float(std::max(out.y, 1)) / (2.0f * halfHeight);
+    glm::vec2 center{0.0f};
+    if (v) {
+        const glm::vec3 p = v->entity().position();
+        center = {p.x, p.y};
+    }
+    density_ = quantiseDensity(std::max(ppu / 100.0f, float(out.y) / 720.0f));
+
+    const Color bg = v ? v->background : Color(0.08f, 0.08f, 0.12f, 1.0f);
+    SDL_SetRenderDrawColor(r_, byte(bg.r), byte(bg.g), byte(bg.b), 255);
+    SDL_RenderClear(r_);
+
+    // World: sprite renderers and particle effects by sorting order, then enumeration order.
+    items_.clear();
+    uint32_t seq = 0;
+    for (auto& ep : scene.entities()) {
+        const Entity& e = *ep;
+        ++seq;
+        if (!e.activeInHierarchy() || e.destroying()) continue;
+        if (const SpriteRenderer* r = e.getExact<SpriteRenderer>(); r && r->enabled && r->sprite)
+            items_.push_back(WorldItem{r->sortingOrder, seq, &e, r, nullptr});
+    }
+    std::stable_sort(items_.begin(), items_.end(), [](const WorldItem& a, const WorldItem& b) {
+        return a.order != b.order ? a.order < b.order : a.seq < b.seq;
+    });
+    for (const WorldItem& it : items_) {
+        if (it.sprite) drawSpriteRenderer(*it.entity, *it.sprite, center, ppu, out);
+        else if (it.particles) drawParticles(*it.particles, center, ppu, out);
+    }
+
+    drawUI(scene, out);
+    collectGarbage();
+}
+
+void Renderer::drawUI(Scene& scene, glm::ivec2 out) {
+    for (const ui::DrawItem& d : ui::layout(scene, out)) {
+        if (d.rect.z <= 0.0f || d.rect.w <= 0.0f) continue;
+        ++stats_.uiDraws;
+        if (d.image) {
+            if (const Sprite* s = d.image->sprite.sprite) {
+                SpriteTex* t = texture(*s, false);
+                if (!t) continue;
+                const Uint8 m[4] = {byte(d.color.r), byte(d.color.g), byte(d.color.b), byte(d.color.a)};
+                SDL_SetTextureColorMod(t->normal, m[0], m[1], m[2]);
+                SDL_SetTextureAlphaMod(t->normal, m[3]);
+                std::copy(m, m + 4, t->mod);
+                const SDL_FRect dst{d.rect.x, d.rect.y, d.rect.z, d.rect.w};
+                SDL_RenderCopyF(r_, t->normal, nullptr, &dst);
+            } else {
+                fillRect(d.rect, d.color);
+            }
+        } else if (d.text) {
+            const int px = std::max(1, int(std::lround(d.text->fontSize * d.scale)));
+            const TextTex* t = text(*d.text, px, std::max(0, int(std::lround(d.rect.z))));
+            if (!t) continue;
+            SDL_SetTextureColorMod(t->tex, byte(d.color.r), byte(d.color.g), byte(d.color.b));
+            SDL_SetTextureAlphaMod(t->tex, byte(d.color.a));
+            const int a = int(d.text->align);
+            const int hx = a % 3, vy = a / 3;
+            const float x = hx == 0 ? d.rect.x : hx == 1 ? d.rect.x + (d.rect.z - float(t->size.x)) * 0.5f
+                                                         : d.rect.x + d.rect.z - float(t->size.x);
+            const float y = vy == 0 ? d.rect.y : vy == 1 ? d.rect.y + (d.rect.w - float(t->size.y)) * 0.5f
+                                                         : d.rect.y + d.rect.w - float(t->size.y);
+            const SDL_FRect dst{std::round(x), std::round(y), float(t->size.x), float(t->size.y)};
+            SDL_RenderCopyF(r_, t->tex, nullptr, &dst);
+        }
+    }
+}
+
+void Renderer::drawAds(glm::ivec2) {}
+
+void Renderer::drawNotices(const std::vector<std::string>& lines, glm::ivec2 out) {
+    if (lines.empty()) return;
+    const float s = float(std::max(out.y, 1)) / 720.0f;
+    const int px = std::max(10, int(std::lround(20.0f * s)));
+    const float lineH = float(px) * 1.6f;
+    const float top = 12.0f * s;
+    const float width = std::min(float(out.x) - 24.0f * s, 1100.0f * s);
+    fillRect({(float(out.x) - width) * 0.5f, top, width, lineH * float(lines.size()) + 8.0f * s},
+             Color(0.05f, 0.05f, 0.08f, 0.85f));
+    for (size_t i = 0; i < lines.size(); ++i)
+        drawLabel(lines[i], px, {float(out.x) * 0.5f, top + 4.0f * s + lineH * (float(i) + 0.5f)},
+                  Color(1.0f, 0.85f, 0.3f, 1.0f));
+}
+
+void Renderer::collectGarbage() {
+    // Labels of texts that were not drawn for a while (hidden panels, old scenes) let go of
+    // their textures; drawing them again renders them once more.
+    if (stats_.frames % 120 != 0) return;
+    const long cutoff = stats_.frames - 240;
+    for (auto it = texts_.begin(); it != texts_.end();) {
+        if (it->second.lastFrame < cutoff) {
+            if (it->second.tex) SDL_DestroyTexture(it->second.tex);
+            it = texts_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    labels_.erase(std::remove_if(labels_.begin(), labels_.end(),
+                                 [&](Label& l) {
+                                     if (l.lastFrame >= cutoff) return false;
+                                     if (l.tex) SDL_DestroyTexture(l.tex);
+                                     return true;
+                                 }),
+                  labels_.end());
+}
+
+}  // namespace platform::sdl

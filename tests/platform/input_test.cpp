@@ -1,0 +1,236 @@
+// SDL input mapping: synthesised SDL events through the real device (dummy video driver).
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "platform/sdl/sdl_device.h"
+
+using namespace platform;
+
+namespace {
+
+struct SdlInput : ::testing::Test {
+    std::unique_ptr<sdl::SdlDevice> device;
+    InputState in;
+    AppEvents events;
+
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        std::string error;
+        sdl::DeviceOptions o;
+        o.size = {400, 200};
+        o.software = true;
+        device = sdl::SdlDevice::open(o, error);
+        ASSERT_NE(device, nullptr) << error;
+        poll();  // drain the window's own start-up events
+    }
+    void TearDown() override { device.reset(); }
+
+    void poll() {
+        in.clearFrame();
+        events = AppEvents{};
+        device->poll(in, events);
+    }
+    Uint32 windowId() const { return SDL_GetWindowID(device->window()); }
+    void mouseButton(Uint32 type, int x, int y, Uint32 which = 0) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.windowID = windowId();
+        e.button.which = which;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = x;
+        e.button.y = y;
+        SDL_PushEvent(&e);
+    }
+    void mouseMove(int x, int y) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = windowId();
+        e.motion.x = x;
+        e.motion.y = y;
+        SDL_PushEvent(&e);
+    }
+    void finger(Uint32 type, SDL_FingerID id, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.touchId = 1;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = x;
+        e.tfinger.y = y;
+        SDL_PushEvent(&e);
+    }
+    void key(SDL_Scancode sc, SDL_Keycode sym, bool repeat = false) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.windowID = windowId();
+        e.key.state = SDL_PRESSED;
+        e.key.repeat = repeat ? 1 : 0;
+        e.key.keysym.scancode = sc;
+        e.key.keysym.sym = sym;
+        SDL_PushEvent(&e);
+    }
+    void window(SDL_WindowEventID ev) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = windowId();
+        e.window.event = ev;
+        SDL_PushEvent(&e);
+    }
+    void expectTouch(int index, TouchPhase phase, glm::vec2 at, const char* what) {
+        ASSERT_GT(in.touchCount, index) << what;
+        EXPECT_EQ(in.touches[index].phase, phase) << what;
+        EXPECT_NEAR(in.touches[index].position.x, at.x, 0.5f) << what;
+        EXPECT_NEAR(in.touches[index].position.y, at.y, 0.5f) << what;
+    }
+};
+
+}  // namespace
+
+TEST_F(SdlInput, TheMouseIsTheFirstTouch) {
+    EXPECT_EQ(device->screenSize(), glm::ivec2(400, 200));
+    poll();
+    EXPECT_EQ(in.touchCount, 0);
+
+    mouseMove(10, 10);  // motion without a press is no touch
+    poll();
+    EXPECT_EQ(in.touchCount, 0);
+
+    struct Step {
+        const char* what;
+        int kind;  // 0 press, 1 move, 2 release, 3 nothing
+        int x, y;
+        TouchPhase phase;
+    } steps[] = {
+        {"press", 0, 100, 50, TouchPhase::Began},
+        {"held still", 3, 0, 0, TouchPhase::Stationary},
+        {"dragged", 1, 150, 60, TouchPhase::Moved},
+        {"dragged again", 1, 160, 70, TouchPhase::Moved},
+        {"held still again", 3, 0, 0, TouchPhase::Stationary},
+        {"released", 2, 170, 80, TouchPhase::Ended},
+    };
+    glm::vec2 last{0};
+    for (const Step& s : steps) {
+        if (s.kind == 0) mouseButton(SDL_MOUSEBUTTONDOWN, s.x, s.y);
+        if (s.kind == 1) mouseMove(s.x, s.y);
+        if (s.kind == 2) mouseButton(SDL_MOUSEBUTTONUP, s.x, s.y);
+        if (s.kind != 3) last = {float(s.x), float(s.y)};
+        poll();
+        EXPECT_EQ(in.touchCount, 1) << s.what;
+        expectTouch(0, s.phase, last, s.what);
+    }
+    poll();
+    EXPECT_EQ(in.touchCount, 0) << "gone after its end";
+
+    // A click between two frames still begins, then ends in the next frame.
+    mouseButton(SDL_MOUSEBUTTONDOWN, 20, 30);
+    mouseButton(SDL_MOUSEBUTTONUP, 20, 30);
+    poll();
+    expectTouch(0, TouchPhase::Began, {20, 30}, "quick click");
+    poll();
+    expectTouch(0, TouchPhase::Ended, {20, 30}, "quick click");
+    poll();
+    EXPECT_EQ(in.touchCount, 0);
+
+    // Mouse events that a touch screen synthesises are not a second touch.
+    mouseButton(SDL_MOUSEBUTTONDOWN, 5, 5, SDL_TOUCH_MOUSEID);
+    poll();
+    EXPECT_EQ(in.touchCount, 0);
+}
+
+TEST_F(SdlInput, FingersInStartOrder) {
+    finger(SDL_FINGERDOWN, 11, 0.5f, 0.5f);
+    poll();
+    expectTouch(0, TouchPhase::Began, {200, 100}, "first finger");
+    finger(SDL_FINGERDOWN, 12, 0.25f, 0.75f);
+    finger(SDL_FINGERMOTION, 11, 0.75f, 0.5f);
+    poll();
+    EXPECT_EQ(in.touchCount, 2);
+    expectTouch(0, TouchPhase::Moved, {300, 100}, "first finger moved");
+    expectTouch(1, TouchPhase::Began, {100, 150}, "second finger");
+    EXPECT_NE(in.touches[0].id, in.touches[1].id);
+    const int secondId = in.touches[1].id;
+    finger(SDL_FINGERUP, 11, 0.75f, 0.5f);
+    poll();
+    expectTouch(0, TouchPhase::Ended, {300, 100}, "first finger lifted");
+    expectTouch(1, TouchPhase::Stationary, {100, 150}, "second finger");
+    poll();
+    EXPECT_EQ(in.touchCount, 1);
+    expectTouch(0, TouchPhase::Stationary, {100, 150}, "the second finger is now the first touch");
+    EXPECT_EQ(in.touches[0].id, secondId);
+}
+
+TEST_F(SdlInput, LosingFocusCancelsAndSuspends) {
+    mouseButton(SDL_MOUSEBUTTONDOWN, 40, 40);
+    poll();
+    expectTouch(0, TouchPhase::Began, {40, 40}, "press");
+    window(SDL_WINDOWEVENT_FOCUS_LOST);
+    poll();
+    EXPECT_TRUE(events.background);
+    EXPECT_TRUE(events.suspended);
+    EXPECT_TRUE(device->inBackground());
+    EXPECT_EQ(in.touchCount, 0) << "the game sees no touches while in the background";
+    poll();
+    EXPECT_FALSE(events.background) << "reported once";
+    EXPECT_TRUE(events.suspended);
+    window(SDL_WINDOWEVENT_FOCUS_GAINED);
+    poll();
+    EXPECT_FALSE(events.suspended);
+    expectTouch(0, TouchPhase::Cancelled, {40, 40}, "the press held when focus went is cancelled");
+    poll();
+    EXPECT_EQ(in.touchCount, 0);
+    // The release of that press belongs to no touch.
+    mouseButton(SDL_MOUSEBUTTONUP, 40, 40);
+    poll();
+    EXPECT_EQ(in.touchCount, 0);
+
+    // The app going to the background does the same; keys pressed meanwhile are dropped.
+    mouseButton(SDL_MOUSEBUTTONDOWN, 40, 40);
+    poll();
+    SDL_Event e{};
+    e.type = SDL_APP_WILLENTERBACKGROUND;
+    SDL_PushEvent(&e);
+    poll();
+    EXPECT_TRUE(events.background);
+    EXPECT_TRUE(events.suspended);
+    key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    poll();
+    e.type = SDL_APP_DIDENTERFOREGROUND;
+    SDL_PushEvent(&e);
+    poll();
+    EXPECT_FALSE(events.suspended);
+    EXPECT_FALSE(in.keyDown[int(Key::Escape)]);
+    expectTouch(0, TouchPhase::Cancelled, {40, 40}, "cancelled by the background");
+}
+
+TEST_F(SdlInput, EscapeAndBackKeyGoDownForOneFrame) {
+    struct Case {
+        SDL_Scancode sc;
+        SDL_Keycode sym;
+    } cases[] = {{SDL_SCANCODE_ESCAPE, SDLK_ESCAPE}, {SDL_SCANCODE_AC_BACK, SDLK_AC_BACK}};
+    for (const Case& c : cases) {
+        key(c.sc, c.sym);
+        poll();
+        EXPECT_TRUE(in.keyDown[int(Key::Escape)]);
+        poll();
+        EXPECT_FALSE(in.keyDown[int(Key::Escape)]) << "only in the frame it went down";
+        key(c.sc, c.sym, true);  // auto-repeat is not a new press
+        poll();
+        EXPECT_FALSE(in.keyDown[int(Key::Escape)]);
+    }
+    key(SDL_SCANCODE_A, SDLK_a);
+    poll();
+    EXPECT_FALSE(in.keyDown[int(Key::Escape)]);
+}
+
+TEST_F(SdlInput, QuitEvent) {
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+    poll();
+    EXPECT_TRUE(events.quit);
+}
