@@ -1,0 +1,203 @@
+#include "game/menus/MainMenuControl.h"
+
+#include "game/audio/SoundControlScript.h"
+#include "game/common/keys.h"
+#include "game/common/names.h"
+#include "platform/app_services.h"
+#include "platform/audio.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/random.h"
+#include "platform/registry.h"
+#include "platform/settings.h"
+
+namespace game {
+
+namespace {
+
+void show(const platform::EntityRef& e, bool on) { e->setActive(on); }
+
+void applySound(MainMenuControl& m, bool off) {
+    platform::audio::setPaused(off);
+    show(m.soundOff, off);
+    show(m.soundOn, !off);
+}
+
+bool hostChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+}  // namespace
+
+std::string percentEncode(std::string_view text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                                c == '-' || c == '.' || c == '_' || c == '~';
+        if (unreserved) {
+            out += ch;
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0x0f];
+        }
+    }
+    return out;
+}
+
+std::string storePageUrl(std::string_view host, std::string_view packageId) {
+    if (host.empty() || packageId.empty()) return {};
+    for (char c : host)
+        if (!hostChar(c)) return {};
+    std::string url = "https://";
+    url += host;
+    url += "/store/apps/details?id=";
+    url += percentEncode(packageId);
+    return url;
+}
+
+void MainMenuControl::onStart() {
+    bannerADshow = true;
+    show(levelPanel, false);
+    show(playButton, true);
+    show(surivalButton, true);
+    show(backButton, false);
+    show(soundOff, false);
+    openLevel = platform::settings().getInt(keys::openLevel, 0);
+    soundOnOff = platform::settings().getInt(keys::soundOnOff, 0);
+    show(comeLaterText, false);
+    show(rateUsNowText, false);
+    show(rateUsNowButton, false);
+}
+
+void MainMenuControl::onFrame() {
+    // The stored setting rules every frame, so a relaunch with sound off is silent at once.
+    soundOnOff = platform::settings().getInt(keys::soundOnOff, 0);
+    applySound(*this, soundOnOff == keys::kSoundOff);
+}
+
+void MainMenuControl::ShowLevelPanel() {
+    bannerADshow = false;
+    SoundControlScript::PlaySound("buttonClick");
+    show(playButton, false);
+    show(surivalButton, false);
+    show(levelPanel, true);
+    show(backButton, true);
+    show(rateUsUfak, false);
+}
+
+void MainMenuControl::BackToMainMenu() {
+    bannerADshow = true;
+    SoundControlScript::PlaySound("buttonClick");
+    show(playButton, true);
+    show(surivalButton, true);
+    show(levelPanel, false);
+    show(backButton, false);
+    show(comeLaterText, false);
+    show(backFromRateButton, false);
+    show(rateUsNowText, false);
+    show(rateUsNowButton, false);
+    show(rateUsUfak, true);
+    show(thxText, false);
+    show(pleaseText, false);
+}
+
+void MainMenuControl::LoadLevel(int level) {
+    SoundControlScript::PlaySound("buttonClick");
+    // A build index without a scene is logged and shown by the engine; the menu stays.
+    platform::engine().loadScene(level);
+}
+
+void MainMenuControl::SurvivalLoadLevel(int) {
+    bannerADshow = false;
+    const int index = platform::random().range(scenes::kSurvivalFirst, scenes::kSurvivalEnd);
+    SoundControlScript::PlaySound("buttonClick");
+    platform::engine().loadScene(index);
+}
+
+void MainMenuControl::SoundOff() {
+    platform::settings().setInt(keys::soundOnOff, keys::kSoundOff);
+    applySound(*this, true);
+}
+
+void MainMenuControl::SoundOn() {
+    platform::settings().setInt(keys::soundOnOff, 0);
+    applySound(*this, false);
+}
+
+void MainMenuControl::RateUsUfak() {
+    show(levelPanel, false);
+    show(playButton, false);
+    show(surivalButton, false);
+    show(rateUsUfak, false);
+    show(backFromRateButton, true);
+    // First matching row wins; "unchanged" rows leave pleaseText as it is.
+    if (openLevel == 21) {
+        show(pleaseText, true);
+        show(thxText, false);
+        show(comeLaterText, false);
+        show(rateUsNowText, false);
+        show(rateUsNowButton, true);
+    } else if (platform::settings().getString(keys::rateUs) == keys::rateUsDone) {
+        show(thxText, true);
+        show(comeLaterText, false);
+        show(rateUsNowText, false);
+        show(rateUsNowButton, false);
+    } else if (openLevel > 3) {
+        show(thxText, false);
+        show(comeLaterText, false);
+        show(rateUsNowText, true);
+        show(rateUsNowButton, true);
+    } else {
+        show(thxText, false);
+        show(comeLaterText, true);
+        show(rateUsNowText, false);
+        show(rateUsNowButton, false);
+    }
+}
+
+void MainMenuControl::RateNow() {
+    platform::settings().setString(keys::rateUs, keys::rateUsDone);
+    // On the disk before the browser takes over: the phone may end the game while it is away.
+    platform::engine().persist();
+    const std::string url = storePageUrl(platform::app::storeHost(), platform::app::packageId());
+    if (url.empty())
+        platform::log::warning("store page settings (store.host, store.packageId) are missing or not a plain host; "
+                               "no store page opened");
+    else
+        platform::app::openUrl(url);
+    platform::app::quit();
+}
+
+AUTOGUN_BEHAVIOUR(MainMenuControl) {
+    c.field("levelPanel", &MainMenuControl::levelPanel);
+    c.field("playButton", &MainMenuControl::playButton);
+    c.field("surivalButton", &MainMenuControl::surivalButton);
+    c.field("backButton", &MainMenuControl::backButton);
+    c.field("backFromRateButton", &MainMenuControl::backFromRateButton);
+    c.field("soundOn", &MainMenuControl::soundOn);
+    c.field("soundOff", &MainMenuControl::soundOff);
+    c.field("rateUsUfak", &MainMenuControl::rateUsUfak);
+    c.field("comeLaterText", &MainMenuControl::comeLaterText);
+    c.field("rateUsNowText", &MainMenuControl::rateUsNowText);
+    c.field("rateUsNowButton", &MainMenuControl::rateUsNowButton);
+    c.field("thxText", &MainMenuControl::thxText);
+    c.field("pleaseText", &MainMenuControl::pleaseText);
+    c.field("openSurvive", &MainMenuControl::openSurvive);
+    c.field("openLevel", &MainMenuControl::openLevel);
+    c.field("soundOnOff", &MainMenuControl::soundOnOff);
+    c.field("bannerADshow", &MainMenuControl::bannerADshow);
+    c.method("ShowLevelPanel", &MainMenuControl::ShowLevelPanel);
+    c.method("BackToMainMenu", &MainMenuControl::BackToMainMenu);
+    c.method("LoadLevel", &MainMenuControl::LoadLevel);
+    c.method("SurvivalLoadLevel", &MainMenuControl::SurvivalLoadLevel);
+    c.method("SoundOff", &MainMenuControl::SoundOff);
+    c.method("SoundOn", &MainMenuControl::SoundOn);
+    c.method("RateUsUfak", &MainMenuControl::RateUsUfak);
+    c.method("RateNow", &MainMenuControl::RateNow);
+}
+
+}  // namespace game
