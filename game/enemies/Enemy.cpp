@@ -1,0 +1,213 @@
+#include "game/enemies/Enemy.h"
+
+#include <algorithm>
+
+#include "game/audio/SoundControlScript.h"
+#include "game/common/keys.h"
+#include "game/common/names.h"
+#include "platform/engine.h"
+#include "platform/physics.h"
+#include "platform/random.h"
+#include "platform/settings.h"
+#include "platform/time.h"
+
+namespace game {
+
+namespace {
+constexpr float kRadarDegreesPerSecond = 100.0f;
+constexpr float kFadePerSecond = 0.5f * 3.0f;
+constexpr float kSpawnFlashSeconds = 0.8f;
+constexpr float kHitFlashSeconds = 0.1f;
+
+glm::vec2 xy(glm::vec3 v) { return {v.x, v.y}; }
+}  // namespace
+
+void Enemy::onStart() {
+    my_player = platform::find(names::Player1);
+    my_player_script = my_player ? my_player->get<MovePlayer>() : nullptr;
+    if (my_player_script && my_player_script->survival)
+        if (platform::Entity* label = platform::findWithTag(tags::HS)) gemCountText = label->get<platform::UIText>();
+    enemyAnimator = entity().get<platform::Animator>();
+    if (enemyAnimator) enemyAnimator->enabled = true;
+    invisible = true;
+    damage = false;
+    doRandomWalk = true;
+    spotPointControl = true;
+    target = platform::findWithTag(tags::Player);
+    m_SpriteRenderer = entity().get<platform::SpriteRenderer>();
+    if (m_SpriteRenderer) m_Material = m_SpriteRenderer->material;
+    waitTime = startWaitTime = platform::random().range(1.0f, 4.0f);
+    // Until the radar lands somewhere the walker has no target of its own: it holds its place.
+    moveSpot = xy(entity().position());
+    if (m_SpriteRenderer) m_SpriteRenderer->material = dmgWhite;
+    invoke("DmgWhite", kSpawnFlashSeconds);
+    t = 0.0f;
+}
+
+void Enemy::onFrame() {
+    platform::StoredSettings& store = platform::settings();
+    if (my_player_script && my_player_script->survival) {
+        gemCount = store.getInt(keys::hs, 0);
+        if (gemCountText) gemCountText->setText(gemCount);
+    }
+    if (invisible) {
+        // The alpha of this frame is the progress before it advances.
+        if (m_SpriteRenderer) m_SpriteRenderer->color = platform::Color(1.0f, 1.0f, 1.0f, std::clamp(t, 0.0f, 1.0f));
+        t += platform::deltaTime() * kFadePerSecond;
+        if (t >= 1.0f) {
+            t = 1.0f;
+            invisible = false;
+        }
+    }
+    store.setInt(keys::hs, gemCount);
+}
+
+void Enemy::onPhysicsStep() {
+    const float dt = platform::deltaTime();
+    if (my_player_script) bulletDamage = my_player_script->weaponDamage;
+
+    platform::Entity& self = entity();
+    platform::physics::RaycastHit seen;
+    if (radar) {
+        seen = platform::physics::raycast(xy(radar->position()), xy(radar->right()));
+        radar->rotateSelf({0.0f, 0.0f, kRadarDegreesPerSecond * dt});
+    }
+
+    if (seen.entity && seen.entity->compareTag(tags::Player) && target) {
+        ifollowplayer = true;
+        doRandomWalk = false;
+        if (self.position().x < target->position().x && faceRight) {
+            faceRight = false;
+            self.rotateSelf({0.0f, 180.0f, 0.0f});
+        }
+        if (self.position().x > target->position().x && !faceRight) {
+            faceRight = true;
+            self.rotateSelf({0.0f, 180.0f, 0.0f});
+        }
+    }
+
+    if (doRandomWalk) {
+        if (spotPointControl) {
+            startWaitTime = platform::random().range(1.0f, 4.0f);
+            if (seen) moveSpot = seen.point;  // a ray that meets nothing keeps the old target
+            spotPointControl = false;
+        }
+        const glm::vec2 next = platform::physics::moveTowards(xy(self.position()), moveSpot, speed * dt);
+        self.setPosition({next.x, next.y, 0.0f});
+        waitTime -= dt;
+        // Against the fresh roll, not against 0: usually a new target on the very next step.
+        if (waitTime < startWaitTime) {
+            spotPointControl = true;
+            waitTime = startWaitTime;
+        }
+    } else if (target) {
+        const glm::vec2 next =
+            platform::physics::moveTowards(xy(self.position()), xy(target->position()), speed * dt);
+        self.setPosition({next.x, next.y, 0.0f});
+    }
+
+    // Several physics steps can fall in the frame before the destruction takes effect: the
+    // death counts once.
+    if (health <= 0 && !self.destroying()) die();
+
+    if (damage) {
+        if (m_SpriteRenderer) m_SpriteRenderer->material = dmgWhite;
+        invoke("DmgWhite", kHitFlashSeconds);
+        damage = false;
+    }
+}
+
+void Enemy::die() {
+    platform::StoredSettings& store = platform::settings();
+    gemCount = store.getInt(keys::hs, gemCount);
+    gemCount += 1;
+    store.setInt(keys::hs, gemCount);
+    SoundControlScript::PlaySound(imRobot ? "deathRobots" : "enemyDead");
+    platform::Entity& self = entity();
+    platform::destroy(self);
+    if (!isUp) {
+        const glm::vec3 at = self.position();
+        const glm::quat facing = self.rotation();
+        if (deadEff) platform::spawn(*deadEff.tmpl, at, facing);
+        if (blowEff) platform::spawn(*blowEff.tmpl, at, facing);
+        isUp = true;
+    }
+}
+
+void Enemy::onContactBegin(const platform::Contact& contact) {
+    platform::Entity& other = *contact.other;
+    if (other.compareTag(tags::DangerZone)) {
+        platform::destroy(entity());  // no score, no sound, no effects
+    } else if (other.compareTag(tags::Bullet1)) {
+        damage = true;
+        health -= bulletDamage;
+        SoundControlScript::PlaySound("enemyHit");
+        platform::destroy(other);
+    } else if (other.compareTag(tags::SekenBullet)) {
+        damage = true;
+        health -= bulletDamage;
+        SoundControlScript::PlaySound("enemyHit");
+    } else if (other.compareTag(tags::Wall)) {
+        doRandomWalk = true;
+        ifollowplayer = false;
+    }
+}
+
+void Enemy::DmgWhite() {
+    if (m_SpriteRenderer) m_SpriteRenderer->material = m_Material;
+}
+
+void Enemy::ColorWhite() {
+    if (m_SpriteRenderer) m_SpriteRenderer->color = platform::Color(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+void Enemy::StartAnim() {
+    if (enemyAnimator) enemyAnimator->enabled = true;
+}
+
+platform::Sequence Enemy::FollowPlayer() {
+    co_await platform::waitSeconds(2.0f);
+    if (target) {
+        platform::Entity& self = entity();
+        const glm::vec2 next =
+            platform::physics::moveTowards(xy(self.position()), xy(target->position()), speed * platform::deltaTime());
+        self.setPosition({next.x, next.y, 0.0f});
+    }
+    doRandomWalk = false;
+}
+
+AUTOGUN_BEHAVIOUR(Enemy) {
+    c.field("gemCount", &Enemy::gemCount);
+    c.field("gemCountText", &Enemy::gemCountText);
+    c.field("imRobot", &Enemy::imRobot);
+    c.field("speed", &Enemy::speed);
+    c.field("health", &Enemy::health);
+    c.field("bulletDamage", &Enemy::bulletDamage);
+    c.field("damage", &Enemy::damage);
+    c.field("isUp", &Enemy::isUp);
+    c.field("faceRight", &Enemy::faceRight);
+    c.field("doRandomWalk", &Enemy::doRandomWalk);
+    c.field("spotPointControl", &Enemy::spotPointControl);
+    c.field("ifollowplayer", &Enemy::ifollowplayer);
+    c.field("invisible", &Enemy::invisible);
+    c.field("deadEff", &Enemy::deadEff);
+    c.field("blowEff", &Enemy::blowEff);
+    c.field("radar", &Enemy::radar);
+    c.field("target", &Enemy::target);
+    c.field("dmgWhite", &Enemy::dmgWhite);
+    c.field("m_SpriteRenderer", &Enemy::m_SpriteRenderer);
+    c.field("m_Material", &Enemy::m_Material);
+    c.field("enemyAnimator", &Enemy::enemyAnimator);
+    c.field("my_player", &Enemy::my_player);
+    c.field("my_player_script", &Enemy::my_player_script);
+    c.field("waitTime", &Enemy::waitTime);
+    c.field("startWaitTime", &Enemy::startWaitTime);
+    c.field("moveSpot", &Enemy::moveSpot);
+    c.field("t", &Enemy::t);
+    c.method("DmgWhite", &Enemy::DmgWhite);
+    c.method("ColorWhite", &Enemy::ColorWhite);
+    c.method("StartAnim", &Enemy::StartAnim);
+    c.method("FollowPlayer", &Enemy::FollowPlayer);
+}
+
+}  // namespace game

@@ -1,0 +1,59 @@
+#pragma once
+// A walking enemy (also the body of every police gunner): fades in, sweeps a radar ray, wanders,
+// chases the player once seen, flashes white when hit, and dies adding one to the run score.
+#include <glm/glm.hpp>
+
+#include "game/player/MovePlayer.h"
+#include "platform/animation.h"
+#include "platform/behaviour.h"
+#include "platform/registry.h"
+#include "platform/render.h"
+#include "platform/ui.h"
+
+namespace game {
+
+class Enemy : public platform::Behaviour {
+public:
+    int gemCount = 0;
+    platform::Ref<platform::UIText> gemCountText;
+    bool imRobot = false;
+    float speed = 0.0f;
+    int health = 0;
+    int bulletDamage = 0;
+    bool damage = false;
+    bool isUp = false;
+    bool faceRight = false;
+    bool doRandomWalk = true;
+    bool spotPointControl = true;
+    bool ifollowplayer = false;
+    bool invisible = true;
+    platform::TemplateRef deadEff;
+    platform::TemplateRef blowEff;
+    platform::TransformRef radar;
+    platform::TransformRef target;
+    platform::Material dmgWhite = platform::Material::white();
+    platform::Ref<platform::SpriteRenderer> m_SpriteRenderer;
+    platform::Material m_Material;
+    platform::Ref<platform::Animator> enemyAnimator;
+    platform::EntityRef my_player;
+    platform::Ref<MovePlayer> my_player_script;
+    float waitTime = 0.0f;
+    float startWaitTime = 0.0f;
+    glm::vec2 moveSpot{0.0f};
+    float t = 0.0f;
+
+    void onStart() override;
+    void onFrame() override;
+    void onPhysicsStep() override;
+    void onContactBegin(const platform::Contact& contact) override;
+
+    void DmgWhite();
+    void ColorWhite();
+    void StartAnim();
+    platform::Sequence FollowPlayer();
+
+private:
+    void die();
+};
+
+}  // namespace game

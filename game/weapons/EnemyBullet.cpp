@@ -1,0 +1,20 @@
+#include "game/weapons/EnemyBullet.h"
+
+#include "game/common/names.h"
+#include "game/weapons/Bullet.h"
+#include "platform/engine.h"
+
+namespace game {
+
+void EnemyBullet::onContactBegin(const platform::Contact& contact) {
+    // A bouncing bullet ("sekenBullet") is left alone, and it ignores this bullet in turn.
+    const platform::Entity& other = *contact.other;
+    if (other.compareTag(tags::Wall) || other.compareTag(tags::Player) || other.compareTag(tags::Bullet1)) {
+        spawnHitEffect(enemyBulletEff, entity());
+        platform::destroy(entity());
+    }
+}
+
+AUTOGUN_BEHAVIOUR(EnemyBullet) { c.field("enemyBulletEff", &EnemyBullet::enemyBulletEff); }
+
+}  // namespace game
