@@ -109,7 +109,8 @@ bool openUrl(const std::string& url) {
         return false;
     }
     if (!Engine::exists()) return false;
-    return Engine::get().device().openUrl(url);
+    // The scheme is case-blind; devices are handed it in its usual spelling.
+    return Engine::get().device().openUrl("https://" + url.substr(8));
 }
 
 void quit() {
