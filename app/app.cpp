@@ -1,6 +1,7 @@
 #include "app/app.h"
 
 #include "app/play.h"
+#include "app/sim.h"
 
 #include <CLI/CLI.hpp>
 #include <filesystem>
@@ -25,6 +26,8 @@ int main(int argc, char** argv) {
     auto* checkCmd = cli.add_subcommand("check", "Validate every scene and template of the content");
     checkCmd->add_option("--content", contentDir, "Content folder");
 
+    SimOptions simOpt;
+    auto* simCmd = addSimCommand(cli, simOpt);
 
     // `play` is also what runs without a subcommand, with the same options.
     PlayOptions playOpt;
@@ -42,9 +45,11 @@ int main(int argc, char** argv) {
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return cli.exit(e);
+        const int status = cli.exit(e);
+        return status != 0 && *simCmd ? kSimBadScript : status;
     }
     if (*checkCmd) return check(contentDir);
+    if (*simCmd) return sim(simOpt);
     playOpt.contentDir = contentDir;
     if (cli.count("--seed") || playCmd->count("--seed")) playOpt.seed = seed;
     return play(playOpt);

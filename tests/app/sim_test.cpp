@@ -1,0 +1,356 @@
+// The headless runner driven in-process, on a fixture scene whose behaviour class only this
+// test program registers (the `autogun` binary's own scripts live in tests/sim/).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "app/sim.h"
+#include "platform/ads.h"
+#include "platform/audio.h"
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/registry.h"
+#include "platform/render.h"
+#include "support.h"
+
+namespace {
+
+using namespace platform;
+using ::testing::HasSubstr;
+
+// Records what the runner feeds it and exposes one field of every kind the runner prints.
+class SimProbe : public Behaviour, public ads::Listener {
+public:
+    std::string label;
+    int count = 0;
+    float speed = 0.0f;
+    bool flag = false;
+    EntityRef other;
+    TemplateRef spawn;
+    SpriteRef look;
+    Color tint;
+    int frames = 0;
+    int touches = 0;
+    std::string lastPhase;
+    glm::vec2 lastTouch{0.0f};
+    int escapes = 0;
+    std::string adResult;
+
+    void onStart() override { ads::addListener(this); }
+    void onAdFinished(std::string_view placement, ads::AdResult result) override {
+        adResult = std::string(placement) + ":" + ads::resultName(result);
+    }
+    void onFrame() override {
+        ++frames;
+        if (input::keyDown(Key::Escape)) ++escapes;
+        if (input::touchCount() > 0) {
+            ++touches;
+            const Touch& t = input::touch(0);
+            lastTouch = t.position;
+            static const char* names[] = {"began", "moved", "stationary", "ended", "cancelled"};
+            lastPhase = names[int(t.phase)];
+        }
+    }
+    void Bump() { ++count; }
+    void Add(int n) { count += n; }
+    void Say() { log::info("probe " + label + " says " + std::to_string(count)); }
+    void Boom() { throw std::runtime_error("probe exploded"); }
+    void Hide() { entity().setActive(false); }
+    void Quit() { engine().quit(); }
+    void Beep() { audio::playOneShot(*entity().get<AudioOutput>(), audio::loadClip("beep"), 0.8f); }
+    void Pause() { audio::setPaused(true); }
+    void Banner() {
+        ads::initialise("1234567", true);
+        ads::setBannerPosition(ads::BannerPosition::TopCenter);
+        ads::showBanner("bannerAD");
+    }
+    void ShowAd() { ads::show("rewardedHealAD"); }
+};
+
+AUTOGUN_BEHAVIOUR(SimProbe) {
+    c.field("label", &SimProbe::label);
+    c.field("count", &SimProbe::count);
+    c.field("speed", &SimProbe::speed);
+    c.field("flag", &SimProbe::flag);
+    c.field("other", &SimProbe::other);
+    c.field("spawn", &SimProbe::spawn);
+    c.field("look", &SimProbe::look);
+    c.field("tint", &SimProbe::tint);
+    c.field("frames", &SimProbe::frames);
+    c.field("touches", &SimProbe::touches);
+    c.field("lastPhase", &SimProbe::lastPhase);
+    c.field("lastTouch", &SimProbe::lastTouch);
+    c.field("escapes", &SimProbe::escapes);
+    c.field("adResult", &SimProbe::adResult);
+    c.method("Bump", &SimProbe::Bump);
+    c.method("Add", &SimProbe::Add);
+    c.method("Say", &SimProbe::Say);
+    c.method("Boom", &SimProbe::Boom);
+    c.method("Hide", &SimProbe::Hide);
+    c.method("Quit", &SimProbe::Quit);
+    c.method("Beep", &SimProbe::Beep);
+    c.method("Pause", &SimProbe::Pause);
+    c.method("Banner", &SimProbe::Banner);
+    c.method("ShowAd", &SimProbe::ShowAd);
+}
+
+struct Result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Result runSim(const std::string& script, std::string scene = "Probe", std::string extraSeed = "1") {
+    autogun::app::SimOptions o;
+    o.content = testing_support::fixture("sim");
+    o.scene = std::move(scene);
+    o.script = "-";
+    o.seed = std::move(extraSeed);
+    std::istringstream in(script);
+    std::ostringstream out, err;
+    const int status = autogun::app::sim(o, out, err, in);
+    return {status, out.str(), err.str()};
+}
+
+TEST(Sim, FieldsOfEveryKindPrintAsJson) {
+    const Result r = runSim(R"({"steps": [{"print": ["Probe1:SimProbe.label", "Probe1:SimProbe.count",
+        "Probe1:SimProbe.speed", "Probe1:SimProbe.flag", "Probe1:SimProbe.other", "Probe1:SimProbe.spawn",
+        "Probe1:SimProbe.look", "Probe1:SimProbe.tint", "Probe1:SimProbe.lastTouch", "Probe2:SimProbe.other",
+        "Probe2:SimProbe.look"]}]})");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "{\"frame\": 0, \"time\": 0, \"values\": {\"Probe1:SimProbe.label\": \"one\", \"Probe1:SimProbe.count\": 2, "
+              "\"Probe1:SimProbe.speed\": 0.5, \"Probe1:SimProbe.flag\": false, \"Probe1:SimProbe.other\": \"Target\", "
+              "\"Probe1:SimProbe.spawn\": \"ProbeThing\", \"Probe1:SimProbe.look\": \"dot\", "
+              "\"Probe1:SimProbe.tint\": [1, 0, 0, 0.5], \"Probe1:SimProbe.lastTouch\": [0, 0], "
+              "\"Probe2:SimProbe.other\": null, \"Probe2:SimProbe.look\": null}}\n");
+}
+
+TEST(Sim, SetAndCallGoThroughTheRegistry) {
+    const Result r = runSim(R"({"steps": [
+        {"set": "Probe2:SimProbe.count", "value": 40},
+        {"set": "Probe2:SimProbe.speed", "value": 0.1},
+        {"set": "Probe2:SimProbe.other", "value": "Probe1"},
+        {"set": "Probe2:SimProbe.spawn", "value": "ProbeThing"},
+        {"set": "Probe2:SimProbe.look", "value": "box"},
+        {"set": "Probe2:SimProbe.tint", "value": "#00ff00"},
+        {"call": "Probe2:SimProbe.Bump"},
+        {"call": "Probe2:SimProbe.Add", "arg": -5},
+        {"print": ["Probe2:SimProbe.count", "Probe2:SimProbe.speed", "Probe2:SimProbe.other",
+                   "Probe2:SimProbe.spawn", "Probe2:SimProbe.look", "Probe2:SimProbe.tint"]},
+        {"set": "Probe2:SimProbe.other", "value": null},
+        {"print": ["Probe2:SimProbe.other"]}]})");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("\"Probe2:SimProbe.count\": 36, \"Probe2:SimProbe.speed\": 0.1, "
+                                 "\"Probe2:SimProbe.other\": \"Probe1\", \"Probe2:SimProbe.spawn\": \"ProbeThing\", "
+                                 "\"Probe2:SimProbe.look\": \"box\", \"Probe2:SimProbe.tint\": [0, 1, 0, 1]}"));
+    EXPECT_THAT(r.out, HasSubstr("\"Probe2:SimProbe.other\": null}"));
+}
+
+TEST(Sim, ClassPathsPickLiveBehaviours) {
+    const Result r = runSim(R"({"steps": [
+        {"print": ["@SimProbe:SimProbe.label", "@SimProbe#1:SimProbe.label", "@SimProbe.tag"]},
+        {"call": "@SimProbe:SimProbe.Hide"},
+        {"print": ["@SimProbe:SimProbe.label", "Probe1.active", "Probe1:SimProbe.label", "count.Probe"]},
+        {"spawn": "ProbeThing", "at": [1, 2, 0], "name": "Spawned"},
+        {"print": ["@SimProbe#1:SimProbe.label", "Spawned:SimProbe.label", "count.Probe"]}]})");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("\"@SimProbe:SimProbe.label\": \"one\", \"@SimProbe#1:SimProbe.label\": \"two\", "
+                                 "\"@SimProbe.tag\": \"Probe\""));
+    // Probe1 hidden: the first live one is Probe2 now, and Probe1 is still readable.
+    EXPECT_THAT(r.out, HasSubstr("\"@SimProbe:SimProbe.label\": \"two\", \"Probe1.active\": false, "
+                                 "\"Probe1:SimProbe.label\": \"one\", \"count.Probe\": 1"));
+    EXPECT_THAT(r.out, HasSubstr("\"@SimProbe#1:SimProbe.label\": \"thing\", \"Spawned:SimProbe.label\": \"thing\", "
+                                 "\"count.Probe\": 2"));
+}
+
+TEST(Sim, ClassPathFallsBackToAnInactiveEntity) {
+    const Result r = runSim(R"({"steps": [{"print": ["@SimProbe.active", "@SimProbe:SimProbe.label"]}]})", "Sleepy");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("{\"@SimProbe.active\": false, \"@SimProbe:SimProbe.label\": \"asleep\"}"));
+}
+
+TEST(Sim, TouchesKeysAndFrames) {
+    // The main view sits at (2, 1) with a half-height of 5 on a 1280x720 screen: 72 pixels a unit.
+    const Result r = runSim(R"({"steps": [
+        {"touch": {"phase": "began", "x": 100, "y": 200}},
+        {"run": 1},
+        {"print": ["Probe1:SimProbe.lastPhase", "Probe1:SimProbe.lastTouch", "Probe1:SimProbe.touches"]},
+        {"run": 2},
+        {"print": ["Probe1:SimProbe.lastPhase", "Probe1:SimProbe.touches"]},
+        {"touch_world": {"phase": "moved", "x": 3, "y": 0}},
+        {"key": "escape"},
+        {"run": 1},
+        {"print": ["Probe1:SimProbe.lastPhase", "Probe1:SimProbe.lastTouch", "Probe1:SimProbe.escapes"]},
+        {"touch": {"phase": "ended", "x": 5, "y": 6}},
+        {"run": 3},
+        {"print": ["Probe1:SimProbe.lastPhase", "Probe1:SimProbe.touches", "Probe1:SimProbe.escapes",
+                   "Probe1:SimProbe.frames"]}]})");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("\"frame\": 1, \"time\": 0.016666668, \"values\": {\"Probe1:SimProbe.lastPhase\": \"began\", "
+                                 "\"Probe1:SimProbe.lastTouch\": [100, 200], \"Probe1:SimProbe.touches\": 1}"));
+    EXPECT_THAT(r.out, HasSubstr("{\"Probe1:SimProbe.lastPhase\": \"stationary\", \"Probe1:SimProbe.touches\": 3}"));
+    EXPECT_THAT(r.out, HasSubstr("{\"Probe1:SimProbe.lastPhase\": \"moved\", \"Probe1:SimProbe.lastTouch\": [712, 432], "
+                                 "\"Probe1:SimProbe.escapes\": 1}"));
+    // The touch ended in the first of the three frames; the key went down in one frame only.
+    EXPECT_THAT(r.out, HasSubstr("\"frame\": 7, \"time\": "));
+    EXPECT_THAT(r.out, HasSubstr("{\"Probe1:SimProbe.lastPhase\": \"ended\", \"Probe1:SimProbe.touches\": 5, "
+                                 "\"Probe1:SimProbe.escapes\": 1, \"Probe1:SimProbe.frames\": 7}"));
+}
+
+TEST(Sim, RunSecondsCountsFrameTime) {
+    autogun::app::SimOptions o;
+    o.content = testing_support::fixture("sim");
+    o.scene = "Probe";
+    o.script = "-";
+    o.dt = "0.05";
+    std::istringstream in(R"({"steps": [{"run_seconds": 1}, {"print": ["Probe1:SimProbe.frames"]},
+                                         {"run_seconds": 0.01}, {"print": ["Probe1:SimProbe.frames"]}]})");
+    std::ostringstream out, err;
+    ASSERT_EQ(autogun::app::sim(o, out, err, in), 0) << err.str();
+    EXPECT_THAT(out.str(), HasSubstr("\"frame\": 20, "));
+    EXPECT_THAT(out.str(), HasSubstr("{\"Probe1:SimProbe.frames\": 20}"));
+    EXPECT_THAT(out.str(), HasSubstr("\"frame\": 21, "));
+}
+
+TEST(Sim, LogLinesSinceTheLastPrint) {
+    const Result r = runSim(R"({"steps": [
+        {"call": "Probe1:SimProbe.Say"},
+        {"call": "Probe2:SimProbe.Say"},
+        {"print": ["log"]},
+        {"print": ["log"]},
+        {"call": "Probe1:SimProbe.Bump"},
+        {"call": "Probe1:SimProbe.Say"},
+        {"print": ["log"]}]})");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "{\"frame\": 0, \"time\": 0, \"values\": {\"log\": [\"info: probe one says 2\", \"info: probe two says 0\"]}}\n"
+              "{\"frame\": 0, \"time\": 0, \"values\": {\"log\": []}}\n"
+              "{\"frame\": 0, \"time\": 0, \"values\": {\"log\": [\"info: probe one says 3\"]}}\n");
+    EXPECT_EQ(r.err, "");  // the game's log stays off stderr
+}
+
+TEST(Sim, AQuitGameRunsNoMoreFrames) {
+    const Result r = runSim(R"({"steps": [{"run": 2}, {"call": "Probe1:SimProbe.Quit"}, {"run": 5},
+                                           {"print": ["Probe1:SimProbe.frames"]}]})");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("\"frame\": 2, "));
+    EXPECT_THAT(r.out, HasSubstr("{\"Probe1:SimProbe.frames\": 2}"));
+}
+
+TEST(Sim, ClicksGoThroughTheUiToolkitInTheNextFrame) {
+    const Result r = runSim(R"({"steps": [
+        {"click": "Go"},
+        {"print": ["Probe2:SimProbe.count", "Go.interactable", "Locked.interactable", "Canvas/Go/Label.text"]},
+        {"run": 1},
+        {"print": ["Probe2:SimProbe.count"]},
+        {"click": "Locked"}, {"click": "Gone"}, {"click": "Canvas/Go"}, {"run": 1},
+        {"print": ["Probe2:SimProbe.count", "Gone.active"]}]})");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("{\"Probe2:SimProbe.count\": 0, \"Go.interactable\": true, "
+                                 "\"Locked.interactable\": false, \"Canvas/Go/Label.text\": \"Go\"}"));
+    EXPECT_THAT(r.out, HasSubstr("\"frame\": 1, \"time\": 0.016666668, \"values\": {\"Probe2:SimProbe.count\": 10}"));
+    // Not interactable and hidden buttons do nothing; the visible one fires once more.
+    EXPECT_THAT(r.out, HasSubstr("{\"Probe2:SimProbe.count\": 20, \"Gone.active\": false}"));
+}
+
+TEST(Sim, SoundsHeardSinceTheLastPrint) {
+    const Result r = runSim(R"({"steps": [
+        {"call": "Probe2:SimProbe.Beep"}, {"call": "Probe2:SimProbe.Beep"},
+        {"print": ["sounds"]},
+        {"print": ["sounds"]},
+        {"call": "Probe2:SimProbe.Pause"}, {"call": "Probe2:SimProbe.Beep"},
+        {"print": ["sounds"]}]})");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "{\"frame\": 0, \"time\": 0, \"values\": {\"sounds\": [[\"beep\", 0.4], [\"beep\", 0.4]]}}\n"
+              "{\"frame\": 0, \"time\": 0, \"values\": {\"sounds\": []}}\n"
+              "{\"frame\": 0, \"time\": 0, \"values\": {\"sounds\": []}}\n");
+}
+
+TEST(Sim, AdsAreScriptedAndReported) {
+    const Result r = runSim(R"({"steps": [
+        {"print": ["ads"]},
+        {"ads": {"ready": true, "result": "skipped"}},
+        {"call": "Probe1:SimProbe.Banner"},
+        {"run": 1},
+        {"call": "Probe1:SimProbe.ShowAd"},
+        {"print": ["ads"]},
+        {"run": 2},
+        {"print": ["ads", "Probe1:SimProbe.adResult"]},
+        {"ads": {"ready": false}},
+        {"call": "Probe1:SimProbe.ShowAd"},
+        {"run": 1},
+        {"print": ["ads", "Probe1:SimProbe.adResult"]}]})");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("{\"ads\": {\"banner\": {\"placement\": null, \"position\": \"bottomCenter\", "
+                                 "\"visible\": false}, \"showing\": null}}"));
+    EXPECT_THAT(r.out, HasSubstr("{\"ads\": {\"banner\": {\"placement\": \"bannerAD\", \"position\": \"topCenter\", "
+                                 "\"visible\": true}, \"showing\": {\"kind\": \"rewarded\", \"placement\": \"rewardedHealAD\"}}}"));
+    EXPECT_THAT(r.out, HasSubstr("\"showing\": null}, \"Probe1:SimProbe.adResult\": \"rewardedHealAD:skipped\"}"));
+    EXPECT_THAT(r.out, HasSubstr("\"showing\": null}, \"Probe1:SimProbe.adResult\": \"rewardedHealAD:failed\"}"));
+}
+
+// Each bad script: its exit status and what stderr must say (the step's index included).
+TEST(Sim, BadScriptsSayWhatIsWrong) {
+    struct Case {
+        const char* script;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"steps": [{"run": 1}, {"print": ["Probe1:SimProbe.nope"]}]})", 2, "steps[1] (print): SimProbe has no field \"nope\""},
+        {R"({"steps": [{"call": "Probe1:SimProbe.Nope"}]})", 2, "steps[0] (call): SimProbe has no method \"Nope\""},
+        {R"({"steps": [{"call": "Probe1:SimProbe.Add"}]})", 2, "steps[0] (call): SimProbe.Add takes an int: give \"arg\""},
+        {R"({"steps": [{"call": "Probe1:SimProbe.Bump", "arg": 1}]})", 2, "SimProbe.Bump takes no argument"},
+        {R"({"steps": [{"call": "Target:SimProbe.Bump"}]})", 2, "steps[0] (call): entity \"Target\" (from \"Target\") has no behaviour SimProbe"},
+        {R"({"steps": [{"call": "Nobody:SimProbe.Bump"}]})", 2, "steps[0] (call): no entity at path \"Nobody\""},
+        {R"({"steps": [{"set": "Probe1:SimProbe.count", "value": "three"}]})", 2, "steps[0] (set): SimProbe.count: expected an int"},
+        {R"({"steps": [{"set": "Probe1:SimProbe.other", "value": "Nobody"}]})", 2, "steps[0] (set): SimProbe.other: no entity at path \"Nobody\""},
+        {R"({"steps": [{"set": "Probe1:SimProbe.spawn", "value": "NoTemplate"}]})", 2, "steps[0] (set): SimProbe.spawn:"},
+        {R"({"steps": [{"set": "Probe1:SimProbe.count"}]})", 2, "steps[0] (set): a set step needs \"value\""},
+        {R"({"steps": [{"print": ["Probe1:SimProbe"]}]})", 2, "expected \"PATH:Class.field\""},
+        {R"({"steps": [{"print": ["Probe1:Nope.x"]}]})", 2, "unknown class \"Nope\""},
+        {R"({"steps": [{"print": [3]}]})", 2, "each query is a string"},
+        {R"({"steps": [{"run": 1, "extra": 2}]})", 2, "steps[0] (run): unknown key \"extra\""},
+        {R"({"steps": [{}]})", 2, "steps[0]: unknown step (empty object)"},
+        {R"({"steps": [{"key": "space"}]})", 2, "steps[0] (key): unknown key \"space\""},
+        {R"({"steps": [{"load": 9}]})", 2, "steps[0] (load): no scene at build index 9"},
+        {R"({"step": []})", 2, "unknown key \"step\""},
+        {R"({"steps": [{"print": ["Target.text"]}]})", 2, "steps[0] (print): entity \"Target\" has no UI text"},
+        {R"({"steps": [{"print": ["Canvas/Go/Label.interactable"]}]})", 2, "has no UI button"},
+        {R"({"steps": [{"click": "Nobody"}]})", 2, "steps[0] (click): no entity at path \"Nobody\""},
+        {R"({"steps": [{"ads": {"result": "won"}}]})", 2, "steps[0] (ads): \"result\" must be"},
+        {R"({"steps": [{"ads": {"ready": 1}}]})", 2, "steps[0] (ads): \"ready\" must be true or false"},
+        {R"({"steps": [{"call": "Probe1:SimProbe.Boom"}]})", 1, "steps[0] (call) failed: probe exploded"},
+    };
+    for (const Case& c : cases) {
+        const Result r = runSim(c.script);
+        EXPECT_EQ(r.status, c.status) << c.script << "\n" << r.err;
+        EXPECT_THAT(r.err, HasSubstr(c.message)) << c.script;
+        EXPECT_EQ(r.out, "") << c.script;
+    }
+}
+
+TEST(Sim, ASceneThatDoesNotBuildIsAContentError) {
+    const Result r = runSim(R"({"steps": [{"load": "Broken"}]})");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_THAT(r.err, HasSubstr("scenes/Broken.json: Bad [noSuchComponent]: unknown component type \"noSuchComponent\"\n"));
+    EXPECT_THAT(r.err, HasSubstr("cannot be loaded: 2 content problems"));
+}
+
+TEST(Sim, SameSeedSameOutput) {
+    const std::string script = R"({"steps": [{"touch": {"phase": "began", "x": 10, "y": 20}}, {"run": 30},
+        {"spawn": "ProbeThing", "at": [0.1, 0.2, 0]}, {"run_seconds": 0.25},
+        {"print": ["Probe1:SimProbe.frames", "Probe1:SimProbe.lastTouch", "time.clock", "count.Probe"]}]})";
+    const Result a = runSim(script), b = runSim(script);
+    ASSERT_EQ(a.status, 0) << a.err;
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_THAT(a.out, HasSubstr("\"frame\": 45, "));
+}
+
+}  // namespace
