@@ -1,0 +1,104 @@
+#include "game/audio/SoundControlScript.h"
+
+#include <cstring>
+
+#include "platform/content.h"
+#include "platform/registry.h"
+
+namespace game {
+
+using platform::AudioClip;
+
+AudioClip* SoundControlScript::playerGunSound = nullptr;
+AudioClip* SoundControlScript::deathRobots = nullptr;
+AudioClip* SoundControlScript::enemyDead = nullptr;
+AudioClip* SoundControlScript::pickUpGem = nullptr;
+AudioClip* SoundControlScript::enemyHit = nullptr;
+AudioClip* SoundControlScript::robotFire = nullptr;
+AudioClip* SoundControlScript::playerHit = nullptr;
+AudioClip* SoundControlScript::blowPowerUp = nullptr;
+AudioClip* SoundControlScript::randomBoxOpen = nullptr;
+AudioClip* SoundControlScript::powerUp = nullptr;
+AudioClip* SoundControlScript::buttonClick = nullptr;
+platform::Ref<platform::AudioOutput> SoundControlScript::audioSrc;
+
+namespace {
+
+// Resource names, in the order the clips are loaded; each equals its field's name.
+constexpr const char* kClipNames[] = {"playerGunSound", "deathRobots", "enemyDead", "pickUpGem",
+                                      "enemyHit", "robotFire", "playerHit", "blowPowerUp",
+                                      "randomBoxOpen", "powerUp", "buttonClick"};
+
+// `autogun check` verifies that every clip the sound player loads by name is in the content.
+[[maybe_unused]] const bool kClipsRequired = [] {
+    for (const char* name : kClipNames)
+        platform::resources::require(std::string("sounds/") + name + ".wav", "SoundControlScript");
+    return true;
+}();
+
+struct Entry {
+    AudioClip** clip;
+    float volumeScale;
+};
+
+template <size_t N>
+bool same(std::string_view s, const char (&name)[N]) {
+    return std::memcmp(s.data(), name, N - 1) == 0;
+}
+
+// Sound name -> clip and volume scale. Dispatch on the length, then at most four exact
+// comparisons: constant time, no allocation. The gun shot is asked for as "fire".
+bool lookup(std::string_view s, Entry& out) {
+    using S = SoundControlScript;
+    switch (s.size()) {
+        case 4:
+            if (same(s, "fire")) { out = {&S::playerGunSound, 1.0f}; return true; }
+            return false;
+        case 7:
+            if (same(s, "powerUp")) { out = {&S::powerUp, 1.0f}; return true; }
+            return false;
+        case 8:
+            if (same(s, "enemyHit")) { out = {&S::enemyHit, 0.2f}; return true; }
+            return false;
+        case 9:
+            if (same(s, "enemyDead")) { out = {&S::enemyDead, 1.0f}; return true; }
+            if (same(s, "pickUpGem")) { out = {&S::pickUpGem, 1.0f}; return true; }
+            if (same(s, "robotFire")) { out = {&S::robotFire, 0.3f}; return true; }
+            if (same(s, "playerHit")) { out = {&S::playerHit, 1.0f}; return true; }
+            return false;
+        case 11:
+            if (same(s, "deathRobots")) { out = {&S::deathRobots, 1.0f}; return true; }
+            if (same(s, "blowPowerUp")) { out = {&S::blowPowerUp, 0.1f}; return true; }
+            if (same(s, "buttonClick")) { out = {&S::buttonClick, 1.0f}; return true; }
+            return false;
+        case 13:
+            if (same(s, "randomBoxOpen")) { out = {&S::randomBoxOpen, 1.0f}; return true; }
+            return false;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+void SoundControlScript::onStart() {
+    AudioClip** fields[] = {&playerGunSound, &deathRobots, &enemyDead, &pickUpGem, &enemyHit, &robotFire,
+                            &playerHit, &blowPowerUp, &randomBoxOpen, &powerUp, &buttonClick};
+    for (size_t i = 0; i < std::size(kClipNames); ++i) *fields[i] = platform::audio::loadClip(kClipNames[i]);
+    audioSrc = platform::Ref<platform::AudioOutput>(entity().get<platform::AudioOutput>());
+}
+
+void SoundControlScript::PlaySound(std::string_view clip) {
+    Entry e;
+    if (!lookup(clip, e)) return;
+    // The output of an unloaded scene reads as empty: effects asked for before the new scene's
+    // sound player starts are silent.
+    platform::AudioOutput* out = audioSrc.get();
+    if (!out || !*e.clip) return;
+    platform::audio::playOneShot(*out, *e.clip, e.volumeScale);
+}
+
+// The clips and the output are class-wide, so there is no per-entity field to describe.
+AUTOGUN_BEHAVIOUR(SoundControlScript) {}
+
+}  // namespace game

@@ -1,0 +1,36 @@
+#include "game/player/LRSide.h"
+
+#include "game/common/names.h"
+#include "platform/engine.h"
+#include "platform/registry.h"
+
+namespace game {
+
+void LRSide::onStart() {
+    movePlayer = platform::find(names::Player1);
+    my_movePlayer_script = movePlayer ? movePlayer->get<MovePlayer>() : nullptr;
+    my_findNear = platform::find(names::Gun1);
+    my_findNear_script = my_findNear ? my_findNear->get<FindNear>() : nullptr;
+}
+
+void LRSide::onFrame() {}
+
+// Only the flag changes: the player entity is not turned here.
+void LRSide::onContactContinue(const platform::Contact& contact) {
+    MovePlayer* player = my_movePlayer_script.get();
+    FindNear* gun = my_findNear_script.get();
+    if (!contact.other || !player || !gun) return;
+    if (contact.other->compareTag(tags::RSide) && gun->canShoot)
+        player->faceRight = true;
+    else if (contact.other->compareTag(tags::LSide) && gun->canShoot)
+        player->faceRight = false;
+}
+
+AUTOGUN_BEHAVIOUR(LRSide) {
+    c.field("movePlayer", &LRSide::movePlayer);
+    c.field("my_movePlayer_script", &LRSide::my_movePlayer_script);
+    c.field("my_findNear", &LRSide::my_findNear);
+    c.field("my_findNear_script", &LRSide::my_findNear_script);
+}
+
+}  // namespace game

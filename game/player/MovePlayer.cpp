@@ -1,0 +1,463 @@
+#include "game/player/MovePlayer.h"
+
+#include <algorithm>
+#include <string>
+
+#include "game/audio/SoundControlScript.h"
+#include "game/common/keys.h"
+#include "game/common/names.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/random.h"
+#include "platform/settings.h"
+#include "platform/time.h"
+
+// The first touch of the frame is kept only for state dumps; content never sets it.
+template <>
+struct platform::FieldTraits<platform::Touch> {
+    static constexpr FieldKind kind = FieldKind::Other;
+    static void set(Touch&, const json& j, FieldContext& ctx) {
+        if (!j.is_null()) ctx.error("taken from the touch input every frame; leave it out or null");
+    }
+    static json get(const Touch& t) {
+        static const char* const kPhases[] = {"began", "moved", "stationary", "ended", "cancelled"};
+        return json::object({{"id", t.id},
+                             {"position", json::array({t.position.x, t.position.y})},
+                             {"phase", kPhases[int(t.phase)]}});
+    }
+};
+
+namespace game {
+
+using platform::Entity;
+using platform::EntityRef;
+
+namespace {
+
+constexpr float kDamageCoolDown = 1.5f;
+constexpr float kStopTimeDelay = 0.2f;
+constexpr float kKnobRange = 2.0f;  // half-width of the square the knob stays in
+constexpr float kRingLag = 1.0f;    // the ring trails the knob by at most this, per axis
+
+void setActive(const EntityRef& e, bool on) {
+    if (Entity* p = e.get()) p->setActive(on);
+}
+
+void setHeart(const EntityRef& heart, const glm::vec4& colour) {
+    if (Entity* e = heart.get())
+        if (auto* image = e->getExact<platform::UIImage>()) image->color = platform::Color(colour);
+}
+
+// The level content must hold what the player looks up by name; say so once instead of
+// failing later.
+Entity* findNamed(std::string_view name) {
+    Entity* e = platform::find(name);
+    if (!e) platform::log::warning("Player1: the scene has no active entity named \"" + std::string(name) + "\"");
+    return e;
+}
+
+template <class T>
+T* componentOf(const EntityRef& e, const char* field, const char* what) {
+    Entity* p = e.get();
+    if (!p) return nullptr;
+    T* c = p->get<T>();
+    if (!c) platform::log::warning("Player1: " + std::string(field) + " \"" + p->path() + "\" has no " + what);
+    return c;
+}
+
+platform::SpriteRef spriteOf(const platform::Ref<platform::SpriteRenderer>& r) {
+    return r ? r->sprite : platform::SpriteRef{};
+}
+
+}  // namespace
+
+MovePlayer::MovePlayer()
+    : gameId(platform::ads::configuredGameId()), testMode(platform::ads::configuredTestMode()) {}
+
+void MovePlayer::onStart() {
+    platform::ads::addListener(this);
+    platform::ads::initialise(gameId, testMode);
+    platform::setTimeScale(1.0f);
+    playerCan = 3;
+    takeDamage = true;
+    // Every level start begins a new survival run.
+    platform::settings().deleteKey(keys::hs);
+    weaponDamage = 2;
+    kalp1 = findNamed(names::PlayerCanIcon);
+    kalp2 = findNamed(names::PlayerCanIcon2);
+    kalp3 = findNamed(names::PlayerCanIcon3);
+    if (Entity* e = findNamed(names::RewardHealAD)) {
+        reklamButton = e->get<platform::UIButton>();
+        if (!reklamButton) platform::log::warning("Player1: \"RewardHealAD\" has no UI button");
+    }
+    takeGunIcon = findNamed(names::TakeGunIcon);
+    setActive(takeGunIcon, false);
+    my_findNear = findNamed(names::Gun1);
+    my_findNear_script = componentOf<FindNear>(my_findNear, "gun", "FindNear behaviour");
+    key_escape = findNamed(names::CanvasPause);
+    keyEscape_script = componentOf<KeyEscape>(key_escape, "pause canvas", "KeyEscape behaviour");
+    objGemAnimator = componentOf<platform::Animator>(objGem, "objGem", "animator");
+    objPlayerCanAnimator = componentOf<platform::Animator>(objPlayerCan, "objPlayerCan", "animator");
+    gameOverPanelAnimator = componentOf<platform::Animator>(gameOverPanel, "gameOverPanel", "animator");
+    cameraForShakeAnimator = componentOf<platform::Animator>(cameraForShake, "cameraForShake", "animator");
+    atesFace = true;
+    setActive(puFireSpeedEff, false);
+    item_info = findNamed(names::ItemInfo);
+    my_findNearChild = findNamed(names::Gun1);
+    my_findNearChild_script = componentOf<FindNear>(my_findNearChild, "gun", "FindNear behaviour");
+    setActive(panel, false);
+    setActive(gameOverPanel, false);
+    setActive(puMSplayerEff, false);
+    gemCount = platform::settings().getInt(keys::gem, 0);
+    weaponDamage = 2;
+    rb = entity().get<platform::Body>();
+    AddpuMoveSpeed = 0;
+    AddpuFireSpeed = 0.0f;
+    realSpeed = 8.0f;
+    faceRight = true;
+    anim = entity().get<platform::Animator>();
+    spriteRendererDipcik = componentOf<platform::SpriteRenderer>(dipcik, "dipcik", "sprite renderer");
+    spriteRendererGunBody = componentOf<platform::SpriteRenderer>(gunbody, "gunbody", "sprite renderer");
+    spriteRendererMuzzle = componentOf<platform::SpriteRenderer>(muzzle, "muzzle", "sprite renderer");
+    dipcikSprite = spriteOf(spriteRendererDipcik);
+    gunbodySprite = spriteOf(spriteRendererGunBody);
+    muzzleSprite = spriteOf(spriteRendererMuzzle);
+}
+
+// Half a turn about the vertical axis: the sprite mirrors, and the gun child turns with it.
+void MovePlayer::turn() { entity().rotateSelf({0.0f, 180.0f, 0.0f}); }
+
+void MovePlayer::onFrame() {
+    Entity& self = entity();
+
+    // Yaw snap: clears the drift that repeated half turns leave.
+    float yaw = self.eulerAngles().y;
+    if (yaw >= 0.002f && yaw <= 0.004f) self.setEulerAngles({0.0f, 0.0f, 0.0f});
+    yaw = self.eulerAngles().y;
+    if (yaw >= -179.999f && yaw <= -179.998f) self.setEulerAngles({0.0f, -180.0f, 0.0f});
+
+    // Facing by aim: each rule reads the flags and the angle afresh. An angle of 269 or more
+    // turns a right-facing player by the first rule and back by the third.
+    FindNear* gun = my_findNear_script.get();
+    Entity* gunEntity = my_findNear.get();
+    auto canShoot = [&] { return gun && gun->canShoot; };
+    auto aim = [&] { return gunEntity ? gunEntity->eulerAngles().z : 0.0f; };
+    if (faceRight && canShoot() && aim() >= 90.0f) {
+        faceRight = false;
+        turn();
+    }
+    if (!faceRight && canShoot() && aim() <= 89.0f) {
+        faceRight = true;
+        turn();
+    }
+    if (!faceRight && canShoot() && aim() >= 269.0f) {
+        faceRight = true;
+        turn();
+    }
+
+    if (playerCanText) playerCanText->setText(playerCan);
+
+    if (playerCan <= 0) {
+        playerCan = 0;
+        setHeart(kalp1, colors::black);
+        setHeart(kalp2, colors::black);
+        setHeart(kalp3, colors::black);
+    }
+
+    const bool paused = keyEscape_script && keyEscape_script->gamePause;
+    if (paused) {
+        setActive(circle, false);
+        setActive(dot, false);
+    }
+    if (playerCan != 0 && !paused) {
+        platform::setTimeScale(1.0f);
+        setActive(circle, true);
+        setActive(dot, true);
+        setActive(gameOverPanel, false);
+    }
+    if (playerCan == 0 && !paused) {
+        setActive(circle, false);
+        setActive(dot, false);
+        setActive(gameOverPanel, true);
+        if (gameOverPanelAnimator) gameOverPanelAnimator->play("gameOverPanel");
+        // One pending stop is enough: once time stands still a new one would never end.
+        if (stopTimePending_ == 0) startSequence(StopTime());
+    }
+
+    if (playerCan == 3) {
+        setHeart(kalp1, colors::white);
+        setHeart(kalp2, colors::white);
+        setHeart(kalp3, colors::white);
+    } else if (playerCan == 2) {
+        setHeart(kalp1, colors::white);
+        setHeart(kalp2, colors::white);
+        setHeart(kalp3, colors::black);
+    } else if (playerCan == 1) {
+        setHeart(kalp1, colors::white);
+        setHeart(kalp2, colors::black);
+        setHeart(kalp3, colors::black);
+    }
+
+    dipcikSprite = spriteOf(spriteRendererDipcik);
+    gunbodySprite = spriteOf(spriteRendererGunBody);
+    muzzleSprite = spriteOf(spriteRendererMuzzle);
+
+    setActive(puMSplayerEff, AddpuMoveSpeed != 0);
+    if (FindNear* g = my_findNearChild_script.get()) setActive(puFireSpeedEff, g->PowerUpFireSpeed != 0.0f);
+
+    if (weaponDamage <= 2) weaponDamage = 2;
+    if (realSpeed <= 4.0f) realSpeed = 4.0f;
+    else if (realSpeed >= 20.0f) realSpeed = 20.0f;
+
+    // Only the first touch steers.
+    if (platform::input::touchCount() == 0 || playerCan <= 0 || paused) return;
+    oneTouch = platform::input::touch(0);
+    const glm::vec3 world = platform::view::screenToWorld(oneTouch.position);
+    touchPosition = {world.x, world.y};
+
+    switch (oneTouch.phase) {
+        case platform::TouchPhase::Began:
+            setActive(circle, true);
+            setActive(dot, true);
+            if (circle) circle->setPosition({touchPosition, 0.0f});
+            if (dot) dot->setPosition({touchPosition, 0.0f});
+            break;
+        case platform::TouchPhase::Moved:
+        case platform::TouchPhase::Stationary:
+            Move();
+            break;
+        case platform::TouchPhase::Ended:
+            setActive(circle, false);
+            setActive(dot, false);
+            if (anim) anim->setBool("Walking", false);
+            if (rb) rb->setVelocity({0.0f, 0.0f});
+            break;
+        case platform::TouchPhase::Cancelled:
+            break;
+    }
+}
+
+void MovePlayer::Move() {
+    Entity* knob = dot.get();
+    Entity* ring = circle.get();
+    if (!knob || !ring) return;
+
+    knob->setPosition({touchPosition, 0.0f});
+    // A square limit, each axis apart.
+    const glm::vec3 c = ring->position();
+    glm::vec3 d = knob->position();
+    d = {std::clamp(d.x, c.x - kKnobRange, c.x + kKnobRange), std::clamp(d.y, c.y - kKnobRange, c.y + kKnobRange),
+         0.0f};
+    knob->setPosition(d);
+    // The ring follows the knob, so the stick never needs a long way back.
+    const glm::vec3 r{std::clamp(c.x, d.x - kRingLag, d.x + kRingLag), std::clamp(c.y, d.y - kRingLag, d.y + kRingLag),
+                      0.0f};
+    ring->setPosition(r);
+
+    // While the gun aims, it decides the facing; otherwise the stick does.
+    FindNear* gun = my_findNear_script.get();
+    const bool canShoot = gun && gun->canShoot;
+    if (d.x < r.x && faceRight && !canShoot) {
+        faceRight = false;
+        turn();
+        if (dustEff2) dustEff2->play();
+    }
+    if (d.x > r.x && !faceRight && !canShoot) {
+        faceRight = true;
+        turn();
+        if (dustEff) dustEff->play();
+    }
+
+    glm::vec2 direction{d.x - r.x, d.y - r.y};
+    const float length = glm::length(direction);
+    direction = length > 0.0f ? direction / length : glm::vec2(0.0f);
+    moveDirection = direction;
+    // The speed does not depend on how far the knob is pushed.
+    if (rb) rb->setVelocity(direction * (realSpeed * 0.5f + float(AddpuMoveSpeed)));
+    if (anim) anim->setBool("Walking", true);
+}
+
+// ---------------------------------------------------------------- damage, death and restart
+
+void MovePlayer::hurt(const Entity& other, bool withSound) {
+    if (!takeDamage) return;
+    if (!(other.compareTag(tags::Enemy) || other.compareTag(tags::EnemyCop) || other.compareTag(tags::EnemyCopBullet) ||
+          other.compareTag(tags::Trap1)))
+        return;
+    if (withSound) SoundControlScript::PlaySound("playerHit");
+    if (cameraForShakeAnimator) cameraForShakeAnimator->play("cameraShake", 0, 0.25f);
+    if (objPlayerCanAnimator) objPlayerCanAnimator->play("playerCan", 0, 0.1f);
+    if (anim) anim->play("playerTakeDamage");
+    // Several hurting contacts in one step cost one heart: the first clears takeDamage.
+    takeDamage = false;
+    playerCan = playerCan - 1;
+    invoke("DamageCoolDown", kDamageCoolDown);
+}
+
+void MovePlayer::onContactBegin(const platform::Contact& contact) {
+    if (contact.other) hurt(*contact.other, true);
+}
+
+void MovePlayer::onContactContinue(const platform::Contact& contact) {
+    if (contact.other) hurt(*contact.other, false);
+}
+
+void MovePlayer::DamageCoolDown() { takeDamage = true; }
+
+void MovePlayer::sesPlayCoolDown() { sesPlay = false; }
+
+platform::Sequence MovePlayer::StopTime() {
+    ++stopTimePending_;
+    co_await platform::waitSeconds(kStopTimeDelay);
+    platform::setTimeScale(0.0f);
+    --stopTimePending_;
+}
+
+void MovePlayer::RestartButton() {
+    if (survival)
+        platform::engine().loadScene(platform::random().range(scenes::kSurvivalFirst, scenes::kSurvivalEnd));
+    else
+        platform::engine().loadScene(platform::activeSceneIndex());
+}
+
+// ---------------------------------------------------------------- advertising
+
+void MovePlayer::ShowRewardedVideo() {
+    if (platform::ads::isReady(rewardedName)) {
+        if (reklamButton) reklamButton->interactable = true;
+        platform::ads::show(rewardedName);
+    } else {
+        // Stays disabled for the rest of the scene: nothing enables it again.
+        if (reklamButton) reklamButton->interactable = false;
+    }
+}
+
+void MovePlayer::ShowInterstitialAd() {
+    if (platform::ads::isReady())
+        platform::ads::show();
+    else
+        platform::log::info("Interstitial ad not ready at the moment! Please try again later!");
+}
+
+// A ready heal video does not re-enable the button that a press without a video disabled.
+void MovePlayer::onAdReady(std::string_view) {}
+
+void MovePlayer::onAdStarted(std::string_view) {}
+
+void MovePlayer::onAdError(std::string_view) {}
+
+void MovePlayer::onAdFinished(std::string_view, platform::ads::AdResult result) {
+    switch (result) {
+        case platform::ads::AdResult::Failed:
+            platform::log::warning("The ad did not finish due to an error.");
+            break;
+        case platform::ads::AdResult::Finished:
+            // Whatever the placement: the next frame sees a living player and runs time again.
+            playerCan = 3;
+            break;
+        case platform::ads::AdResult::Skipped:
+            break;
+    }
+}
+
+void MovePlayer::onDestroy() { platform::ads::removeListener(this); }
+
+AUTOGUN_BEHAVIOUR(MovePlayer) {
+    c.field("gameId", &MovePlayer::gameId);
+    c.field("rewardedName", &MovePlayer::rewardedName);
+    c.field("testMode", &MovePlayer::testMode);
+    c.field("reklamOynat", &MovePlayer::reklamOynat);
+    c.field("tosOn", &MovePlayer::tosOn);
+    c.field("sceneANumber", &MovePlayer::sceneANumber);
+    c.field("circle", &MovePlayer::circle);
+    c.field("dot", &MovePlayer::dot);
+    c.field("rb", &MovePlayer::rb);
+    c.field("survival", &MovePlayer::survival);
+    c.field("tutorialFinish", &MovePlayer::tutorialFinish);
+    c.field("takeGun", &MovePlayer::takeGun);
+    c.field("kalp1", &MovePlayer::kalp1);
+    c.field("kalp2", &MovePlayer::kalp2);
+    c.field("kalp3", &MovePlayer::kalp3);
+    c.field("takeGunIcon", &MovePlayer::takeGunIcon);
+    c.field("reklamButton", &MovePlayer::reklamButton);
+    c.field("sesPlay", &MovePlayer::sesPlay);
+    c.field("weaponDamage", &MovePlayer::weaponDamage);
+    c.field("AddpuMoveSpeed", &MovePlayer::AddpuMoveSpeed);
+    c.field("AddpuFireSpeed", &MovePlayer::AddpuFireSpeed);
+    c.field("tutorialGun", &MovePlayer::tutorialGun);
+    c.field("TosSkin", &MovePlayer::TosSkin);
+    c.field("defDip", &MovePlayer::defDip);
+    c.field("defBody", &MovePlayer::defBody);
+    c.field("defMuzzle", &MovePlayer::defMuzzle);
+    c.field("yellowGun", &MovePlayer::yellowGun);
+    c.field("blueGun", &MovePlayer::blueGun);
+    c.field("redGun", &MovePlayer::redGun);
+    c.field("cyanGun", &MovePlayer::cyanGun);
+    c.field("sniperGun", &MovePlayer::sniperGun);
+    c.field("sekenGun", &MovePlayer::sekenGun);
+    c.field("oneTouch", &MovePlayer::oneTouch);
+    c.field("touchPosition", &MovePlayer::touchPosition);
+    c.field("moveDirection", &MovePlayer::moveDirection);
+    c.field("faceRight", &MovePlayer::faceRight);
+    c.field("atesFace", &MovePlayer::atesFace);
+    c.field("anim", &MovePlayer::anim);
+    c.field("takeDamage", &MovePlayer::takeDamage);
+    c.field("objGem", &MovePlayer::objGem);
+    c.field("objGemAnimator", &MovePlayer::objGemAnimator);
+    c.field("objPlayerCan", &MovePlayer::objPlayerCan);
+    c.field("objPlayerCanAnimator", &MovePlayer::objPlayerCanAnimator);
+    c.field("gameOverPanel", &MovePlayer::gameOverPanel);
+    c.field("gameOverPanelAnimator", &MovePlayer::gameOverPanelAnimator);
+    c.field("cameraForShake", &MovePlayer::cameraForShake);
+    c.field("cameraForShakeAnimator", &MovePlayer::cameraForShakeAnimator);
+    c.field("gemEff", &MovePlayer::gemEff);
+    c.field("rainbowEff", &MovePlayer::rainbowEff);
+    c.field("dustEff", &MovePlayer::dustEff);
+    c.field("dustEff2", &MovePlayer::dustEff2);
+    c.field("puMoveSpeedEff", &MovePlayer::puMoveSpeedEff);
+    c.field("puFireSpeedEff", &MovePlayer::puFireSpeedEff);
+    c.field("puMSplayerEff", &MovePlayer::puMSplayerEff);
+    c.field("puFSplayerEff", &MovePlayer::puFSplayerEff);
+    c.field("dipcik", &MovePlayer::dipcik);
+    c.field("gunbody", &MovePlayer::gunbody);
+    c.field("muzzle", &MovePlayer::muzzle);
+    c.field("spriteRendererDipcik", &MovePlayer::spriteRendererDipcik);
+    c.field("spriteRendererGunBody", &MovePlayer::spriteRendererGunBody);
+    c.field("spriteRendererMuzzle", &MovePlayer::spriteRendererMuzzle);
+    c.field("dipcikSprite", &MovePlayer::dipcikSprite);
+    c.field("gunbodySprite", &MovePlayer::gunbodySprite);
+    c.field("muzzleSprite", &MovePlayer::muzzleSprite);
+    c.field("leaf1Eff", &MovePlayer::leaf1Eff);
+    c.field("cardboxEff", &MovePlayer::cardboxEff);
+    c.field("cardboxEff2", &MovePlayer::cardboxEff2);
+    c.field("realSpeed", &MovePlayer::realSpeed);
+    c.field("gemCountText", &MovePlayer::gemCountText);
+    c.field("playerCanText", &MovePlayer::playerCanText);
+    c.field("gemCount", &MovePlayer::gemCount);
+    c.field("playerCan", &MovePlayer::playerCan);
+    c.field("my_findNearChild", &MovePlayer::my_findNearChild);
+    c.field("my_findNearChild_script", &MovePlayer::my_findNearChild_script);
+    c.field("panel", &MovePlayer::panel);
+    c.field("showStatsPanel", &MovePlayer::showStatsPanel);
+    c.field("showStatsButton", &MovePlayer::showStatsButton);
+    c.field("item_info", &MovePlayer::item_info);
+    c.field("currentTextDipcik1", &MovePlayer::currentTextDipcik1);
+    c.field("currentTextDipcik2", &MovePlayer::currentTextDipcik2);
+    c.field("currentTextGunBody1", &MovePlayer::currentTextGunBody1);
+    c.field("currentTextGunBody2", &MovePlayer::currentTextGunBody2);
+    c.field("currentTextMuzzle1", &MovePlayer::currentTextMuzzle1);
+    c.field("currentTextMuzzle2", &MovePlayer::currentTextMuzzle2);
+    c.field("my_findNear", &MovePlayer::my_findNear);
+    c.field("my_findNear_script", &MovePlayer::my_findNear_script);
+    c.field("key_escape", &MovePlayer::key_escape);
+    c.field("keyEscape_script", &MovePlayer::keyEscape_script);
+    c.method("Move", &MovePlayer::Move);
+    c.method("DamageCoolDown", &MovePlayer::DamageCoolDown);
+    c.method("sesPlayCoolDown", &MovePlayer::sesPlayCoolDown);
+    c.method("StopTime", &MovePlayer::StopTime);
+    c.method("RestartButton", &MovePlayer::RestartButton);
+    c.method("ShowRewardedVideo", &MovePlayer::ShowRewardedVideo);
+    c.method("ShowInterstitialAd", &MovePlayer::ShowInterstitialAd);
+}
+
+}  // namespace game
