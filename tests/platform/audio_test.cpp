@@ -4,6 +4,7 @@
 
 #include "content_dir.h"
 #include "platform/engine.h"
+#include "platform/headless/headless_device.h"
 #include "platform/log.h"
 #include "support.h"
 
@@ -131,6 +132,34 @@ TEST_F(AudioTest, OutputSettingsFromContentAreChecked) {
     TestEngine t(bad.path());
     EXPECT_FALSE(t->loadSceneNow("Main"));
     EXPECT_NE(t->lastLoadError().find("\"volume\" must be a number in 0..1"), std::string::npos) << t->lastLoadError();
+}
+
+}  // namespace
+
+namespace {
+
+// The SDL2_mixer backend, on SDL's dummy sound driver (set for every test program).
+TEST(MixerAudio, MixesUpToTheVoiceCountWithoutCuttingSounds) {
+    ContentDir content;
+    content.sound("long", 5.0);
+    EngineConfig config;
+    config.contentDir = content.path();
+    config.headless = false;
+    Engine engine(config, std::make_unique<HeadlessDevice>());
+    ASSERT_TRUE(engine.loadSceneNow("Main"));
+    AudioOutput& out = engine.scene()->create("Sound").add<AudioOutput>();
+    const AudioClip* clip = audio::loadClip("long");
+    ASSERT_NE(clip, nullptr);
+    audio::playOneShot(out, clip, 0.5f);
+    if (audio::voicesInUse() == 0) GTEST_SKIP() << "no sound device, not even SDL's dummy driver";
+    EXPECT_NE(clip->chunk, nullptr) << "decoded on first play";
+    for (int i = 1; i < audio::kVoices + 4; ++i) audio::playOneShot(out, clip, 1.0f);
+    EXPECT_EQ(audio::voicesInUse(), audio::kVoices) << "extra sounds are dropped, none is cut";
+    EXPECT_TRUE(audio::recorded().empty()) << "only the headless backend records";
+
+    audio::setPaused(true);
+    EXPECT_EQ(audio::voicesInUse(), audio::kVoices) << "paused sounds hold their voices";
+    audio::setPaused(false);
 }
 
 }  // namespace
