@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/ads.h"
 #include "platform/log.h"
 #include "platform/scene.h"
 
@@ -153,7 +154,21 @@ void SdlDevice::poll(InputState& input, AppEvents& events) {
     routeToAd(input);
 }
 
-void SdlDevice::routeToAd(InputState&) {}
+void SdlDevice::routeToAd(InputState& input) {
+    if (!ads::fullscreen().active) return;
+    // A full-screen ad owns the screen: its controls take the taps, the game sees none.
+    auto inside = [](glm::vec4 r, glm::vec2 p) {
+        return r.z > 0 && p.x >= r.x && p.y >= r.y && p.x < r.x + r.z && p.y < r.y + r.w;
+    };
+    for (int i = 0; i < input.touchCount; ++i) {
+        const Touch& t = input.touches[i];
+        if (t.phase != TouchPhase::Ended) continue;
+        if (inside(renderer_->adCloseRect, t.position)) ads::pressClose();
+        else if (inside(renderer_->adSkipRect, t.position)) ads::pressSkip();
+    }
+    input.touchCount = 0;
+    for (bool& k : input.keyDown) k = false;
+}
 
 void SdlDevice::render(Scene& scene) {
     if (background_) return;  // nothing is seen; the loop waits for the window to return

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
+#include "platform/ads.h"
 #include "platform/content.h"
+#include "platform/particles.h"
 #include "platform/log.h"
 #include "platform/scene.h"
 
@@ -159,7 +162,7 @@ Renderer::SpriteTex* Renderer::texture(const Sprite& s, bool white) {
 }
 
 void Renderer::drawSprite(const Sprite& s, bool white, Color c, glm::vec2 pivotScreen, glm::vec2 sizePx,
-                          float angleDeg, bool flip) {
+                          float angleDeg, bool flip, glm::vec2 pivot) {
     SpriteTex* t = texture(s, white);
     if (!t) return;
     SDL_Texture* tex = white && t->white ? t->white : t->normal;
@@ -177,8 +180,8 @@ void Renderer::drawSprite(const Sprite& s, bool white, Color c, glm::vec2 pivotS
         std::copy(m, m + 4, t->mod);
     }
     // The pivot (origin bottom left) in the drawn rect (origin top left), mirrored with the sprite.
-    const float px = (flip ? 1.0f - s.pivot.x : s.pivot.x) * sizePx.x;
-    const float py = (1.0f - s.pivot.y) * sizePx.y;
+    const float px = (flip ? 1.0f - pivot.x : pivot.x) * sizePx.x;
+    const float py = (1.0f - pivot.y) * sizePx.y;
     const SDL_FRect dst{pivotScreen.x - px, pivotScreen.y - py, sizePx.x, sizePx.y};
     const SDL_FPoint center{px, py};
     SDL_RenderCopyExF(r_, tex, nullptr, &dst, double(angleDeg), &center, flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
@@ -204,11 +207,28 @@ void Renderer::drawSpriteRenderer(const Entity& e, const SpriteRenderer& r, glm:
     if (screen.x + reach < 0 || screen.y + reach < 0 || screen.x - reach > float(out.x) ||
         screen.y - reach > float(out.y))
         return;
-    drawSprite(s, r.material.kind == Material::Kind::White, r.color, screen, sizePx, -angle, mirrored != r.flipX);
+    drawSprite(s, r.material.kind == Material::Kind::White, r.color, screen, sizePx, -angle, mirrored != r.flipX,
+               s.pivot);
     ++stats_.spriteDraws;
 }
 
-void Renderer::drawParticles(const ParticleEffect&, glm::vec2, float, glm::ivec2) {}
+void Renderer::drawParticles(const ParticleEffect& fx, glm::vec2 viewCenter, float ppu, glm::ivec2 out) {
+    const Sprite* fallback = fx.effect() ? fx.effect()->sprite : nullptr;
+    for (const Particle& p : fx.particles()) {
+        const Sprite* s = p.sprite ? p.sprite : fallback;
+        if (!s || s->sizePixels.x <= 0.0f || p.size <= 0.0f || p.color.a <= 0.0f) continue;
+        // `size` is the drawn width; the sprite keeps its aspect and turns about its centre.
+        const glm::vec2 sizePx{p.size * ppu, p.size * ppu * s->sizePixels.y / s->sizePixels.x};
+        const glm::vec2 screen{float(out.x) * 0.5f + (p.position.x - viewCenter.x) * ppu,
+                               float(out.y) * 0.5f - (p.position.y - viewCenter.y) * ppu};
+        const float reach = std::max(sizePx.x, sizePx.y);
+        if (screen.x + reach < 0 || screen.y + reach < 0 || screen.x - reach > float(out.x) ||
+            screen.y - reach > float(out.y))
+            continue;
+        drawSprite(*s, false, p.color, screen, sizePx, -p.rotation, false, {0.5f, 0.5f});
+        ++stats_.particleDraws;
+    }
+}
 
 // ---------------------------------------------------------------- text
 
@@ -308,6 +328,13 @@ void Renderer::drawScene(Scene& scene, glm::ivec2 out) {
         if (const SpriteRenderer* r = e.getExact<SpriteRenderer>(); r && r->enabled && r->sprite)
             items_.push_back(WorldItem{r->sortingOrder, seq, &e, r, nullptr});
     }
+    // Particle effects draw after the sprites of their sorting order.
+    uint32_t fxSeq = 0x80000000u;
+    for (const ParticleEffect* fx : particles::all()) {
+        const Entity& e = fx->entity();
+        if (e.scene() != &scene || !e.activeInHierarchy() || e.destroying() || fx->particles().empty()) continue;
+        items_.push_back(WorldItem{fx->sortingOrder, fxSeq++, &e, nullptr, fx});
+    }
     std::stable_sort(items_.begin(), items_.end(), [](const WorldItem& a, const WorldItem& b) {
         return a.order != b.order ? a.order < b.order : a.seq < b.seq;
     });
@@ -355,7 +382,61 @@ void Renderer::drawUI(Scene& scene, glm::ivec2 out) {
     }
 }
 
-void Renderer::drawAds(glm::ivec2) {}
+void Renderer::drawAds(glm::ivec2 out) {
+    adCloseRect = adSkipRect = glm::vec4(0.0f);
+    const float s = float(std::max(out.y, 1)) / 720.0f;
+    const float W = float(out.x), H = float(out.y);
+
+    const ads::BannerState& banner = ads::banner();
+    if (banner.visible) {
+        const float w = std::min(W, 468.0f * s), h = 60.0f * s;
+        using P = ads::BannerPosition;
+        const P pos = banner.position;
+        const float x = pos == P::TopLeft || pos == P::BottomLeft ? 0.0f
+                        : pos == P::TopRight || pos == P::BottomRight ? W - w
+                                                                       : (W - w) * 0.5f;
+        const float y = pos == P::TopLeft || pos == P::TopCenter || pos == P::TopRight ? 0.0f
+                        : pos == P::Center                                           ? (H - h) * 0.5f
+                                                                                     : H - h;
+        fillRect({x, y, w, h}, Color(0.12f, 0.12f, 0.16f, 0.95f));
+        fillRect({x, y, w, 2.0f * s}, Color(1.0f, 0.8f, 0.2f, 1.0f));
+        drawLabel("Test ad banner", std::max(8, int(std::lround(22.0f * s))), {x + w * 0.5f, y + h * 0.5f},
+                  Color(1, 1, 1, 1));
+    }
+
+    const ads::FullscreenState& f = ads::fullscreen();
+    if (!f.active) return;
+    fillRect({0, 0, W, H}, Color(0.0f, 0.0f, 0.0f, 0.85f));
+    const float cw = std::min(W * 0.8f, 760.0f * s), ch = std::min(H * 0.8f, 460.0f * s);
+    const float cx = (W - cw) * 0.5f, cy = (H - ch) * 0.5f;
+    fillRect({cx, cy, cw, ch}, Color(0.93f, 0.93f, 0.96f, 1.0f));
+    fillRect({cx, cy, cw, 8.0f * s}, Color(1.0f, 0.72f, 0.1f, 1.0f));
+    const Color ink(0.1f, 0.1f, 0.18f, 1.0f);
+    drawLabel("Test ad", std::max(10, int(std::lround(64.0f * s))), {W * 0.5f, cy + ch * 0.36f}, ink);
+    const bool rewarded = f.kind == ads::FullscreenKind::Rewarded;
+    drawLabel(rewarded ? "Rewarded video" : "Interstitial", std::max(8, int(std::lround(28.0f * s))),
+              {W * 0.5f, cy + ch * 0.55f}, ink);
+    const int secs = int(std::ceil(std::max(0.0f, f.secondsLeft)));
+    if (secs > 0) {
+        char line[48];
+        std::snprintf(line, sizeof line, rewarded ? "Reward in %d s" : "Close in %d s", secs);
+        drawLabel(line, std::max(8, int(std::lround(24.0f * s))), {W * 0.5f, cy + ch * 0.7f},
+                  Color(0.35f, 0.35f, 0.45f, 1.0f));
+    }
+    const float bw = 140.0f * s, bh = 56.0f * s, m = 16.0f * s;
+    if (f.canClose) {
+        adCloseRect = {cx + cw - bh - m, cy + m + 8.0f * s, bh, bh};
+        fillRect(adCloseRect, Color(0.15f, 0.15f, 0.2f, 1.0f));
+        drawLabel("\u2715", std::max(8, int(std::lround(30.0f * s))),
+                  {adCloseRect.x + bh * 0.5f, adCloseRect.y + bh * 0.5f}, Color(1, 1, 1, 1));
+    }
+    if (f.canSkip) {
+        adSkipRect = {cx + cw - bw - m, cy + ch - bh - m, bw, bh};
+        fillRect(adSkipRect, Color(0.15f, 0.15f, 0.2f, 1.0f));
+        drawLabel("Skip", std::max(8, int(std::lround(26.0f * s))),
+                  {adSkipRect.x + bw * 0.5f, adSkipRect.y + bh * 0.5f}, Color(1, 1, 1, 1));
+    }
+}
 
 void Renderer::drawNotices(const std::vector<std::string>& lines, glm::ivec2 out) {
     if (lines.empty()) return;

@@ -103,7 +103,7 @@ private:
     void drawSpriteRenderer(const Entity& e, const SpriteRenderer& r, glm::vec2 viewCenter, float ppu, glm::ivec2 out);
     void drawParticles(const ParticleEffect& fx, glm::vec2 viewCenter, float ppu, glm::ivec2 out);
     void drawSprite(const Sprite& s, bool white, Color c, glm::vec2 screenPos, glm::vec2 sizePx, float angleDeg,
-                    bool flip);
+                    bool flip, glm::vec2 pivot);
     void drawUI(Scene& scene, glm::ivec2 output);
     void fillRect(glm::vec4 rect, Color c);
     void drawLabel(std::string_view text, int pixelSize, glm::vec2 center, Color c);

@@ -7,7 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "platform/ads.h"
+#include "platform/engine.h"
 #include "platform/sdl/sdl_device.h"
+#include "support.h"
 
 using namespace platform;
 
@@ -233,4 +236,61 @@ TEST_F(SdlInput, QuitEvent) {
     SDL_PushEvent(&e);
     poll();
     EXPECT_TRUE(events.quit);
+}
+
+TEST(SdlAdOverlay, TheControlsOfAFullScreenAdTakeTheTaps) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    std::string error;
+    sdl::DeviceOptions o;
+    o.size = {400, 200};
+    o.software = true;
+    auto dev = sdl::SdlDevice::open(o, error);
+    ASSERT_NE(dev, nullptr) << error;
+    sdl::SdlDevice* d = dev.get();
+    EngineConfig config;
+    config.contentDir = testing_support::fixture("video");
+    config.headless = false;
+    config.screen = {400, 200};
+    Engine engine(config, std::move(dev));
+
+    struct Recorder : ads::Listener {
+        std::vector<std::string> finished;
+        void onAdFinished(std::string_view placement, ads::AdResult r) override {
+            finished.push_back(std::string(placement) + ":" + ads::resultName(r));
+        }
+    } rec;
+    ads::addListener(&rec);
+    ads::initialise("1234567", true);
+    ads::setScriptedReady(true);
+    engine.frame(1.0f / 60);
+    ads::show("rewardedHealAD");
+    ASSERT_TRUE(ads::fullscreen().active);
+    EXPECT_TRUE(engine.suspended());
+    engine.frame(1.0f / 60);  // draws the card with its skip control
+    const glm::vec4 skip = d->renderer().adSkipRect;
+    ASSERT_GT(skip.z, 0.0f);
+    EXPECT_EQ(d->renderer().adCloseRect.z, 0.0f) << "no close control before the video has run";
+
+    auto click = [&](glm::vec2 p) {
+        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.button.windowID = SDL_GetWindowID(d->window());
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = int(p.x);
+            e.button.y = int(p.y);
+            SDL_PushEvent(&e);
+        }
+        engine.frame(1.0f / 60);
+        engine.frame(1.0f / 60);
+    };
+    click({5, 5});  // beside the controls: nothing
+    EXPECT_TRUE(ads::fullscreen().active);
+    EXPECT_TRUE(rec.finished.empty());
+    click({skip.x + skip.z * 0.5f, skip.y + skip.w * 0.5f});
+    engine.frame(1.0f / 60);
+    EXPECT_FALSE(ads::fullscreen().active);
+    EXPECT_FALSE(engine.suspended());
+    EXPECT_EQ(rec.finished, std::vector<std::string>{"rewardedHealAD:skipped"});
+    ads::removeListener(&rec);
 }

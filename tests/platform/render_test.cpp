@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/particles.h"
+#include "platform/random.h"
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/sdl/sdl_renderer.h"
@@ -288,6 +290,46 @@ TEST_F(Offscreen, UiImagesTextAndTheDisabledLook) {
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 200; ++x) green += nearTol(px(x, y), kGreen, 40);
     EXPECT_EQ(green, 0) << "a disabled label is not drawn";
+}
+
+TEST_F(Offscreen, ParticlesDrawAtTheirPlaceInTheSortingOrder) {
+    ParticleEffectDef def;
+    def.sprite = sprites::find("red");
+    def.bursts = {ParticleBurst{0.0f, 1}};
+    def.lifetime = {10.0f, 10.0f};
+    def.speed = {0.0f, 0.0f};
+    def.size = {0.4f, 0.4f};  // 20 pixels wide
+    auto& blue = sprite("Blue", "blue");
+    Entity& e = t.scene().create("Fx");
+    e.setPosition({1, 0, 0});
+    auto& fx = e.add<ParticleEffect>();
+    fx.setEffect(&def);
+    fx.play();
+    Random rng(3);
+    fx.update(0.01f, rng);
+    ASSERT_EQ(fx.particles().size(), 1u);
+    draw();
+    EXPECT_PRED2(near, px(150, 50), kRed) << "at world (1, 0)";
+    EXPECT_PRED2(near, px(165, 50), kBlack) << "20 pixels wide";
+    // Over a sprite: the sorting order decides.
+    e.setPosition({0, 0, 0});
+    fx.clear();
+    fx.play();
+    fx.update(0.01f, rng);
+    struct Case {
+        int fxOrder;
+        Rgb seen;
+    } cases[] = {{1, kRed}, {0, kRed}, {-1, kBlue}};
+    for (const Case& c : cases) {
+        fx.sortingOrder = c.fxOrder;
+        blue.sortingOrder = 0;
+        draw();
+        EXPECT_PRED2(near, px(100, 50), c.seen) << "effect order " << c.fxOrder;
+    }
+    EXPECT_GT(renderer->stats().particleDraws, 0);
+    e.setActive(false);  // an inactive effect draws nothing
+    draw();
+    EXPECT_PRED2(near, px(100, 50), kBlue);
 }
 
 TEST(ViewMapping, ScreenToWorldAndBackAtTwoShapes) {
