@@ -142,7 +142,9 @@ public:
 
     void setController(const AnimatorController* c);
     const AnimatorController* controller() const { return controller_; }
-    // Plays the override's controller with its sprites (null: back to the plain sprites).
+    // Plays the override's controller with its sprites (null: back to the plain sprites). An
+    // override of the controller already playing keeps the state, time and parameters; one of
+    // another controller starts that controller afresh.
     void setOverride(const AnimatorOverride* o);
     const AnimatorOverride* overrideController() const { return override_; }
 
@@ -161,6 +163,7 @@ public:
     void update(float dt);
 
     void onAttached() override;
+    // An entity that comes back into play starts from the default states (parameters stay).
     void onActiveChanged(bool active) override;
 
 private:
