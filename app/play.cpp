@@ -95,6 +95,11 @@ int play(const PlayOptions& options) {
             if (spent < 1.0 / 60.0) SDL_Delay(Uint32((1.0 / 60.0 - spent) * 1000.0));
         }
     }
+    const double seconds = double(SDL_GetPerformanceCounter() - start) / freq;
+    char line[96];
+    std::snprintf(line, sizeof line, "%ld frames in %.1f s (%.0f a second)", engine.time().frame, seconds,
+                  seconds > 0 ? double(engine.time().frame) / seconds : 0.0);
+    platform::log::info(line);
     return 0;
 }
 

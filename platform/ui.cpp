@@ -210,8 +210,10 @@ const std::vector<DrawItem>& layout(Scene& scene, glm::ivec2 screen) {
         if (e->parent() && canvasOf(*e->parent())) continue;
         out.canvases.emplace_back(c->sortingOrder, e.get());
     }
-    std::stable_sort(out.canvases.begin(), out.canvases.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // By order, then enumeration order (insertion sort: few canvases, and no scratch buffer).
+    for (size_t i = 1; i < out.canvases.size(); ++i)
+        for (size_t j = i; j > 0 && out.canvases[j].first < out.canvases[j - 1].first; --j)
+            std::swap(out.canvases[j], out.canvases[j - 1]);
     const float screenH = float(screen.y);
     for (auto& [order, ce] : out.canvases) {
         const Canvas* c = ce->getExact<Canvas>();

@@ -86,21 +86,25 @@ void SdlDevice::handleWindowEvent(const SDL_Event& e, AppEvents& events) {
         case SDL_APP_WILLENTERBACKGROUND:
         case SDL_APP_DIDENTERBACKGROUND:
             toBackground();
+            hidden_ = true;  // no drawing at all in the background (phones drop the surface)
             break;
         case SDL_APP_DIDENTERFOREGROUND:
-            background_ = false;
+            background_ = hidden_ = false;
             break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_FOCUS_LOST:
+                    toBackground();  // the frozen frame is still drawn while the window is seen
+                    break;
                 case SDL_WINDOWEVENT_MINIMIZED:
                 case SDL_WINDOWEVENT_HIDDEN:
                     toBackground();
+                    hidden_ = true;
                     break;
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_SHOWN:
-                    background_ = false;
+                    background_ = hidden_ = false;
                     break;
                 default:
                     break;
@@ -133,7 +137,7 @@ void SdlDevice::poll(InputState& input, AppEvents& events) {
             case SDL_FINGERDOWN:
             case SDL_MOUSEBUTTONDOWN:
                 // A touch on a window in the background brings it back.
-                background_ = false;
+                background_ = hidden_ = false;
                 input_.handle(e, windowToPixels, drawable);
                 break;
             default:
@@ -171,7 +175,7 @@ void SdlDevice::routeToAd(InputState& input) {
 }
 
 void SdlDevice::render(Scene& scene) {
-    if (background_) return;  // nothing is seen; the loop waits for the window to return
+    if (hidden_) return;  // nothing is seen; the loop waits for the window to return
     const glm::ivec2 out = screenSize();
     renderer_->drawScene(scene, out);
     renderer_->drawAds(out);

@@ -59,6 +59,7 @@ private:
     bool vsync_ = false;
     bool software_ = false;
     bool background_ = false;
+    bool hidden_ = false;
     struct Notice {
         std::string text;
         Uint64 until;

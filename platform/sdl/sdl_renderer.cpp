@@ -335,7 +335,8 @@ void Renderer::drawScene(Scene& scene, glm::ivec2 out) {
         if (e.scene() != &scene || !e.activeInHierarchy() || e.destroying() || fx->particles().empty()) continue;
         items_.push_back(WorldItem{fx->sortingOrder, fxSeq++, &e, nullptr, fx});
     }
-    std::stable_sort(items_.begin(), items_.end(), [](const WorldItem& a, const WorldItem& b) {
+    // seq is unique, so a plain sort is stable in effect (and needs no scratch buffer).
+    std::sort(items_.begin(), items_.end(), [](const WorldItem& a, const WorldItem& b) {
         return a.order != b.order ? a.order < b.order : a.seq < b.seq;
     });
     for (const WorldItem& it : items_) {
