@@ -160,6 +160,41 @@ TEST(Facing, FollowsTheAimWhileTheGunCanShoot) {
     }
 }
 
+TEST(Facing, SideCollidersSetTheFlagOnlyWhileTheGunCanShoot) {
+    struct Row {
+        const char* tag;
+        bool before, canShoot, after;
+    };
+    const Row table[] = {{"LSide", true, true, false},  {"RSide", false, true, true},
+                         {"LSide", true, false, true},  {"RSide", false, false, false},
+                         {"Wall", true, true, true}};
+    for (const Row& r : table) {
+        SCOPED_TRACE(std::string(r.tag) + (r.canShoot ? ", aiming" : ", idle"));
+        Level f("Hurt");
+        f.entity("Blocker").setTag(r.tag);
+        f.frames(1);
+        game::MovePlayer& p = f.player();
+        f.gun().setEnabled(false);
+        f.gun().canShoot = r.canShoot;
+        f.entity("Player1/gun1").setEulerAngles({0, 0, 89.5f});  // no aim rule applies
+        p.faceRight = r.before;
+        f.frames(5);
+        EXPECT_EQ(p.faceRight, r.after);
+        EXPECT_NEAR(f.entity("Player1").eulerAngles().y, 0.0f, 1e-3f) << "the flag alone changes";
+    }
+}
+
+TEST(Facing, YawSnapClearsTheDriftOfHalfTurns) {
+    Level f;
+    f.frames(1);
+    f.entity("Player1").setEulerAngles({0, 0.003f, 0});
+    f.frames(1);
+    EXPECT_EQ(f.entity("Player1").eulerAngles().y, 0.0f);
+    f.entity("Player1").setEulerAngles({0, 0.01f, 0});  // outside the window: left alone
+    f.frames(1);
+    EXPECT_NEAR(f.entity("Player1").eulerAngles().y, 0.01f, 1e-4f);
+}
+
 TEST(Limits, SpeedAndDamageAreRepairedEveryFrame) {
     struct Speed {
         float set, want;
