@@ -363,6 +363,7 @@ Entity* Content::buildEntity(const json& spec, Scene& scene, Entity* parent, Bui
         inner.entityPath = (ctx.entityPath.empty() ? "" : ctx.entityPath + "/") +
                            (spec.contains("name") && spec["name"].is_string() ? spec["name"].get<std::string>() : t->name());
         inner.instanceRoot = nullptr;
+        inner.tmpl = t;
         e = buildEntity(t->spec(), scene, parent, inner, depth + 1);
         if (!e) return nullptr;
         if (spec.contains("name") && spec["name"].is_string()) e->setName(spec["name"].get<std::string>());

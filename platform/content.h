@@ -56,6 +56,7 @@ public:
     std::string entityPath;
     std::string field;
     Entity* instanceRoot = nullptr;  // root of the template instance being built
+    const Template* tmpl = nullptr;  // the template whose own description is being built
     Scene* scene = nullptr;
     class Content* content = nullptr;
     std::vector<ContentError>* errors = nullptr;

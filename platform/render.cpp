@@ -288,6 +288,15 @@ void checkKeys(const json& spec, std::initializer_list<const char*> allowed, Bui
     }
 }
 
+void copyState(SpriteRenderer& to, const SpriteRenderer& from) {
+    to.sprite = from.sprite;
+    to.color = from.color;
+    to.material = from.material;
+    to.sortingOrder = from.sortingOrder;
+    to.enabled = from.enabled;
+    to.flipX = from.flipX;
+}
+
 void loadSpriteRenderer(Entity& e, const json& spec, BuildContext& ctx) {
     checkKeys(spec, {"sprite", "color", "material", "order", "enabled", "flipX"}, ctx);
     if (e.getExact<SpriteRenderer>()) {
@@ -301,6 +310,46 @@ void loadSpriteRenderer(Entity& e, const json& spec, BuildContext& ctx) {
     readField(spec, "order", r.sortingOrder, ctx);
     readField(spec, "enabled", r.enabled, ctx);
     readField(spec, "flipX", r.flipX, ctx);
+    // The root of a template takes its renderer from the template's prototype, so that
+    // recolouring the template (the gun's bullet colour) recolours every later spawn.
+    if (ctx.tmpl && ctx.instanceRoot == &e) {
+        if (SpriteRenderer* proto = ctx.tmpl->prototype<SpriteRenderer>()) {
+            copyState(r, *proto);
+        } else {
+            auto p = std::make_shared<SpriteRenderer>();
+            copyState(*p, r);
+            ctx.tmpl->setPrototype(componentTypeId<SpriteRenderer>(), std::move(p));
+        }
+    }
+}
+
+// Every template whose root draws a sprite gets its prototype renderer when the engine starts,
+// before anything spawns (the gun reads its bullet's at start).
+void makePrototypes(Content& content) {
+    Scene scratch("", -1);
+    for (const std::string& name : content.templateNames()) {
+        const Template* t = content.findTemplate(name);
+        if (!t || t->prototype<SpriteRenderer>() || !t->spec().is_object() || t->spec().contains("template")) continue;
+        const json& comps = t->spec().value("components", json::array());
+        if (!comps.is_array()) continue;
+        for (const json& c : comps) {
+            if (!c.is_object() || c.value("type", std::string()) != "sprite") continue;
+            std::vector<ContentError> errors;  // reported where the template is used
+            std::vector<std::function<void()>> deferred;
+            Entity& e = scratch.create(name);
+            BuildContext ctx;
+            ctx.file = t->file();
+            ctx.entityPath = name;
+            ctx.content = &content;
+            ctx.scene = &scratch;
+            ctx.errors = &errors;
+            ctx.deferred = &deferred;
+            ctx.tmpl = t;
+            ctx.instanceRoot = &e;
+            loadSpriteRenderer(e, c, ctx);
+            break;
+        }
+    }
 }
 
 void loadView(Entity& e, const json& spec, BuildContext& ctx) {
@@ -320,9 +369,10 @@ void loadView(Entity& e, const json& spec, BuildContext& ctx) {
 AUTOGUN_COMPONENT_KIND("sprite", loadSpriteRenderer);
 AUTOGUN_COMPONENT_KIND("view", loadView);
 
-// The engine's content folder is where sprites come from.
+// The engine's content folder is where sprites come from; templates get their prototypes.
 [[maybe_unused]] static const bool kSpriteFolder = registerSystemFactory(5, "sprites", [](Engine& engine) {
     sprites::setFolder(engine.content().path("sprites"));
+    makePrototypes(engine.content());
     return std::unique_ptr<System>();
 });
 

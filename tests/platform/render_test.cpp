@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/content.h"
 #include "platform/particles.h"
 #include "platform/random.h"
 #include "platform/render.h"
@@ -416,4 +417,28 @@ TEST(RenderContent, BadSpritesAndViewsAreReported) {
                              "\"normal\" or \"white\"", "unknown key \"colour\"", "no sprite \"../sprites/quad\"",
                              "at most one sprite renderer"})
         EXPECT_NE(e.find(want), std::string::npos) << "missing: " << want << "\nin:\n" << e;
+}
+
+TEST(RenderContent, TemplatesShareTheirRootRenderer) {
+    TestEngine t{fixture("video")};
+    const Template* tmpl = t->content().findTemplate("Tinted");
+    ASSERT_NE(tmpl, nullptr);
+    SpriteRenderer* proto = tmpl->prototype<SpriteRenderer>();
+    ASSERT_NE(proto, nullptr) << "made when the engine starts, before any spawn";
+    EXPECT_EQ(proto->color, Color(0, 1, 0, 1));
+    EXPECT_EQ(proto->sprite.name(), "white");
+    Entity* first = spawn(*tmpl, {0, 0, 0}, glm::quat(1, 0, 0, 0));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getExact<SpriteRenderer>()->color, Color(0, 1, 0, 1));
+    // Recolouring the template recolours later spawns, not earlier ones, and not the children.
+    proto->color = Color(1, 0, 0, 1);
+    proto->sortingOrder = 9;
+    Entity* second = spawn(*tmpl, {1, 0, 0}, glm::quat(1, 0, 0, 0));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->getExact<SpriteRenderer>()->color, Color(1, 0, 0, 1));
+    EXPECT_EQ(second->getExact<SpriteRenderer>()->sortingOrder, 9);
+    EXPECT_EQ(first->getExact<SpriteRenderer>()->color, Color(0, 1, 0, 1));
+    EXPECT_EQ(second->child("Shadow")->getExact<SpriteRenderer>()->sprite.name(), "red");
+    EXPECT_EQ(second->child("Shadow")->getExact<SpriteRenderer>()->color, Color(1, 1, 1, 1));
+    EXPECT_EQ(t->content().findTemplate("Tinted")->prototype<SpriteRenderer>(), proto) << "one per template";
 }
