@@ -183,6 +183,11 @@ void Renderer::drawSprite(const Sprite& s, bool white, Color c, glm::vec2 pivotS
     const float px = (flip ? 1.0f - pivot.x : pivot.x) * sizePx.x;
     const float py = (1.0f - pivot.y) * sizePx.y;
     const SDL_FRect dst{pivotScreen.x - px, pivotScreen.y - py, sizePx.x, sizePx.y};
+    // Unturned sprites take the plain copy: far cheaper on the software renderer.
+    if (!flip && std::fabs(angleDeg) < 1e-3f) {
+        SDL_RenderCopyF(r_, tex, nullptr, &dst);
+        return;
+    }
     const SDL_FPoint center{px, py};
     SDL_RenderCopyExF(r_, tex, nullptr, &dst, double(angleDeg), &center, flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
 }

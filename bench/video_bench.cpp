@@ -1,0 +1,132 @@
+// Drawing on the hot path: a frame of world sprites through the software renderer, UI layout
+// and hit testing, and HUD labels rewritten with the same numbers every frame (they must stay
+// cached). Each reports allocations per frame once warmed up, which should be 0.
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+
+#include "bench/allocation_count.h"
+#include "platform/engine.h"
+#include "platform/headless/headless_device.h"
+#include "platform/random.h"
+#include "platform/render.h"
+#include "platform/scene.h"
+#include "platform/sdl/sdl_renderer.h"
+#include "platform/ui.h"
+
+using namespace platform;
+
+namespace {
+
+struct Offscreen {
+    std::unique_ptr<Engine> engine;
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* sdl = nullptr;
+    std::unique_ptr<sdl::Renderer> renderer;
+
+    Offscreen() {
+        EngineConfig c;
+        c.contentDir = AUTOGUN_SOURCE_CONTENT;
+        engine = std::make_unique<Engine>(c, std::make_unique<HeadlessDevice>(glm::ivec2(1280, 720)));
+        surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ARGB8888);
+        sdl = SDL_CreateSoftwareRenderer(surface);
+        renderer = std::make_unique<sdl::Renderer>(sdl);
+        renderer->setFont(sdl::Renderer::findFont(AUTOGUN_SOURCE_CONTENT));
+        engine->scene()->create("Camera").add<View>().halfHeight = 7.0f;
+    }
+    ~Offscreen() {
+        renderer.reset();
+        SDL_DestroyRenderer(sdl);
+        SDL_FreeSurface(surface);
+    }
+    Scene& scene() { return *engine->scene(); }
+};
+
+void BM_DrawWorldSprites(benchmark::State& state) {
+    Offscreen o;
+    const char* names[] = {"enemy_slime", "enemy_robot", "bush", "gem", "floor", "bullet", "player_idle"};
+    Random rng(5);
+    for (int i = 0; i < state.range(0); ++i) {
+        Entity& e = o.scene().create("S" + std::to_string(i));
+        e.setPosition({rng.range(-12.0f, 12.0f), rng.range(-7.0f, 7.0f), 0.0f});
+        // A quarter turned about z (guns, spinning saws), a third mirrored (facing left).
+        e.setEulerAngles({0.0f, i % 3 == 0 ? 180.0f : 0.0f, i % 4 == 0 ? rng.range(0.0f, 360.0f) : 0.0f});
+        auto& r = e.add<SpriteRenderer>();
+        r.sprite.sprite = sprites::find(names[i % 7]);
+        r.sortingOrder = rng.range(0, 5);
+        if (i % 10 == 0) r.material = Material::white();
+    }
+    o.renderer->drawScene(o.scene(), {1280, 720});  // rasterise every sprite once
+    const long before = allocationCount();
+    long frames = 0;
+    for (auto _ : state) {
+        o.renderer->drawScene(o.scene(), {1280, 720});
+        SDL_RenderFlush(o.sdl);
+        ++frames;
+    }
+    state.counters["allocs/frame"] = double(allocationCount() - before) / double(frames);
+}
+BENCHMARK(BM_DrawWorldSprites)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_UiLayoutAndHitTest(benchmark::State& state) {
+    Offscreen o;
+    Entity& canvas = o.scene().create("Canvas");
+    canvas.add<Canvas>();
+    for (int i = 0; i < state.range(0); ++i) {
+        Entity& b = o.scene().create("B" + std::to_string(i), &canvas);
+        auto& r = b.add<UIRect>();
+        r.anchorMin = r.anchorMax = {float(i % 10) / 10.0f, float(i / 10 % 10) / 10.0f};
+        r.size = {100, 60};
+        b.add<UIImage>();
+        b.add<UIButton>();
+        Entity& t = o.scene().create("T", &b);
+        t.add<UIRect>().anchorMax = {1, 1};
+        t.add<UIText>().setText(i);
+    }
+    ui::layout(o.scene(), {1280, 720});
+    const long before = allocationCount();
+    long frames = 0;
+    glm::vec2 p{0, 0};
+    for (auto _ : state) {
+        ui::layout(o.scene(), {1280, 720});
+        benchmark::DoNotOptimize(ui::buttonAt(o.scene(), p, {1280, 720}));
+        p = {float(int(p.x + 37) % 1280), float(int(p.y + 23) % 720)};
+        ++frames;
+    }
+    state.counters["allocs/frame"] = double(allocationCount() - before) / double(frames);
+}
+BENCHMARK(BM_UiLayoutAndHitTest)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+void BM_HudLabelsRewritten(benchmark::State& state) {
+    Offscreen o;
+    Entity& canvas = o.scene().create("Canvas");
+    canvas.add<Canvas>();
+    std::vector<UIText*> labels;
+    for (int i = 0; i < 30; ++i) {
+        Entity& e = o.scene().create("L", &canvas);
+        auto& r = e.add<UIRect>();
+        r.anchorMin = r.anchorMax = {float(i % 6) / 6.0f + 0.05f, float(i / 6) / 5.0f + 0.1f};
+        r.size = {120, 40};
+        labels.push_back(&e.add<UIText>());
+    }
+    for (size_t i = 0; i < labels.size(); ++i) labels[i]->setText(int(i) * 7);
+    o.renderer->drawScene(o.scene(), {1280, 720});
+    const long renders = o.renderer->stats().textRenders;
+    const long before = allocationCount();
+    long frames = 0;
+    for (auto _ : state) {
+        // The HUD rewrites every label every frame, mostly with what it already shows.
+        for (size_t i = 0; i < labels.size(); ++i) labels[i]->setText(int(i) * 7);
+        o.renderer->drawScene(o.scene(), {1280, 720});
+        SDL_RenderFlush(o.sdl);
+        ++frames;
+    }
+    state.counters["allocs/frame"] = double(allocationCount() - before) / double(frames);
+    state.counters["rerenders"] = double(o.renderer->stats().textRenders - renders);
+}
+BENCHMARK(BM_HudLabelsRewritten)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
