@@ -198,8 +198,15 @@ const std::vector<std::string>& SdlDevice::liveNotices() {
 
 void SdlDevice::notice(const std::string& message) {
     log::info("notice: " + message);
-    // A message of several lines shows its first line (the log has the rest).
-    const std::string line = message.substr(0, message.find('\n'));
+    // A message of several lines shows its first line (the log has the rest), and the line after
+    // a heading that ends in a colon.
+    std::string line = message.substr(0, message.find('\n'));
+    if (!line.empty() && line.back() == ':' && line.size() < message.size()) {
+        std::string next = message.substr(line.size() + 1);
+        next = next.substr(0, next.find('\n'));
+        next.erase(0, next.find_first_not_of(' '));
+        line += " " + next;
+    }
     for (Notice& n : notices_)
         if (n.text == line) {
             n.until = SDL_GetTicks64() + kNoticeMs;

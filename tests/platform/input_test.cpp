@@ -230,6 +230,17 @@ TEST_F(SdlInput, EscapeAndBackKeyGoDownForOneFrame) {
     EXPECT_FALSE(in.keyDown[int(Key::Escape)]);
 }
 
+TEST_F(SdlInput, F11TogglesFullScreen) {
+    ASSERT_FALSE(device->fullscreen());
+    key(SDL_SCANCODE_F11, SDLK_F11);
+    poll();
+    EXPECT_TRUE(device->fullscreen());
+    EXPECT_FALSE(in.keyDown[int(Key::Escape)]);
+    key(SDL_SCANCODE_F11, SDLK_F11);
+    poll();
+    EXPECT_FALSE(device->fullscreen());
+}
+
 TEST_F(SdlInput, QuitEvent) {
     SDL_Event e{};
     e.type = SDL_QUIT;
