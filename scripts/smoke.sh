@@ -21,6 +21,8 @@ done
 rm -rf "$OUT"
 mkdir -p "$OUT/store"
 export BIN OUT CONTENT
+# No sound card is needed to look at the window.
+export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 
 xvfb-run -a -s "-screen 0 1280x720x24" sh -eu -c '
     "$BIN" play Smoke --content "$CONTENT" --store "$OUT/store" --seed 7 --quit-after 9 \
