@@ -9,6 +9,7 @@
 #include "platform/content.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/settings.h"
 #include "platform/sdl/sdl_device.h"
 
 namespace autogun::app {
@@ -66,7 +67,16 @@ int play(const PlayOptions& options) {
     config.screen = dev->screenSize();
     config.seed = options.seed ? *options.seed : uint64_t(SDL_GetPerformanceCounter());
     platform::log::info("seed " + std::to_string(config.seed));
-    platform::Engine engine(config, std::move(device));
+    std::unique_ptr<platform::Engine> owned;
+    try {
+        owned = std::make_unique<platform::Engine>(config, std::move(device));
+    } catch (const platform::StoreError& e) {
+        // Nothing the player earned can be kept there: stop rather than play without saving.
+        std::fprintf(stderr, "autogun: %s\n", e.what());
+        platform::log::warning(e.what());
+        return 1;
+    }
+    platform::Engine& engine = *owned;
 
     if (!engine.content().errors().empty()) {
         for (auto& e : engine.content().errors()) platform::log::warning(e.text());
