@@ -60,12 +60,33 @@ struct Pose {
 // The 2D pose of an entity: its world position, the on-screen angle of its up direction (so a
 // turn about its own vertical axis keeps the angle), and its world matrix seen from that frame.
 Pose poseOf(const Entity& e) {
-    const glm::mat4 m = e.worldMatrix();
-    const glm::vec2 right(m[0].x, m[0].y), up(m[1].x, m[1].y);
-    float angle = 0.0f;
-    if (glm::dot(up, up) > 1e-12f) angle = std::atan2(-up.x, up.y);
-    else if (glm::dot(right, right) > 1e-12f) angle = std::atan2(right.y, right.x);
-    return {glm::vec2(m[3].x, m[3].y), angle, rotation2(-angle) * glm::mat2(right, up)};
+    glm::vec2 position, right, up;
+    if (!e.parent()) {
+        // Most bodies sit on root entities: no matrix needed.
+        const glm::quat q = e.localRotation();
+        const glm::vec3 s = e.localScale();
+        const glm::vec3 r = q * glm::vec3(s.x, 0.0f, 0.0f), u = q * glm::vec3(0.0f, s.y, 0.0f);
+        position = glm::vec2(e.localPosition());
+        right = glm::vec2(r);
+        up = glm::vec2(u);
+    } else {
+        const glm::mat4 m = e.worldMatrix();
+        position = glm::vec2(m[3]);
+        right = glm::vec2(m[0]);
+        up = glm::vec2(m[1]);
+    }
+    float c = 1.0f, sn = 0.0f;  // cos and sin of the angle
+    if (const float l2 = glm::dot(up, up); l2 > 1e-12f) {
+        const float l = std::sqrt(l2);
+        c = up.y / l;
+        sn = -up.x / l;
+    } else if (const float r2 = glm::dot(right, right); r2 > 1e-12f) {
+        const float l = std::sqrt(r2);
+        c = right.x / l;
+        sn = right.y / l;
+    }
+    const glm::mat2 unturn(c, -sn, sn, c);
+    return {position, std::atan2(sn, c), unturn * glm::mat2(right, up)};
 }
 
 bool finitePose(const Pose& p) {
@@ -131,6 +152,9 @@ public:
     void clear() {
         std::fill(slots_.begin(), slots_.end(), Slot{0, -1});
         count_ = 0;
+    }
+    void reserve(size_t pairs) {
+        while (slots_.size() < pairs * 2) grow();
     }
 
 private:
@@ -247,6 +271,10 @@ World::World(Engine& engine) {
     world_->SetContactFilter(this);
     // Bodies never sleep: a resting player must still meet a pickup that appears under it.
     world_->SetAllowSleeping(false);
+    // Room for a busy survival field, so play does not grow these.
+    pairs_.reserve(256);
+    index_.reserve(256);
+    deliveries_.reserve(1024);
     const std::string path = engine.content().path("layers.json");
     if (files::exists(path)) {
         std::string text;
@@ -691,7 +719,9 @@ void World::physicsStep(Scene&, float dt) {
         const glm::vec2 p = toGlm(h.b2->GetPosition());
         const float angle = h.b2->GetAngle();
         const bool moved = p != h.position;
-        const bool turned = !b->fixedRotation_ && angle != h.angle;
+        // The solver nudges a round body's angle by float noise at every contact; such turns are
+        // written once they add up to something.
+        const bool turned = !b->fixedRotation_ && std::fabs(angle - h.angle) > 1e-6f;
         if (!moved && !turned) continue;
         Entity& e = *h.entity;
         if (moved) {
@@ -699,14 +729,10 @@ void World::physicsStep(Scene&, float dt) {
             h.position = p;
         }
         if (turned) {
-            // Turn about the screen axis by what the body turned: a mirrored entity stays mirrored.
+            // Turn about the screen axis by what the body turned: a mirrored entity stays mirrored,
+            // and its up direction turns by the same amount, so the frame is unchanged.
             e.setRotation(glm::angleAxis(angle - h.angle, glm::vec3(0, 0, 1)) * e.rotation());
             h.angle = angle;
-            const Pose pose = poseOf(e);
-            if (!near(pose.frame, h.frame)) {
-                h.frame = pose.frame;
-                ++h.frameVersion;
-            }
         }
         h.signature = signatureOf(e);
     }
