@@ -2,6 +2,8 @@
 // "hs" every frame. Both must cost next to nothing and allocate nothing.
 #include "platform/settings.h"
 
+#include "bench/allocation_count.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -29,6 +31,8 @@ void* countedAlignedAlloc(std::size_t size, std::align_val_t align) {
     return p;
 }
 }  // namespace
+
+long allocationCount() { return g_allocations.load(std::memory_order_relaxed); }
 
 void* operator new(std::size_t size) { return countedAlloc(size); }
 void* operator new[](std::size_t size) { return countedAlloc(size); }

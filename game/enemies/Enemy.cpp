@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <glm/gtc/quaternion.hpp>
+
 #include "game/audio/SoundControlScript.h"
 #include "game/common/keys.h"
 #include "game/common/names.h"
@@ -70,7 +72,9 @@ void Enemy::onPhysicsStep() {
     platform::physics::RaycastHit seen;
     if (radar) {
         seen = platform::physics::raycast(xy(radar->position()), xy(radar->right()));
-        radar->rotateSelf({0.0f, 0.0f, kRadarDegreesPerSecond * dt});
+        // About its own z axis: the same turn as rotateSelf({0, 0, a}) with one sine instead of three.
+        radar->setLocalRotation(radar->localRotation() *
+                                glm::angleAxis(glm::radians(kRadarDegreesPerSecond * dt), glm::vec3(0.0f, 0.0f, 1.0f)));
     }
 
     if (seen.entity && seen.entity->compareTag(tags::Player) && target) {

@@ -1,0 +1,170 @@
+// A full headless frame of the Arena scene in the thick of a fight: 24 enemies chasing the
+// player, the gun firing, 40 bouncing bullets in flight against walls and enemies (bouncing, so
+// that the count holds steady). Also proves that PlaySound and the gun's target search
+// allocate nothing.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "bench/allocation_count.h"
+#include "game/audio/SoundControlScript.h"
+#include "game/enemies/Enemy.h"
+#include "game/player/MovePlayer.h"
+#include "game/weapons/FindNear.h"
+#include "platform/audio.h"
+#include "platform/content.h"
+#include "platform/engine.h"
+#include "platform/headless/headless_device.h"
+#include "platform/physics.h"
+#include "platform/random.h"
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr int kBullets = 40;
+
+struct Arena {
+    std::unique_ptr<platform::Engine> engine;
+    game::MovePlayer* player = nullptr;
+    game::FindNear* gun = nullptr;
+    std::vector<game::Enemy*> enemies;
+    bool ok = false;
+
+    explicit Arena(int bulletCount = kBullets, bool continuous = true) {
+        platform::EngineConfig config;
+        config.contentDir = AUTOGUN_SOURCE_CONTENT;
+        config.seed = 7;
+        engine = std::make_unique<platform::Engine>(config, std::make_unique<platform::HeadlessDevice>());
+        if (!engine->loadSceneNow("Arena")) return;
+        engine->frame(kFrame);  // starts
+        platform::Scene& scene = *engine->scene();
+        platform::Entity* p = scene.find("Player1");
+        platform::Entity* g = scene.find("gun1");
+        if (!p || !g) return;
+        player = p->get<game::MovePlayer>();
+        gun = g->get<game::FindNear>();
+        for (game::Enemy* e : scene.all<game::Enemy>()) enemies.push_back(e);
+        if (!player || !gun) return;
+        // Enemies that never die, a player who is never hurt: the fight stays as it is.
+        for (game::Enemy* e : enemies) e->health = 1 << 30;
+        gun->IsSekenBullet = true;
+        const platform::Template* bullet = engine->content().findTemplate("SekenBullet");
+        if (!bullet) return;
+        platform::Random rng(11);
+        for (int i = 0; i < bulletCount; ++i) {
+            const glm::vec3 at{rng.range(-17.0f, 17.0f), rng.range(-10.0f, 10.0f), 0.0f};
+            platform::Entity* b = scene.spawn(*bullet, at, glm::quat(1, 0, 0, 0));
+            const float a = rng.range(0.0f, 6.2831853f);
+            if (b) b->get<platform::Body>()->setVelocity({20.0f * std::cos(a), 20.0f * std::sin(a)});
+            if (b && !continuous) b->get<platform::Body>()->setContinuous(false);
+        }
+        // Ten seconds for the enemies to close in on the player.
+        for (int i = 0; i < 600; ++i) step();
+        ok = true;
+    }
+
+    void step() {
+        player->takeDamage = false;
+        player->playerCan = 3;
+        for (game::Enemy* e : enemies) e->doRandomWalk = false;
+        engine->frame(kFrame);
+    }
+
+    size_t bulletsInFlight() const {
+        return engine->scene()->countWithTag("sekenBullet") + engine->scene()->countWithTag("Bullet1");
+    }
+    int enemiesInRange() const {
+        const glm::vec3 at = gun->entity().position();
+        int n = 0;
+        for (game::Enemy* e : enemies) {
+            const glm::vec3 d = e->entity().position() - at;
+            n += glm::dot(d, d) < gun->distance;
+        }
+        return n;
+    }
+};
+
+void BM_ArenaFrame(benchmark::State& state) {
+    Arena arena(int(state.range(0)), state.range(1) != 0);
+    if (!arena.ok) {
+        state.SkipWithError("the Arena scene did not load with a player, a gun and the bouncing bullet");
+        return;
+    }
+    long shots = 0, frames = 0;
+    const long allocationsBefore = allocationCount();
+    for (auto _ : state) {
+        const float elapsed = arena.gun->fireElapsedTime;
+        arena.step();
+        shots += arena.gun->fireElapsedTime < elapsed;
+        ++frames;
+    }
+    const long allocations = allocationCount() - allocationsBefore;
+    state.counters["enemies"] = double(arena.engine->scene()->countWithTag("Enemy"));
+    state.counters["bullets"] = double(arena.bulletsInFlight());
+    state.counters["enemiesInRange"] = double(arena.enemiesInRange());
+    state.counters["shotsPerSecond"] = frames ? double(shots) / (double(frames) * kFrame) : 0.0;
+    state.counters["allocsPerFrame"] = frames ? double(allocations) / double(frames) : 0.0;
+}
+// As the content has it (bullets continuous), the same bullets without Box2D's bullet flag (the
+// cost of continuous collision against moving bodies), and no extra bullets.
+BENCHMARK(BM_ArenaFrame)
+    ->ArgNames({"bullets", "continuous"})
+    ->Args({kBullets, 1})
+    ->Args({kBullets, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+// The gun's frame with the shot held back: colour, clamps, the search over every enemy, timer.
+void BM_GunTargetSearch(benchmark::State& state) {
+    Arena arena;
+    if (!arena.ok) {
+        state.SkipWithError("the Arena scene did not load");
+        return;
+    }
+    game::FindNear& gun = *arena.gun;
+    gun.onFrame();
+    long allocations = 0;
+    for (auto _ : state) {
+        gun.fireElapsedTime = 0.0f;  // no shot: spawning is not part of the search
+        const long before = allocationCount();
+        gun.onFrame();
+        allocations += allocationCount() - before;
+        benchmark::DoNotOptimize(gun.canShoot);
+    }
+    state.counters["enemies"] = double(arena.enemies.size());
+    state.counters["allocations"] = double(allocations);
+    if (allocations != 0) state.SkipWithError("the gun's target search allocated");
+}
+BENCHMARK(BM_GunTargetSearch)->Unit(benchmark::kNanosecond);
+
+// PlaySound for every accepted name and a few unknown ones, on a bound output.
+void BM_PlaySound(benchmark::State& state) {
+    Arena arena;
+    if (!arena.ok || !game::SoundControlScript::output()) {
+        state.SkipWithError("no sound player in the Arena scene");
+        return;
+    }
+    static constexpr std::string_view kNames[] = {
+        "fire", "deathRobots", "enemyDead", "pickUpGem", "enemyHit", "robotFire", "playerHit",
+        "blowPowerUp", "randomBoxOpen", "powerUp", "buttonClick", "Fire", "playerGunSound", ""};
+    // The headless recorder keeps every play in a list; fill it once so that its growth (a test
+    // facility, not the sound path) is out of the count.
+    for (int i = 0; i < 64; ++i)
+        for (std::string_view n : kNames) game::SoundControlScript::PlaySound(n);
+    long allocations = 0, calls = 0;
+    for (auto _ : state) {
+        platform::audio::clearRecorded();
+        const long before = allocationCount();
+        for (std::string_view n : kNames) game::SoundControlScript::PlaySound(n);
+        allocations += allocationCount() - before;
+        calls += long(std::size(kNames));
+    }
+    state.counters["allocations"] = double(allocations);
+    state.counters["calls"] = double(calls);
+    if (allocations != 0) state.SkipWithError("PlaySound allocated");
+}
+BENCHMARK(BM_PlaySound)->Unit(benchmark::kNanosecond);
+
+}  // namespace
