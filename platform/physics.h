@@ -9,9 +9,10 @@
 //
 // Bodies and colliders join the world when their entity is attached (scene load, spawn, or
 // Scene::runCreates); content loaders only record settings, so scenes build without a world.
-// A collider moves with the nearest Body on its own entity or an ancestor; a collider with no
-// Body anywhere above it is static. Only bodies of type Dynamic touch static colliders and
-// kinematic bodies (Box2D rule): walking enemies and bullets are dynamic.
+// A collider moves with the nearest Body on its own entity or an ancestor at the moment it
+// joins (add the Body first; re-parenting later does not move it to another body); a collider
+// with no Body anywhere above it is static. Only bodies of type Dynamic touch static colliders
+// and kinematic bodies (Box2D rule): walking enemies and bullets are dynamic.
 //
 // Transforms. Before each world step, every body whose entity (or an ancestor) was moved by the
 // game is teleported there, keeping its velocity; after the step, dynamic and kinematic bodies
@@ -30,7 +31,8 @@
 //    that owns the other collider; a contact's normal points from the other collider to this
 //    one, its point is the middle of the touching points;
 //  - every event recorded in a step is delivered, even when an earlier hook of that step
-//    disabled a collider, deactivated an entity or asked for a destruction;
+//    disabled one of the colliders or asked for an entity's destruction (an entity an earlier
+//    hook deactivated is not live, so its behaviours hear no more);
 //  - disabling a collider, deactivating an entity or destroying one ends its pairs: the
 //    surviving partner gets overlap-ends in the next step, the removed side gets none. An entity
 //    whose destruction was asked for leaves the world at the next step; if it is freed first
@@ -40,6 +42,9 @@
 //
 // Layers: content/layers.json {"layers": [...names...], "ignore": [["A", "B"], ...]} lists the
 // layer pairs that never touch. Ray casts skip layers::kIgnoreRaycast and trigger colliders.
+//
+// Ray casts see bodies where the last step, an activation or a shape change left them; an
+// entity position set since then counts from the next step (as the world step would see it).
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -243,8 +248,10 @@ struct RaycastHit {
 };
 
 // The first collider along the ray from `origin` in `direction` (any length), skipping the
-// ignore-ray-cast layer, triggers and disabled colliders. A collider that contains the origin
-// is not reported (the caster's own collider). Nothing hit: hit == false, entity == nullptr.
+// ignore-ray-cast layer, triggers, disabled colliders and entities being destroyed. A circle,
+// box, capsule or polygon that contains the origin is not reported (the caster's own collider);
+// edges and wall outlines are lines and are hit from either side. Nothing hit: hit == false,
+// entity == nullptr.
 RaycastHit raycast(glm::vec2 origin, glm::vec2 direction, float maxDistance = kUnlimited);
 
 // A step from `from` toward `to` of at most `maxDistance`; lands exactly on `to` when within

@@ -428,9 +428,15 @@ bool readPoints(const json& spec, const char* key, std::vector<glm::vec2>& out, 
 // Problems of content/layers.json belong to every scene that uses physics; `autogun check`
 // reports them once (identical errors are merged).
 void reportLayerFile(BuildContext& ctx) {
-    if (!ctx.errors) return;
-    for (const std::string& p : physics::layerFileProblems(ctx.contentPath("layers.json")))
-        ctx.errors->push_back(ContentError{"layers.json", "", "", p});
+    if (!ctx.errors || !ctx.content) return;
+    // Loaders run for every spawn: remember the last folder's answer.
+    static std::string lastDir;
+    static const std::vector<std::string>* lastProblems = nullptr;
+    if (!lastProblems || ctx.content->dir() != lastDir) {
+        lastDir = ctx.content->dir();
+        lastProblems = &physics::layerFileProblems(ctx.content->path("layers.json"));
+    }
+    for (const std::string& p : *lastProblems) ctx.errors->push_back(ContentError{"layers.json", "", "", p});
 }
 
 void loadBody(Entity& e, const json& spec, BuildContext& ctx) {

@@ -874,6 +874,24 @@ TEST_F(PhysicsContentTest, ASceneWithTileWallsAndBodiesLoadsIntoTheWorldAndUnloa
     frames(2);
 }
 
+TEST(PhysicsContent, ABadLayerFileIsAContentError) {
+    TempDir dir;
+    dir.write("build.json", R"({"scenes": [{"index": 0, "scene": "One"}]})");
+    dir.write("layers.json", R"({"layers": ["Default"], "ignore": [["Default", "Nowhere"]]})");
+    dir.write("scenes/One.json", R"({"entities": [{"name": "Rock", "components": [{"type": "circleCollider"}]}]})");
+    EngineConfig config;
+    config.contentDir = dir.path;
+    Engine engine(config, std::make_unique<HeadlessDevice>());
+    size_t found = 0;
+    for (const ContentError& e : engine.content().validate())
+        if (e.file == "layers.json") {
+            ++found;
+            EXPECT_NE(e.message.find("unknown layer \"Nowhere\""), std::string::npos) << e.text();
+        }
+    EXPECT_EQ(found, 1u);
+    EXPECT_FALSE(engine.loadSceneNow("One"));
+}
+
 TEST_F(PhysicsTest, LoadersReportEveryBadField) {
     struct Case {
         const char* spec;
