@@ -110,7 +110,9 @@ void InputMapper::frame(InputState& out) {
     int n = 0;
     for (Slot& s : slots_)
         if (s.used) order[n++] = &s;
-    std::sort(order, order + n, [](const Slot* a, const Slot* b) { return a->order < b->order; });
+    // At most ten touches: an insertion sort (std::sort trips a false array-bounds warning here).
+    for (int i = 1; i < n; ++i)
+        for (int j = i; j > 0 && order[j]->order < order[j - 1]->order; --j) std::swap(order[j], order[j - 1]);
     out.touchCount = 0;
     for (int i = 0; i < n; ++i) {
         Slot& s = *order[i];
