@@ -139,6 +139,31 @@ void BM_GunTargetSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_GunTargetSearch)->Unit(benchmark::kNanosecond);
 
+// One shot of the gun in the Arena: the two spawns (bullet, muzzle flash), the impulse, the sound,
+// the animation and the two delayed destructions. Frames run between batches (untimed) so that
+// the shots' entities end.
+void BM_GunShot(benchmark::State& state) {
+    Arena arena(0, true);
+    if (!arena.ok) {
+        state.SkipWithError("the Arena scene did not load");
+        return;
+    }
+    game::FindNear& gun = *arena.gun;
+    long allocations = 0, shots = 0;
+    for (auto _ : state) {
+        const long before = allocationCount();
+        gun.Shoot();
+        allocations += allocationCount() - before;
+        if (++shots % 64 == 0) {
+            state.PauseTiming();
+            for (int i = 0; i < 200; ++i) arena.step();
+            state.ResumeTiming();
+        }
+    }
+    state.counters["allocsPerShot"] = shots ? double(allocations) / double(shots) : 0.0;
+}
+BENCHMARK(BM_GunShot)->Iterations(2048)->Unit(benchmark::kMicrosecond);
+
 // PlaySound for every accepted name and a few unknown ones, on a bound output.
 void BM_PlaySound(benchmark::State& state) {
     Arena arena;
