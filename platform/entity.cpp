@@ -132,22 +132,30 @@ void Entity::setParent(Entity* parent, bool keepWorld) {
 }
 
 glm::mat4 Entity::worldMatrix() const {
-    glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                      glm::scale(glm::mat4(1.0f), localScale_);
+    // Built directly from rotation and scale columns (no 4x4 products per level).
+    const glm::mat3 r = glm::mat3_cast(localRotation_);
+    glm::mat4 local(1.0f);
+    local[0] = glm::vec4(r[0] * localScale_.x, 0.0f);
+    local[1] = glm::vec4(r[1] * localScale_.y, 0.0f);
+    local[2] = glm::vec4(r[2] * localScale_.z, 0.0f);
+    local[3] = glm::vec4(localPosition_, 1.0f);
     return parent_ ? parent_->worldMatrix() * local : local;
 }
 
-glm::vec3 Entity::position() const {
-    if (!parent_) return localPosition_;
-    return glm::vec3(parent_->worldMatrix() * glm::vec4(localPosition_, 1.0f));
+glm::vec3 Entity::transformPoint(glm::vec3 local) const {
+    const glm::vec3 p = localPosition_ + localRotation_ * (localScale_ * local);
+    return parent_ ? parent_->transformPoint(p) : p;
 }
 
+glm::vec3 Entity::inverseTransformPoint(glm::vec3 world) const {
+    const glm::vec3 q = parent_ ? parent_->inverseTransformPoint(world) : world;
+    return (glm::inverse(localRotation_) * (q - localPosition_)) / localScale_;
+}
+
+glm::vec3 Entity::position() const { return parent_ ? parent_->transformPoint(localPosition_) : localPosition_; }
+
 void Entity::setPosition(glm::vec3 world) {
-    if (!parent_) {
-        localPosition_ = world;
-    } else {
-        localPosition_ = glm::vec3(glm::inverse(parent_->worldMatrix()) * glm::vec4(world, 1.0f));
-    }
+    localPosition_ = parent_ ? parent_->inverseTransformPoint(world) : world;
     transformChanged();
 }
 

@@ -151,6 +151,9 @@ public:
     void rotateSelf(glm::vec3 degrees);
     // Local-to-world matrix (position, rotation, scale of every ancestor).
     glm::mat4 worldMatrix() const;
+    // A point in this entity's local space to world space, and back.
+    glm::vec3 transformPoint(glm::vec3 local) const;
+    glm::vec3 inverseTransformPoint(glm::vec3 world) const;
     // Bumped on every transform change of this entity (not its parents); physics uses it.
     uint32_t transformVersion() const { return transformVersion_; }
 
