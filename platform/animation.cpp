@@ -780,9 +780,7 @@ json FieldTraits<AnimatorOverrideRef>::get(const AnimatorOverrideRef& v) {
 namespace {
 
 void loadAnimator(Entity& e, const json& spec, BuildContext& ctx) {
-    for (auto& [key, value] : spec.items())
-        if (key != "type" && key != "controller" && key != "override" && key != "enabled" && key != "comment")
-            ctx.error("unknown key \"" + key + "\"");
+    ctx.checkKeys(spec, {"controller", "override", "enabled"});
     if (e.getExact<Animator>()) {
         ctx.error("an entity has at most one animation controller");
         return;

@@ -166,8 +166,7 @@ void clearRecorded() {
 namespace {
 
 void loadAudioOutput(Entity& e, const json& spec, BuildContext& ctx) {
-    for (auto& [key, value] : spec.items())
-        if (key != "type" && key != "volume" && key != "mute" && key != "comment") ctx.error("unknown key \"" + key + "\"");
+    ctx.checkKeys(spec, {"volume", "mute"});
     if (e.getExact<AudioOutput>()) {
         ctx.error("an entity has at most one audio output");
         return;

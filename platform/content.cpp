@@ -75,6 +75,15 @@ bool BuildContext::requireFile(const std::string& relativePath, const std::strin
     return false;
 }
 
+void BuildContext::checkKeys(const json& spec, std::initializer_list<const char*> allowed) {
+    for (auto& [key, value] : spec.items()) {
+        if (key == "type" || key == "comment") continue;
+        bool ok = false;
+        for (const char* a : allowed) ok = ok || key == a;
+        if (!ok) error("unknown key \"" + key + "\"");
+    }
+}
+
 std::string BuildContext::contentPath(const std::string& relativePath) {
     return content ? content->path(relativePath) : relativePath;
 }

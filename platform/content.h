@@ -14,6 +14,7 @@
 // A scene may also hold "tilemaps": rows of characters and a legend that lays out templates on a
 // grid; legend entries marked "solid" are merged into a few wall colliders.
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -51,6 +52,18 @@ public:
 
     bool requireFile(const std::string& relativePath, const std::string& what) override;
     std::string contentPath(const std::string& relativePath) override;
+
+    // Reports every key of a component spec that is not "type", "comment" or one of `allowed`.
+    void checkKeys(const json& spec, std::initializer_list<const char*> allowed);
+    // Sets `out` from spec[key] when present, reporting against "<field>.<key>".
+    template <class T>
+    void readField(const json& spec, const char* key, T& out) {
+        if (!spec.contains(key)) return;
+        const std::string saved = field;
+        field = saved + "." + key;
+        FieldTraits<T>::set(out, spec[key], *this);
+        field = saved;
+    }
 
     std::string file;
     std::string entityPath;

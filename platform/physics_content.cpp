@@ -331,15 +331,6 @@ std::string ColliderShape::problem() const {
 
 namespace {
 
-void checkKeys(const json& spec, std::initializer_list<const char*> allowed, BuildContext& ctx) {
-    for (auto& [key, value] : spec.items()) {
-        if (key == "type" || key == "comment") continue;
-        bool ok = false;
-        for (const char* a : allowed) ok = ok || key == a;
-        if (!ok) ctx.error("unknown key \"" + key + "\"");
-    }
-}
-
 // Reports against "<kind>.<key>".
 struct FieldScope {
     BuildContext& ctx;
@@ -440,9 +431,8 @@ void reportLayerFile(BuildContext& ctx) {
 }
 
 void loadBody(Entity& e, const json& spec, BuildContext& ctx) {
-    checkKeys(spec, {"bodyType", "mass", "density", "linearDamping", "angularDamping", "gravityScale",
-                     "fixedRotation", "continuous"},
-              ctx);
+    ctx.checkKeys(spec, {"bodyType", "mass", "density", "linearDamping", "angularDamping", "gravityScale",
+                         "fixedRotation", "continuous"});
     reportLayerFile(ctx);
     if (e.getExact<Body>()) {
         ctx.error("an entity has at most one physics body");
@@ -500,7 +490,7 @@ void addCollider(Entity& e, Collider& proto, ColliderShape shape, BuildContext& 
 }
 
 void loadCircle(Entity& e, const json& spec, BuildContext& ctx) {
-    checkKeys(spec, {AUTOGUN_COLLIDER_KEYS, "radius"}, ctx);
+    ctx.checkKeys(spec, {AUTOGUN_COLLIDER_KEYS, "radius"});
     Collider proto;
     ColliderShape s = ColliderShape::circle(0.5f);
     readCommon(spec, proto, s, ctx);
@@ -509,7 +499,7 @@ void loadCircle(Entity& e, const json& spec, BuildContext& ctx) {
 }
 
 void loadBox(Entity& e, const json& spec, BuildContext& ctx) {
-    checkKeys(spec, {AUTOGUN_COLLIDER_KEYS, "size"}, ctx);
+    ctx.checkKeys(spec, {AUTOGUN_COLLIDER_KEYS, "size"});
     Collider proto;
     ColliderShape s = ColliderShape::box({1.0f, 1.0f});
     readCommon(spec, proto, s, ctx);
@@ -518,7 +508,7 @@ void loadBox(Entity& e, const json& spec, BuildContext& ctx) {
 }
 
 void loadCapsule(Entity& e, const json& spec, BuildContext& ctx) {
-    checkKeys(spec, {AUTOGUN_COLLIDER_KEYS, "size", "direction"}, ctx);
+    ctx.checkKeys(spec, {AUTOGUN_COLLIDER_KEYS, "size", "direction"});
     Collider proto;
     ColliderShape s = ColliderShape::capsule({0.5f, 1.0f});
     readCommon(spec, proto, s, ctx);
@@ -535,7 +525,7 @@ void loadCapsule(Entity& e, const json& spec, BuildContext& ctx) {
 }
 
 void loadPolygon(Entity& e, const json& spec, BuildContext& ctx) {
-    checkKeys(spec, {AUTOGUN_COLLIDER_KEYS, "points"}, ctx);
+    ctx.checkKeys(spec, {AUTOGUN_COLLIDER_KEYS, "points"});
     Collider proto;
     ColliderShape s = ColliderShape::polygon({});
     readCommon(spec, proto, s, ctx);
@@ -544,7 +534,7 @@ void loadPolygon(Entity& e, const json& spec, BuildContext& ctx) {
 }
 
 void loadEdge(Entity& e, const json& spec, BuildContext& ctx) {
-    checkKeys(spec, {AUTOGUN_COLLIDER_KEYS, "points", "loop"}, ctx);
+    ctx.checkKeys(spec, {AUTOGUN_COLLIDER_KEYS, "points", "loop"});
     Collider proto;
     ColliderShape s = ColliderShape::edge({});
     readCommon(spec, proto, s, ctx);
@@ -554,7 +544,7 @@ void loadEdge(Entity& e, const json& spec, BuildContext& ctx) {
 }
 
 void loadTileWalls(Entity& e, const json& spec, BuildContext& ctx) {
-    checkKeys(spec, {"cell", "rows", "trigger", "enabled", "friction", "restitution"}, ctx);
+    ctx.checkKeys(spec, {"cell", "rows", "trigger", "enabled", "friction", "restitution"});
     Collider proto;
     ColliderShape unused;
     readCommon(spec, proto, unused, ctx);

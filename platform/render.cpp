@@ -270,24 +270,6 @@ void FieldTraits<Material>::set(Material& v, const json& j, FieldContext& ctx) {
 
 namespace {
 
-template <class T>
-void readField(const json& spec, const char* key, T& out, BuildContext& ctx) {
-    if (!spec.contains(key)) return;
-    const std::string saved = ctx.field;
-    ctx.field = saved + "." + key;
-    FieldTraits<T>::set(out, spec[key], ctx);
-    ctx.field = saved;
-}
-
-void checkKeys(const json& spec, std::initializer_list<const char*> allowed, BuildContext& ctx) {
-    for (auto& [key, value] : spec.items()) {
-        if (key == "type" || key == "comment") continue;
-        bool ok = false;
-        for (const char* a : allowed) ok = ok || key == a;
-        if (!ok) ctx.error("unknown key \"" + key + "\"");
-    }
-}
-
 void copyState(SpriteRenderer& to, const SpriteRenderer& from) {
     to.sprite = from.sprite;
     to.color = from.color;
@@ -298,18 +280,18 @@ void copyState(SpriteRenderer& to, const SpriteRenderer& from) {
 }
 
 void loadSpriteRenderer(Entity& e, const json& spec, BuildContext& ctx) {
-    checkKeys(spec, {"sprite", "color", "material", "order", "enabled", "flipX"}, ctx);
+    ctx.checkKeys(spec, {"sprite", "color", "material", "order", "enabled", "flipX"});
     if (e.getExact<SpriteRenderer>()) {
         ctx.error("an entity has at most one sprite renderer");
         return;
     }
     auto& r = e.add<SpriteRenderer>();
-    readField(spec, "sprite", r.sprite, ctx);
-    readField(spec, "color", r.color, ctx);
-    readField(spec, "material", r.material, ctx);
-    readField(spec, "order", r.sortingOrder, ctx);
-    readField(spec, "enabled", r.enabled, ctx);
-    readField(spec, "flipX", r.flipX, ctx);
+    ctx.readField(spec, "sprite", r.sprite);
+    ctx.readField(spec, "color", r.color);
+    ctx.readField(spec, "material", r.material);
+    ctx.readField(spec, "order", r.sortingOrder);
+    ctx.readField(spec, "enabled", r.enabled);
+    ctx.readField(spec, "flipX", r.flipX);
     // The root of a template takes its renderer from the template's prototype, so that
     // recolouring the template (the gun's bullet colour) recolours every later spawn.
     if (ctx.tmpl && ctx.instanceRoot == &e) {
@@ -353,15 +335,15 @@ void makePrototypes(Content& content) {
 }
 
 void loadView(Entity& e, const json& spec, BuildContext& ctx) {
-    checkKeys(spec, {"halfHeight", "background", "main"}, ctx);
+    ctx.checkKeys(spec, {"halfHeight", "background", "main"});
     auto& v = e.add<View>();
-    readField(spec, "halfHeight", v.halfHeight, ctx);
+    ctx.readField(spec, "halfHeight", v.halfHeight);
     if (!(v.halfHeight > 0.0f)) {
         ctx.error("\"halfHeight\" must be a positive number of world units");
         v.halfHeight = 7.0f;
     }
-    readField(spec, "background", v.background, ctx);
-    readField(spec, "main", v.main, ctx);
+    ctx.readField(spec, "background", v.background);
+    ctx.readField(spec, "main", v.main);
 }
 
 }  // namespace

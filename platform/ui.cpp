@@ -404,24 +404,6 @@ private:
 // ---------------------------------------------------------------- component kinds
 
 template <class T>
-void readField(const json& spec, const char* key, T& out, BuildContext& ctx) {
-    if (!spec.contains(key)) return;
-    const std::string saved = ctx.field;
-    ctx.field = saved + "." + key;
-    FieldTraits<T>::set(out, spec[key], ctx);
-    ctx.field = saved;
-}
-
-void checkKeys(const json& spec, std::initializer_list<const char*> allowed, BuildContext& ctx) {
-    for (auto& [key, value] : spec.items()) {
-        if (key == "type" || key == "comment") continue;
-        bool ok = false;
-        for (const char* a : allowed) ok = ok || key == a;
-        if (!ok) ctx.error("unknown key \"" + key + "\"");
-    }
-}
-
-template <class T>
 T* addOnce(Entity& e, BuildContext& ctx) {
     if (e.getExact<T>()) {
         ctx.error(std::string("an entity has at most one ") + T::kLabel);
@@ -431,10 +413,10 @@ T* addOnce(Entity& e, BuildContext& ctx) {
 }
 
 void loadCanvas(Entity& e, const json& spec, BuildContext& ctx) {
-    checkKeys(spec, {"reference", "match", "order"}, ctx);
+    ctx.checkKeys(spec, {"reference", "match", "order"});
     Canvas* c = addOnce<Canvas>(e, ctx);
     if (!c) return;
-    readField(spec, "reference", c->referenceResolution, ctx);
+    ctx.readField(spec, "reference", c->referenceResolution);
     if (!(c->referenceResolution.x > 0 && c->referenceResolution.y > 0)) {
         ctx.error("\"reference\" must be a positive [width, height]");
         c->referenceResolution = {1280, 720};
@@ -446,37 +428,37 @@ void loadCanvas(Entity& e, const json& spec, BuildContext& ctx) {
         else if (m.is_number() && m.get<float>() >= 0.0f && m.get<float>() <= 1.0f) c->match = m.get<float>();
         else ctx.error("\"match\" is a number in 0..1 (0 width, 1 height), \"width\" or \"height\"");
     }
-    readField(spec, "order", c->sortingOrder, ctx);
+    ctx.readField(spec, "order", c->sortingOrder);
 }
 
 void loadRect(Entity& e, const json& spec, BuildContext& ctx) {
-    checkKeys(spec, {"anchor", "anchorMin", "anchorMax", "pivot", "position", "size"}, ctx);
+    ctx.checkKeys(spec, {"anchor", "anchorMin", "anchorMax", "pivot", "position", "size"});
     UIRect* r = addOnce<UIRect>(e, ctx);
     if (!r) return;
     if (spec.contains("anchor")) {
-        readField(spec, "anchor", r->anchorMin, ctx);
+        ctx.readField(spec, "anchor", r->anchorMin);
         r->anchorMax = r->anchorMin;
     }
-    readField(spec, "anchorMin", r->anchorMin, ctx);
-    readField(spec, "anchorMax", r->anchorMax, ctx);
-    readField(spec, "pivot", r->pivot, ctx);
-    readField(spec, "position", r->anchoredPosition, ctx);
-    readField(spec, "size", r->size, ctx);
+    ctx.readField(spec, "anchorMin", r->anchorMin);
+    ctx.readField(spec, "anchorMax", r->anchorMax);
+    ctx.readField(spec, "pivot", r->pivot);
+    ctx.readField(spec, "position", r->anchoredPosition);
+    ctx.readField(spec, "size", r->size);
 }
 
 void loadImage(Entity& e, const json& spec, BuildContext& ctx) {
-    checkKeys(spec, {"sprite", "color", "enabled", "raycast", "preserveAspect"}, ctx);
+    ctx.checkKeys(spec, {"sprite", "color", "enabled", "raycast", "preserveAspect"});
     UIImage* i = addOnce<UIImage>(e, ctx);
     if (!i) return;
-    readField(spec, "sprite", i->sprite, ctx);
-    readField(spec, "color", i->color, ctx);
-    readField(spec, "enabled", i->enabled, ctx);
-    readField(spec, "raycast", i->raycastTarget, ctx);
-    readField(spec, "preserveAspect", i->preserveAspect, ctx);
+    ctx.readField(spec, "sprite", i->sprite);
+    ctx.readField(spec, "color", i->color);
+    ctx.readField(spec, "enabled", i->enabled);
+    ctx.readField(spec, "raycast", i->raycastTarget);
+    ctx.readField(spec, "preserveAspect", i->preserveAspect);
 }
 
 void loadText(Entity& e, const json& spec, BuildContext& ctx) {
-    checkKeys(spec, {"text", "fontSize", "color", "align", "enabled", "raycast"}, ctx);
+    ctx.checkKeys(spec, {"text", "fontSize", "color", "align", "enabled", "raycast"});
     UIText* t = addOnce<UIText>(e, ctx);
     if (!t) return;
     if (spec.contains("text")) {
@@ -485,12 +467,12 @@ void loadText(Entity& e, const json& spec, BuildContext& ctx) {
         else if (v.is_number_integer()) t->setText(v.get<int>());
         else ctx.error("\"text\" must be a string");
     }
-    readField(spec, "fontSize", t->fontSize, ctx);
+    ctx.readField(spec, "fontSize", t->fontSize);
     if (!(t->fontSize > 0.0f && t->fontSize <= 1000.0f)) {
         ctx.error("\"fontSize\" must be a number of reference pixels in (0, 1000]");
         t->fontSize = 32.0f;
     }
-    readField(spec, "color", t->color, ctx);
+    ctx.readField(spec, "color", t->color);
     if (spec.contains("align")) {
         const json& a = spec["align"];
         auto v = a.is_string() ? ui::alignFromName(a.get<std::string>()) : std::nullopt;
@@ -498,18 +480,18 @@ void loadText(Entity& e, const json& spec, BuildContext& ctx) {
         else
             ctx.error("\"align\" is one of topLeft, top, topRight, left, center, right, bottomLeft, bottom, bottomRight");
     }
-    readField(spec, "enabled", t->enabled, ctx);
-    readField(spec, "raycast", t->raycastTarget, ctx);
+    ctx.readField(spec, "enabled", t->enabled);
+    ctx.readField(spec, "raycast", t->raycastTarget);
 }
 
 void loadButton(Entity& e, const json& spec, BuildContext& ctx) {
-    checkKeys(spec, {"interactable", "onClick", "normalColor", "pressedColor", "disabledColor"}, ctx);
+    ctx.checkKeys(spec, {"interactable", "onClick", "normalColor", "pressedColor", "disabledColor"});
     UIButton* b = addOnce<UIButton>(e, ctx);
     if (!b) return;
-    readField(spec, "interactable", b->interactable, ctx);
-    readField(spec, "normalColor", b->normalColor, ctx);
-    readField(spec, "pressedColor", b->pressedColor, ctx);
-    readField(spec, "disabledColor", b->disabledColor, ctx);
+    ctx.readField(spec, "interactable", b->interactable);
+    ctx.readField(spec, "normalColor", b->normalColor);
+    ctx.readField(spec, "pressedColor", b->pressedColor);
+    ctx.readField(spec, "disabledColor", b->disabledColor);
     if (!spec.contains("onClick")) return;
     const json& list = spec["onClick"];
     const std::string saved = ctx.field;
