@@ -1,0 +1,14 @@
+#include "game/props/DestroyNow.h"
+
+#include "platform/engine.h"
+#include "platform/registry.h"
+
+namespace game {
+
+// Asked again every frame; the earliest request wins, so the entity goes destroyTime seconds
+// after its first frame.
+void DestroyNow::onFrame() { platform::destroy(entity(), destroyTime); }
+
+AUTOGUN_BEHAVIOUR(DestroyNow) { c.field("destroyTime", &DestroyNow::destroyTime); }
+
+}  // namespace game

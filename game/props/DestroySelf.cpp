@@ -1,0 +1,22 @@
+#include "game/props/DestroySelf.h"
+
+#include "game/common/names.h"
+#include "platform/engine.h"
+#include "platform/registry.h"
+
+namespace game {
+
+void DestroySelf::onStart() {
+    if (scenes::isSurvivalScene(platform::activeSceneName())) IsSurvival = true;
+}
+
+void DestroySelf::onFrame() {
+    if (IsSurvival) platform::destroy(entity(), destroyTime);
+}
+
+AUTOGUN_BEHAVIOUR(DestroySelf) {
+    c.field("destroyTime", &DestroySelf::destroyTime);
+    c.field("IsSurvival", &DestroySelf::IsSurvival);
+}
+
+}  // namespace game
