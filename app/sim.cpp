@@ -246,7 +246,7 @@ class SetContext : public platform::FieldContext {
 public:
     SetContext(Runner& runner, Entity& target) : runner_(runner), target_(target) {}
     void error(const std::string& message) override { errors.push_back(message); }
-    void resolveEntity(const std::string& path, std::function<void(Entity*)> assign) override;
+    void resolveEntity(const std::string& path, Assign assign) override;
     const platform::Template* findTemplate(std::string_view name) override;
     bool requireFile(const std::string& relativePath, const std::string& what) override;
     std::string contentPath(const std::string& relativePath) override;
@@ -325,14 +325,14 @@ private:
     std::string stepName_;
 };
 
-void SetContext::resolveEntity(const std::string& path, std::function<void(Entity*)> assign) {
+void SetContext::resolveEntity(const std::string& path, Assign assign) {
     std::string full = path;
     // "./child" is relative to the root of the entity being set, as in template content.
     if (path.rfind("./", 0) == 0) full = target_.root()->path() + path.substr(1);
     std::string why;
     Entity* e = runner_.lookup(full, why);
     if (!e) errors.push_back(why);
-    assign(e);
+    assign(e, *this);
 }
 
 const platform::Template* SetContext::findTemplate(std::string_view name) {

@@ -65,7 +65,7 @@ public:
     void error(const std::string& message) override {
         errors_.push_back(where_.empty() ? message : where_ + ": " + message);
     }
-    void resolveEntity(const std::string&, std::function<void(Entity*)> assign) override { assign(nullptr); }
+    void resolveEntity(const std::string&, Assign assign) override { assign(nullptr, *this); }
     const Template* findTemplate(std::string_view) override { return nullptr; }
     bool requireFile(const std::string& rel, const std::string& what) override {
         if (files::exists(contentPath(rel))) return true;

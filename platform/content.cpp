@@ -42,7 +42,7 @@ void BuildContext::error(const std::string& message) {
     if (errors) errors->push_back(ContentError{file, entityPath, field, message});
 }
 
-void BuildContext::resolveEntity(const std::string& path, std::function<void(Entity*)> assign) {
+void BuildContext::resolveEntity(const std::string& path, Assign assign) {
     // Resolved once everything is built; the context is copied for the error message.
     BuildContext copy = *this;
     EntityRef root(instanceRoot);
@@ -63,7 +63,7 @@ void BuildContext::resolveEntity(const std::string& path, std::function<void(Ent
             found = copy.scene->findPathAny(path);
         }
         if (!found) copy.error("no entity at path \"" + path + "\"");
-        assign(found);
+        assign(found, copy);
     });
 }
 

@@ -47,7 +47,7 @@ struct ContentError {
 class BuildContext : public FieldContext {
 public:
     void error(const std::string& message) override;
-    void resolveEntity(const std::string& path, std::function<void(Entity*)> assign) override;
+    void resolveEntity(const std::string& path, Assign assign) override;
     const Template* findTemplate(std::string_view name) override;
 
     bool requireFile(const std::string& relativePath, const std::string& what) override;

@@ -80,7 +80,7 @@ json entityToJson(const Entity* e) { return e ? json(e->path()) : json(nullptr);
 void setEntityRef(EntityRef& v, const json& j, FieldContext& ctx) {
     if (j.is_null()) { v.reset(); return; }
     if (!j.is_string()) { ctx.error("expected an entity path (string) or null"); return; }
-    ctx.resolveEntity(j.get<std::string>(), [&v](Entity* e) { v = EntityRef(e); });
+    ctx.resolveEntity(j.get<std::string>(), [&v](Entity* e, FieldContext&) { v = EntityRef(e); });
 }
 
 void FieldTraits<TemplateRef>::set(TemplateRef& v, const json& j, FieldContext& ctx) {

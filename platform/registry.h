@@ -39,8 +39,10 @@ public:
     // Reports a problem with the value being set (file, entity path and field are added).
     virtual void error(const std::string& message) = 0;
     // Resolves an entity path once the whole scene is built; `assign` gets null when not found
-    // (the context has then reported it).
-    virtual void resolveEntity(const std::string& path, std::function<void(Entity*)> assign) = 0;
+    // (the context has then reported it). The setter's own context may be gone by then: `assign`
+    // reports later problems through `report`, which names the same file, entity and field.
+    using Assign = std::function<void(Entity* found, FieldContext& report)>;
+    virtual void resolveEntity(const std::string& path, Assign assign) = 0;
     virtual const Template* findTemplate(std::string_view name) = 0;
     // Checks that a content file exists (relative to the content folder); reports when not.
     virtual bool requireFile(const std::string& relativePath, const std::string& what) = 0;
@@ -132,10 +134,10 @@ struct FieldTraits<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
     static void set(Ref<T>& v, const json& j, FieldContext& ctx) {
         if (j.is_null()) { v.reset(); return; }
         if (!j.is_string()) { ctx.error("expected an entity path (string) or null"); return; }
-        ctx.resolveEntity(j.get<std::string>(), [&v, &ctx, path = j.get<std::string>()](Entity* e) {
+        ctx.resolveEntity(j.get<std::string>(), [&v, path = j.get<std::string>()](Entity* e, FieldContext& report) {
             if (!e) return;
             T* c = e->get<T>();
-            if (!c) ctx.error("entity \"" + path + "\" has no " + componentLabel() + " to reference");
+            if (!c) report.error("entity \"" + path + "\" has no " + componentLabel() + " to reference");
             v = Ref<T>(c);
         });
     }

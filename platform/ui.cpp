@@ -545,13 +545,12 @@ void loadButton(Entity& e, const json& spec, BuildContext& ctx) {
             ctx.error(cls + "." + method + " takes an int: give \"arg\"");
             continue;
         }
-        BuildContext errCtx = ctx;  // the deferred check reports against this binding
         const std::string path = j["target"].get<std::string>();
-        ctx.resolveEntity(path, [b, i, m, arg, cls, path, errCtx](Entity* target) mutable {
+        ctx.resolveEntity(path, [b, i, m, arg, cls, path](Entity* target, FieldContext& report) {
             if (!target) return;
             Behaviour* beh = target->behaviour(cls);
             if (!beh) {
-                errCtx.error("entity \"" + path + "\" has no behaviour " + cls);
+                report.error("entity \"" + path + "\" has no behaviour " + cls);
                 return;
             }
             b->onClick[i] = ButtonBinding{Ref<Behaviour>(beh), m, arg};

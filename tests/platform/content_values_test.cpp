@@ -1,0 +1,59 @@
+// Content mistakes in values and references: each one is reported against its file, entity and
+// field, and none of them stops the program.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/content.h"
+#include "platform/registry.h"
+#include "support.h"
+
+using namespace platform;
+using testing_support::fixture;
+using testing_support::TestEngine;
+
+namespace {
+
+class RefHolder : public Behaviour {
+public:
+    Ref<RefHolder> peer;
+};
+
+AUTOGUN_BEHAVIOUR(RefHolder) { c.field("peer", &RefHolder::peer); }
+
+std::vector<std::string> problems(TestEngine& t) {
+    std::vector<std::string> out;
+    for (auto& e : t->content().validate()) out.push_back(e.text());
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string all;
+    for (auto& l : lines) all += l + "\n";
+    return all;
+}
+
+bool has(const std::vector<std::string>& lines, const std::string& needle) {
+    return std::any_of(lines.begin(), lines.end(), [&](auto& s) { return s.find(needle) != std::string::npos; });
+}
+
+// A reference to an entity that lacks the referenced component is only known once the whole
+// scene is built; the report must still name where the reference was written.
+TEST(ContentValues, ReferenceToEntityWithoutTheComponentNamesItsPlace) {
+    TestEngine t(fixture("content_values"));
+    const auto found = problems(t);
+    const std::string all = joined(found);
+    EXPECT_TRUE(has(found, "scenes/Refs.json: Holder [RefHolder.peer]: entity \"Plain\" has no")) << all;
+    EXPECT_TRUE(has(found, "scenes/Refs.json: Parent/Deep [RefHolder.peer]: entity \"Parent\" has no")) << all;
+    EXPECT_TRUE(has(found, "templates/HoldingBad.json: HoldingBad/Inner [RefHolder.peer]: entity \".\" has no")) << all;
+    EXPECT_FALSE(has(found, "FromTemplate")) << "a reference that finds its component is fine\n" << all;
+
+    // Playing the scene gives the same report instead of a crash, and the scene is refused.
+    EXPECT_FALSE(t->loadSceneNow(0));
+    EXPECT_NE(t->lastLoadError().find("Holder [RefHolder.peer]: entity \"Plain\" has no"), std::string::npos)
+        << t->lastLoadError();
+}
+
+}  // namespace
