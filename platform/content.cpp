@@ -25,6 +25,17 @@ bool readVec3(const json& j, glm::vec3& out) {
     return true;
 }
 
+// A loader that reads a value of the wrong kind without checking it first throws; that is a
+// content mistake to report, never a reason to stop the program.
+template <class F>
+void guarded(BuildContext& ctx, F&& f) {
+    try {
+        f();
+    } catch (const json::exception& e) {
+        ctx.error(std::string("malformed value (") + e.what() + ")");
+    }
+}
+
 const std::set<std::string> kEntityKeys = {"name", "tag", "layer", "active", "position", "rotation", "scale",
                                            "components", "behaviours", "children", "template", "fields", "comment"};
 }  // namespace
@@ -279,7 +290,7 @@ void Content::applyEntitySpec(Entity& e, const json& spec, BuildContext& ctx, bo
                 const std::string savedField = ctx.field;
                 ctx.field = type;
                 if (!loader) ctx.error("unknown component type \"" + type + "\"");
-                else (*loader)(e, c, ctx);
+                else guarded(ctx, [&] { (*loader)(e, c, ctx); });
                 ctx.field = savedField;
             }
     }
@@ -314,7 +325,7 @@ void Content::applyEntitySpec(Entity& e, const json& spec, BuildContext& ctx, bo
                             const std::string savedField = ctx.field;
                             ctx.field = info->name + "." + fname;
                             if (!f) ctx.error("unknown field");
-                            else f->set(ref, fvalue, ctx);
+                            else guarded(ctx, [&] { f->set(ref, fvalue, ctx); });
                             ctx.field = savedField;
                         }
                 }
@@ -341,7 +352,7 @@ void Content::applyEntitySpec(Entity& e, const json& spec, BuildContext& ctx, bo
                     const std::string savedField = ctx.field;
                     ctx.field = cls + "." + fname;
                     if (!f) ctx.error("unknown field");
-                    else f->set(*target, fvalue, ctx);
+                    else guarded(ctx, [&] { f->set(*target, fvalue, ctx); });
                     ctx.field = savedField;
                 }
             }
@@ -421,8 +432,19 @@ void Content::buildTilemap(const json& spec, Scene& scene, BuildContext& ctx) {
     }
     glm::vec3 origin(0.0f);
     if (spec.contains("origin") && !readVec3(spec["origin"], origin)) ctx.error("\"origin\" must be [x, y]");
-    const float cell = spec.value("cell", 1.0f);
-    const std::string groupName = spec.value("name", std::string("Tiles"));
+    float cell = 1.0f;
+    if (spec.contains("cell")) {
+        if (spec["cell"].is_number() && spec["cell"].get<float>() > 0.0f) cell = spec["cell"].get<float>();
+        else ctx.error("\"cell\" must be a positive number of world units");
+    }
+    // Optional names: a value of the wrong kind is reported and the default kept.
+    auto text = [&](const char* key, const char* def) {
+        if (!spec.contains(key)) return std::string(def);
+        if (spec[key].is_string()) return spec[key].get<std::string>();
+        ctx.error(std::string("\"") + key + "\" must be a string");
+        return std::string(def);
+    };
+    const std::string groupName = text("name", "Tiles");
     Entity& group = scene.create(groupName);
     group.setLocalPosition(origin);
 
@@ -494,11 +516,15 @@ void Content::buildTilemap(const json& spec, Scene& scene, BuildContext& ctx) {
         solidRows.push_back(solid);
     }
     if (anySolid) {
-        Entity& walls = scene.create(spec.value("wallName", std::string("Walls")), &group);
-        walls.setTag(spec.value("wallTag", std::string("Wall")));
+        Entity& walls = scene.create(text("wallName", "Walls"), &group);
+        walls.setTag(text("wallTag", "Wall"));
         walls.setLocalPosition(glm::vec3(0.0f));
         json wallSpec = {{"type", "tileWalls"}, {"cell", cell}, {"rows", solidRows}};
-        if (spec.contains("wallLayer")) walls.setLayer(std::max(0, layers::id(spec["wallLayer"].get<std::string>())));
+        if (spec.contains("wallLayer")) {
+            const int id = spec["wallLayer"].is_string() ? layers::id(spec["wallLayer"].get<std::string>()) : -1;
+            if (id < 0) ctx.error("unknown \"wallLayer\" " + spec["wallLayer"].dump());
+            else walls.setLayer(id);
+        }
         BuildContext wctx = ctx;
         wctx.entityPath = walls.path();
         wctx.field = "tileWalls";
@@ -534,7 +560,7 @@ bool Content::buildScene(const std::string& name, Scene& scene, std::vector<Cont
     if (spec.contains("tilemaps")) {
         if (!spec["tilemaps"].is_array()) ctx.error("\"tilemaps\" must be a list");
         else
-            for (auto& t : spec["tilemaps"]) buildTilemap(t, scene, ctx);
+            for (auto& t : spec["tilemaps"]) guarded(ctx, [&] { buildTilemap(t, scene, ctx); });
     }
     if (spec.contains("entities")) {
         if (!spec["entities"].is_array()) ctx.error("\"entities\" must be a list");

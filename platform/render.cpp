@@ -315,7 +315,8 @@ void makePrototypes(Content& content) {
         const json& comps = t->spec().value("components", json::array());
         if (!comps.is_array()) continue;
         for (const json& c : comps) {
-            if (!c.is_object() || c.value("type", std::string()) != "sprite") continue;
+            // Malformed entries are left to the content check, which reports them.
+            if (!c.is_object() || !c.contains("type") || c["type"] != "sprite") continue;
             std::vector<ContentError> errors;  // reported where the template is used
             std::vector<std::function<void()>> deferred;
             Entity& e = scratch.create(name);

@@ -56,4 +56,25 @@ TEST(ContentValues, ReferenceToEntityWithoutTheComponentNamesItsPlace) {
         << t->lastLoadError();
 }
 
+// Values of the wrong kind in a tile map, a component list or an animation controller file are
+// content problems like any other: reported by the check, and the engine starts regardless.
+TEST(ContentValues, ValuesOfTheWrongKindAreReportedNotThrown) {
+    TestEngine t(fixture("content_values"));  // templates are read at start-up: must not throw
+    const auto found = problems(t);
+    const std::string all = joined(found);
+    for (const char* expected : {
+             "scenes/Values.json: \"cell\" must be a positive number",
+             "scenes/Values.json: \"name\" must be a string",
+             "scenes/Values.json: \"wallName\" must be a string",
+             "scenes/Values.json: \"wallTag\" must be a string",
+             "scenes/Values.json: unknown \"wallLayer\" 3",
+             "scenes/Values.json: Animated [animator]: malformed value",
+             "templates/BadComponent.json: BadComponent: each component needs a \"type\"",
+         })
+        EXPECT_TRUE(has(found, expected)) << expected << "\n" << all;
+
+    EXPECT_FALSE(t->loadSceneNow(1));
+    EXPECT_NE(t->lastLoadError().find("\"cell\" must be a positive number"), std::string::npos) << t->lastLoadError();
+}
+
 }  // namespace
