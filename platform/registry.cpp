@@ -47,7 +47,10 @@ void FieldTraits<int>::set(int& v, const json& j, FieldContext& ctx) {
         if (x < INT32_MIN || x > INT32_MAX) { ctx.error("integer out of range"); return; }
         v = int(x);
     } else if (j.is_number_float() && std::floor(j.get<double>()) == j.get<double>()) {
-        v = int(j.get<double>());
+        // Converting a double outside the int range is undefined: check first.
+        const double d = j.get<double>();
+        if (d < double(INT32_MIN) || d > double(INT32_MAX)) { ctx.error("integer out of range"); return; }
+        v = int(d);
     } else {
         ctx.error("expected an int, got " + std::string(j.type_name()));
     }

@@ -19,9 +19,13 @@ namespace {
 class RefHolder : public Behaviour {
 public:
     Ref<RefHolder> peer;
+    int count = 0;
 };
 
-AUTOGUN_BEHAVIOUR(RefHolder) { c.field("peer", &RefHolder::peer); }
+AUTOGUN_BEHAVIOUR(RefHolder) {
+    c.field("peer", &RefHolder::peer);
+    c.field("count", &RefHolder::count);
+}
 
 std::vector<std::string> problems(TestEngine& t) {
     std::vector<std::string> out;
@@ -70,8 +74,11 @@ TEST(ContentValues, ValuesOfTheWrongKindAreReportedNotThrown) {
              "scenes/Values.json: unknown \"wallLayer\" 3",
              "scenes/Values.json: Animated [animator]: malformed value",
              "templates/BadComponent.json: BadComponent: each component needs a \"type\"",
+             "scenes/Values.json: Huge [RefHolder.count]: integer out of range",
+             "scenes/Values.json: HugeWhole [RefHolder.count]: integer out of range",
          })
         EXPECT_TRUE(has(found, expected)) << expected << "\n" << all;
+    EXPECT_FALSE(has(found, "Fine")) << "a whole number written as 2.0 is an int\n" << all;
 
     EXPECT_FALSE(t->loadSceneNow(1));
     EXPECT_NE(t->lastLoadError().find("\"cell\" must be a positive number"), std::string::npos) << t->lastLoadError();
