@@ -111,8 +111,8 @@ void Enemy::onPhysicsStep() {
     }
 
     // Several physics steps can fall in the frame before the destruction takes effect: the
-    // death counts once.
-    if (health <= 0 && !self.destroying()) die();
+    // death counts once. (Removal by a danger zone in the same step does not cancel it.)
+    if (health <= 0 && !deathCounted_) die();
 
     if (damage) {
         if (m_SpriteRenderer) m_SpriteRenderer->material = dmgWhite;
@@ -122,6 +122,7 @@ void Enemy::onPhysicsStep() {
 }
 
 void Enemy::die() {
+    deathCounted_ = true;
     platform::StoredSettings& store = platform::settings();
     gemCount = store.getInt(keys::hs, gemCount);
     gemCount += 1;

@@ -54,6 +54,7 @@ public:
 
 private:
     void die();
+    bool deathCounted_ = false;
 };
 
 }  // namespace game
