@@ -414,7 +414,9 @@ void Runner::readOptions() {
     if (!parseUint64(o.seed, seed_)) fail(kSimBadScript, "--seed " + quote(o.seed) + ": expected a whole number >= 0");
     if (!o.dt.empty()) {
         double dt = 0.0;
-        if (!parseDouble(o.dt, dt) || !(dt > 0.0) || dt > double(platform::Time::kMaxDelta) + 1e-12)
+        // The frame delta is a float: a value that rounds to 0 would let no time pass at all
+        // (and a run_seconds step would never end).
+        if (!parseDouble(o.dt, dt) || !(float(dt) > 0.0f) || dt > double(platform::Time::kMaxDelta) + 1e-12)
             fail(kSimBadScript, "--dt " + quote(o.dt) + ": expected seconds in (0, 0.1]");
         dt_ = float(dt);
     }
