@@ -5,6 +5,7 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/registry.h"
+#include "platform/scene.h"
 
 namespace platform {
 
@@ -16,6 +17,13 @@ Behaviour::~Behaviour() { stopAllSequences(); }
 
 bool Behaviour::live() const {
     return enabled_ && !removed() && entity().activeInHierarchy();
+}
+
+void Behaviour::setEnabled(bool on) {
+    enabled_ = on;
+    // Before its creation hook the behaviour is still being built: its start is queued then.
+    if (on && !started_ && createdHookRan && !removed() && entity().activeInHierarchy() && entity().scene())
+        entity().scene()->queueStart(this);
 }
 
 std::string_view Behaviour::className() const { return class_ ? std::string_view(class_->name) : std::string_view(); }

@@ -88,7 +88,8 @@ public:
     virtual void onDestroy() {}
 
     bool enabled() const { return enabled_; }
-    void setEnabled(bool on) { enabled_ = on; }
+    // A behaviour enabled after it missed its start (it was disabled) starts before its next frame.
+    void setEnabled(bool on);
     bool started() const { return started_; }
     // Enabled, not removed, entity active in the hierarchy.
     bool live() const;

@@ -315,7 +315,10 @@ void Content::applyEntitySpec(Entity& e, const json& spec, BuildContext& ctx, bo
                         ctx.error("unknown key \"" + key + "\" in behaviour " + info->name);
                 auto behaviour = info->create();
                 Behaviour& ref = *behaviour;
-                if (b.contains("enabled") && b["enabled"].is_boolean()) ref.setEnabled(b["enabled"].get<bool>());
+                if (b.contains("enabled")) {
+                    if (b["enabled"].is_boolean()) ref.setEnabled(b["enabled"].get<bool>());
+                    else ctx.error("\"enabled\" of " + info->name + " must be a bool");
+                }
                 e.attach(std::move(behaviour));
                 if (b.contains("fields")) {
                     if (!b["fields"].is_object()) ctx.error("\"fields\" of " + info->name + " must be an object");

@@ -27,6 +27,16 @@ AUTOGUN_BEHAVIOUR(RefHolder) {
     c.field("count", &RefHolder::count);
 }
 
+class Counter : public Behaviour {
+public:
+    int starts = 0;
+    int frames = 0;
+    void onStart() override { ++starts; }
+    void onFrame() override { ++frames; }
+};
+
+AUTOGUN_BEHAVIOUR(Counter) {}
+
 std::vector<std::string> problems(TestEngine& t) {
     std::vector<std::string> out;
     for (auto& e : t->content().validate()) out.push_back(e.text());
@@ -76,12 +86,33 @@ TEST(ContentValues, ValuesOfTheWrongKindAreReportedNotThrown) {
              "templates/BadComponent.json: BadComponent: each component needs a \"type\"",
              "scenes/Values.json: Huge [RefHolder.count]: integer out of range",
              "scenes/Values.json: HugeWhole [RefHolder.count]: integer out of range",
+             "scenes/Values.json: Typo: \"enabled\" of Counter must be a bool",
          })
         EXPECT_TRUE(has(found, expected)) << expected << "\n" << all;
     EXPECT_FALSE(has(found, "Fine")) << "a whole number written as 2.0 is an int\n" << all;
 
     EXPECT_FALSE(t->loadSceneNow(1));
     EXPECT_NE(t->lastLoadError().find("\"cell\" must be a positive number"), std::string::npos) << t->lastLoadError();
+}
+
+// A behaviour disabled in content gets no hooks; enabled later, it starts before its next frame.
+TEST(ContentValues, BehaviourDisabledInContentStartsWhenEnabled) {
+    TestEngine t(fixture("content_values"));
+    ASSERT_TRUE(t->loadSceneNow(std::string_view("Sleeper")));
+    auto* c = static_cast<Counter*>(t.scene().find("Sleeper")->behaviour("Counter"));
+    ASSERT_NE(c, nullptr);
+    t.frames(3);
+    EXPECT_EQ(c->starts, 0);
+    EXPECT_EQ(c->frames, 0);
+    c->setEnabled(true);
+    t.frames(2);
+    EXPECT_EQ(c->starts, 1);
+    EXPECT_EQ(c->frames, 2);
+    c->setEnabled(false);
+    c->setEnabled(true);
+    t.frames(1);
+    EXPECT_EQ(c->starts, 1) << "a start runs once";
+    EXPECT_EQ(c->frames, 3);
 }
 
 }  // namespace
