@@ -237,7 +237,18 @@ std::string Content::sceneNameOf(int index) const {
     return it == build_.end() ? std::string() : it->second;
 }
 
-bool Content::sceneFileExists(const std::string& name) const { return files::exists(path("scenes/" + name + ".json")); }
+namespace {
+// Scene names come from the command line and build.json and become file names under scenes/:
+// a name that could leave that folder names no scene.
+bool plainSceneName(std::string_view name) {
+    if (name.empty() || name[0] == '.') return false;
+    return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+}  // namespace
+
+bool Content::sceneFileExists(const std::string& name) const {
+    return plainSceneName(name) && files::exists(path("scenes/" + name + ".json"));
+}
 
 const Template* Content::findTemplate(std::string_view name) const {
     auto it = templates_.find(std::string(name));
@@ -538,6 +549,10 @@ void Content::buildTilemap(const json& spec, Scene& scene, BuildContext& ctx) {
 
 bool Content::buildScene(const std::string& name, Scene& scene, std::vector<ContentError>& errors) {
     const std::string file = "scenes/" + name + ".json";
+    if (!plainSceneName(name)) {
+        errors.push_back(ContentError{"", "", "", "\"" + name + "\" is not a scene name"});
+        return false;
+    }
     if (!files::exists(path(file))) {
         errors.push_back(ContentError{file, "", "", "no scene file for \"" + name + "\""});
         return false;

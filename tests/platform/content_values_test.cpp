@@ -95,6 +95,20 @@ TEST(ContentValues, ValuesOfTheWrongKindAreReportedNotThrown) {
     EXPECT_NE(t->lastLoadError().find("\"cell\" must be a positive number"), std::string::npos) << t->lastLoadError();
 }
 
+// A scene name is a file name inside scenes/: one that climbs out of it, or into a subfolder,
+// names no scene, even where a file is there to be read.
+TEST(ContentValues, SceneNamesStayInsideTheScenesFolder) {
+    TestEngine t(fixture("content_values"));
+    ASSERT_TRUE(t->loadSceneNow(std::string_view("Sleeper")));
+    for (const char* name : {"../scenes/Sleeper", "./Sleeper", "sub/Sleeper", "..\\scenes\\Sleeper", ""}) {
+        EXPECT_FALSE(t->content().sceneFileExists(name)) << name;
+        EXPECT_FALSE(t->loadSceneNow(std::string_view(name))) << name;
+        EXPECT_NE(t->lastLoadError().find("is not a scene name"), std::string::npos) << t->lastLoadError();
+        EXPECT_FALSE(t->loadScene(std::string_view(name))) << name;
+    }
+    EXPECT_EQ(t.scene().name(), "Sleeper") << "the scene that was playing stays";
+}
+
 // A behaviour disabled in content gets no hooks; enabled later, it starts before its next frame.
 TEST(ContentValues, BehaviourDisabledInContentStartsWhenEnabled) {
     TestEngine t(fixture("content_values"));
