@@ -232,8 +232,11 @@ void Engine::frame(float realDelta) {
         }
     }
     // 5. Scheduled calls, timed sequences, delayed destructions.
-    scheduler_.runDue(t.clock);
-    sc.dueDestructions(t.clock);
+    // Nothing scheduled runs while time stands still, not even what is due right now.
+    if (t.scale > 0.0f) {
+        scheduler_.runDue(t.clock);
+        sc.dueDestructions(t.clock);
+    }
     // 6. Late-frame hooks.
     {
         const auto& bs = sc.behaviours();

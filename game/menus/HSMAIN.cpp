@@ -7,7 +7,9 @@
 
 namespace game {
 
-void HSMAIN::onStart() { hsTextMain->setText(platform::settings().getInt(keys::SaveHScore, 0)); }
+void HSMAIN::onStart() {
+    if (platform::UIText* t = hsTextMain.get()) t->setText(platform::settings().getInt(keys::SaveHScore, 0));
+}
 
 AUTOGUN_BEHAVIOUR(HSMAIN) { c.field("hsTextMain", &HSMAIN::hsTextMain); }
 

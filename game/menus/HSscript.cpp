@@ -7,14 +7,16 @@
 
 namespace game {
 
-void HSscript::onStart() { hsText->setText(platform::settings().getInt(keys::SaveHScore, 0)); }
+void HSscript::onStart() {
+    if (platform::UIText* t = hsText.get()) t->setText(platform::settings().getInt(keys::SaveHScore, 0));
+}
 
 void HSscript::onFrame() {
     auto& store = platform::settings();
     gemCount = store.getInt(keys::hs, 0);
     if (gemCount > store.getInt(keys::SaveHScore, 0)) {
         store.setInt(keys::SaveHScore, gemCount);
-        hsText->setText(gemCount);
+        if (platform::UIText* t = hsText.get()) t->setText(gemCount);
     }
 }
 

@@ -15,7 +15,10 @@ namespace game {
 
 namespace {
 
-void show(const platform::EntityRef& e, bool on) { e->setActive(on); }
+// An entity the scene left unset is skipped rather than crashing the menu.
+void show(const platform::EntityRef& e, bool on) {
+    if (platform::Entity* x = e.get()) x->setActive(on);
+}
 
 void applySound(MainMenuControl& m, bool off) {
     platform::audio::setPaused(off);

@@ -9,7 +9,9 @@ namespace game {
 
 void OpenLevelLock::onStart() { openLevel = platform::settings().getInt(keys::openLevel, 0); }
 
-void OpenLevelLock::onFrame() { levelButton->interactable = lockLevel <= openLevel; }
+void OpenLevelLock::onFrame() {
+    if (platform::UIButton* b = levelButton.get()) b->interactable = lockLevel <= openLevel;
+}
 
 AUTOGUN_BEHAVIOUR(OpenLevelLock) {
     c.field("levelButton", &OpenLevelLock::levelButton);

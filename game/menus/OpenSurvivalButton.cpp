@@ -11,7 +11,7 @@ void OpenSurvivalButton::onStart() { openLevel = platform::settings().getInt(key
 
 void OpenSurvivalButton::onFrame() {
     const bool rated = platform::settings().getString(keys::rateUs) == keys::rateUsDone;
-    levelButton->interactable = openLevel > lockLevel || rated;
+    if (platform::UIButton* b = levelButton.get()) b->interactable = openLevel > lockLevel || rated;
 }
 
 AUTOGUN_BEHAVIOUR(OpenSurvivalButton) {

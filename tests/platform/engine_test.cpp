@@ -228,10 +228,19 @@ TEST_F(OrderScene, ScheduledCallsFreezeAtTimeScaleZeroAndDieWithTheirEntity) {
     EXPECT_EQ(a.calls, 1);
     EXPECT_EQ(a.lastArg, 7);
 
+    // Due at once, but time stands still: it waits for time to run again.
+    a.invoke("Ping", 0.0f);
+    setTimeScale(0.0f);
+    t.frames(3);
+    EXPECT_EQ(a.calls, 1);
+    setTimeScale(1.0f);
+    t.frames(1);
+    EXPECT_EQ(a.calls, 2);
+
     a.invoke("Ping", 0.1f);
     destroy(a.entity());
     t.frames(20);
-    EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "ping A"), 1) << "never run once the entity is gone";
+    EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "ping A"), 2) << "never run once the entity is gone";
 }
 
 TEST_F(OrderScene, SequencesWaitScaledTimeAndEndWithTheirBehaviour) {
