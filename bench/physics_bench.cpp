@@ -272,10 +272,9 @@ struct BareField {
 
 constexpr int kWarmUp = 200;  // bullets spread out, pairs and Box2D's pools reach their size
 
-}  // namespace
-
-static void BM_PhysicsStepSurvivalField(benchmark::State& state) {
-    PlatformField field;
+// Warms the field up, then times its steps and counts what they allocate.
+template <class Field>
+void timeSteps(benchmark::State& state, Field& field) {
     for (int i = 0; i < kWarmUp; ++i) field.step();
     const long allocationsBefore = allocationCount();
     long steps = 0;
@@ -284,6 +283,13 @@ static void BM_PhysicsStepSurvivalField(benchmark::State& state) {
         ++steps;
     }
     state.counters["allocs_per_step"] = double(allocationCount() - allocationsBefore) / double(steps);
+}
+
+}  // namespace
+
+static void BM_PhysicsStepSurvivalField(benchmark::State& state) {
+    PlatformField field;
+    timeSteps(state, field);
     state.counters["bodies"] = double(physics::stats().bodies);
     state.counters["pairs"] = double(physics::stats().pairs);
 }
@@ -295,14 +301,7 @@ static void BM_PhysicsStepSurvivalFieldBareBox2D(benchmark::State& state) {
     config.contentDir = contentFolder();
     Engine engine(config, std::make_unique<HeadlessDevice>());
     BareField field;
-    for (int i = 0; i < kWarmUp; ++i) field.step();
-    const long allocationsBefore = allocationCount();
-    long steps = 0;
-    for (auto _ : state) {
-        field.step();
-        ++steps;
-    }
-    state.counters["allocs_per_step"] = double(allocationCount() - allocationsBefore) / double(steps);
+    timeSteps(state, field);
     state.counters["bodies"] = double(field.world.GetBodyCount());
 }
 BENCHMARK(BM_PhysicsStepSurvivalFieldBareBox2D)->Unit(benchmark::kMicrosecond);

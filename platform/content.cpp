@@ -382,7 +382,6 @@ Entity* Content::buildEntity(const json& spec, Scene& scene, Entity* parent, Bui
         ctx.error("templates nested too deep (a template that contains itself?)");
         return nullptr;
     }
-    const BuildContext outer = ctx;
     Entity* e = nullptr;
     if (spec.contains("template")) {
         const json& tn = spec["template"];
@@ -434,7 +433,6 @@ Entity* Content::buildEntity(const json& spec, Scene& scene, Entity* parent, Bui
         if (spec["active"].is_boolean()) e->setActive(spec["active"].get<bool>());
         else ctx.error("\"active\" must be a bool");
     }
-    (void)outer;
     return e;
 }
 

@@ -184,11 +184,8 @@ TEST_F(OrderScene, DestructionTakesEffectAtTheEndOfTheFrame) {
     a.other = EntityRef(b);
     EntityRef child(t.scene().findPathAny("B/C"));
     a.destroyOtherOnFrame = true;
-    bool seenDuringFrame = false;
-    t->afterFrame = nullptr;
     t.frames(1);
-    // The late-frame hook of the same frame still found it; after the frame it is gone.
-    (void)seenDuringFrame;
+    // Asked for in a frame hook; gone once the frame has ended.
     EXPECT_FALSE(a.other) << "reference reads as empty";
     EXPECT_FALSE(child) << "children go with the parent";
     EXPECT_EQ(t.scene().find("B"), nullptr);
