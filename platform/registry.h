@@ -4,9 +4,12 @@
 // bindings and state dumps all go through it.
 //
 //   AUTOGUN_BEHAVIOUR(FindNear) {
-//       c.field("bulletPrefab", &FindNear::bulletPrefab);
-//       c.method("Shoot", &FindNear::Shoot);
+//       AUTOGUN_FIELD(bulletPrefab);
+//       AUTOGUN_METHOD(Shoot);
 //   }
+//
+// AUTOGUN_FIELD and AUTOGUN_METHOD write a member's name once: the content key is the member's
+// own name, so a typo is a compile error instead of a silently renamed field.
 #include <functional>
 #include <memory>
 #include <string>
@@ -196,6 +199,7 @@ struct ClassInfo {
 template <class T>
 class ClassBuilder {
 public:
+    using Class = T;
     explicit ClassBuilder(ClassInfo& info) : info_(info) {}
 
     template <class M>
@@ -260,6 +264,12 @@ private:
 };
 
 }  // namespace platform
+
+// Inside an AUTOGUN_BEHAVIOUR body: describe a field or named method by its member name.
+#define AUTOGUN_FIELD(member) \
+    c.field(#member, &std::remove_reference_t<decltype(c)>::Class::member)
+#define AUTOGUN_METHOD(member) \
+    c.method(#member, &std::remove_reference_t<decltype(c)>::Class::member)
 
 #define AUTOGUN_BEHAVIOUR(Class)                                                             \
     static void autogun_describe_##Class(::platform::ClassBuilder<Class>& c);                \

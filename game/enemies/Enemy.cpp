@@ -182,37 +182,37 @@ platform::Sequence Enemy::FollowPlayer() {
 }
 
 AUTOGUN_BEHAVIOUR(Enemy) {
-    c.field("gemCount", &Enemy::gemCount);
-    c.field("gemCountText", &Enemy::gemCountText);
-    c.field("imRobot", &Enemy::imRobot);
-    c.field("speed", &Enemy::speed);
-    c.field("health", &Enemy::health);
-    c.field("bulletDamage", &Enemy::bulletDamage);
-    c.field("damage", &Enemy::damage);
-    c.field("isUp", &Enemy::isUp);
-    c.field("faceRight", &Enemy::faceRight);
-    c.field("doRandomWalk", &Enemy::doRandomWalk);
-    c.field("spotPointControl", &Enemy::spotPointControl);
-    c.field("ifollowplayer", &Enemy::ifollowplayer);
-    c.field("invisible", &Enemy::invisible);
-    c.field("deadEff", &Enemy::deadEff);
-    c.field("blowEff", &Enemy::blowEff);
-    c.field("radar", &Enemy::radar);
-    c.field("target", &Enemy::target);
-    c.field("dmgWhite", &Enemy::dmgWhite);
-    c.field("m_SpriteRenderer", &Enemy::m_SpriteRenderer);
-    c.field("m_Material", &Enemy::m_Material);
-    c.field("enemyAnimator", &Enemy::enemyAnimator);
-    c.field("my_player", &Enemy::my_player);
-    c.field("my_player_script", &Enemy::my_player_script);
-    c.field("waitTime", &Enemy::waitTime);
-    c.field("startWaitTime", &Enemy::startWaitTime);
-    c.field("moveSpot", &Enemy::moveSpot);
-    c.field("t", &Enemy::t);
-    c.method("DmgWhite", &Enemy::DmgWhite);
-    c.method("ColorWhite", &Enemy::ColorWhite);
-    c.method("StartAnim", &Enemy::StartAnim);
-    c.method("FollowPlayer", &Enemy::FollowPlayer);
+    AUTOGUN_FIELD(gemCount);
+    AUTOGUN_FIELD(gemCountText);
+    AUTOGUN_FIELD(imRobot);
+    AUTOGUN_FIELD(speed);
+    AUTOGUN_FIELD(health);
+    AUTOGUN_FIELD(bulletDamage);
+    AUTOGUN_FIELD(damage);
+    AUTOGUN_FIELD(isUp);
+    AUTOGUN_FIELD(faceRight);
+    AUTOGUN_FIELD(doRandomWalk);
+    AUTOGUN_FIELD(spotPointControl);
+    AUTOGUN_FIELD(ifollowplayer);
+    AUTOGUN_FIELD(invisible);
+    AUTOGUN_FIELD(deadEff);
+    AUTOGUN_FIELD(blowEff);
+    AUTOGUN_FIELD(radar);
+    AUTOGUN_FIELD(target);
+    AUTOGUN_FIELD(dmgWhite);
+    AUTOGUN_FIELD(m_SpriteRenderer);
+    AUTOGUN_FIELD(m_Material);
+    AUTOGUN_FIELD(enemyAnimator);
+    AUTOGUN_FIELD(my_player);
+    AUTOGUN_FIELD(my_player_script);
+    AUTOGUN_FIELD(waitTime);
+    AUTOGUN_FIELD(startWaitTime);
+    AUTOGUN_FIELD(moveSpot);
+    AUTOGUN_FIELD(t);
+    AUTOGUN_METHOD(DmgWhite);
+    AUTOGUN_METHOD(ColorWhite);
+    AUTOGUN_METHOD(StartAnim);
+    AUTOGUN_METHOD(FollowPlayer);
 }
 
 }  // namespace game

@@ -30,12 +30,12 @@ void BannerReklam::onFrame() {
 }
 
 AUTOGUN_BEHAVIOUR(BannerReklam) {
-    c.field("GameID", &BannerReklam::GameID);
-    c.field("BannerPlacementID", &BannerReklam::BannerPlacementID);
-    c.field("testModu", &BannerReklam::testModu);
-    c.field("mainmenu", &BannerReklam::mainmenu);
-    c.field("mainmenu_script", &BannerReklam::mainmenu_script);
-    c.field("bannerGosterilecek", &BannerReklam::bannerGosterilecek);
+    AUTOGUN_FIELD(GameID);
+    AUTOGUN_FIELD(BannerPlacementID);
+    AUTOGUN_FIELD(testModu);
+    AUTOGUN_FIELD(mainmenu);
+    AUTOGUN_FIELD(mainmenu_script);
+    AUTOGUN_FIELD(bannerGosterilecek);
 }
 
 }  // namespace game

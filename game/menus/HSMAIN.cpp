@@ -11,6 +11,6 @@ void HSMAIN::onStart() {
     if (platform::UIText* t = hsTextMain.get()) t->setText(platform::settings().getInt(keys::SaveHScore, 0));
 }
 
-AUTOGUN_BEHAVIOUR(HSMAIN) { c.field("hsTextMain", &HSMAIN::hsTextMain); }
+AUTOGUN_BEHAVIOUR(HSMAIN) { AUTOGUN_FIELD(hsTextMain); }
 
 }  // namespace game

@@ -21,10 +21,10 @@ void HSscript::onFrame() {
 }
 
 AUTOGUN_BEHAVIOUR(HSscript) {
-    c.field("hsScore", &HSscript::hsScore);
-    c.field("hsText", &HSscript::hsText);
-    c.field("gemCount", &HSscript::gemCount);
-    c.field("gemCountText", &HSscript::gemCountText);
+    AUTOGUN_FIELD(hsScore);
+    AUTOGUN_FIELD(hsText);
+    AUTOGUN_FIELD(gemCount);
+    AUTOGUN_FIELD(gemCountText);
 }
 
 }  // namespace game

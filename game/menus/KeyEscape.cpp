@@ -37,11 +37,11 @@ void KeyEscape::BackMain() {
 }
 
 AUTOGUN_BEHAVIOUR(KeyEscape) {
-    c.field("keyEsc", &KeyEscape::keyEsc);
-    c.field("workHere", &KeyEscape::workHere);
-    c.field("gamePause", &KeyEscape::gamePause);
-    c.method("BackMain", &KeyEscape::BackMain);
-    c.method("ContGame", &KeyEscape::ContGame);
+    AUTOGUN_FIELD(keyEsc);
+    AUTOGUN_FIELD(workHere);
+    AUTOGUN_FIELD(gamePause);
+    AUTOGUN_METHOD(BackMain);
+    AUTOGUN_METHOD(ContGame);
 }
 
 }  // namespace game

@@ -176,31 +176,31 @@ void MainMenuControl::RateNow() {
 }
 
 AUTOGUN_BEHAVIOUR(MainMenuControl) {
-    c.field("levelPanel", &MainMenuControl::levelPanel);
-    c.field("playButton", &MainMenuControl::playButton);
-    c.field("surivalButton", &MainMenuControl::surivalButton);
-    c.field("backButton", &MainMenuControl::backButton);
-    c.field("backFromRateButton", &MainMenuControl::backFromRateButton);
-    c.field("soundOn", &MainMenuControl::soundOn);
-    c.field("soundOff", &MainMenuControl::soundOff);
-    c.field("rateUsUfak", &MainMenuControl::rateUsUfak);
-    c.field("comeLaterText", &MainMenuControl::comeLaterText);
-    c.field("rateUsNowText", &MainMenuControl::rateUsNowText);
-    c.field("rateUsNowButton", &MainMenuControl::rateUsNowButton);
-    c.field("thxText", &MainMenuControl::thxText);
-    c.field("pleaseText", &MainMenuControl::pleaseText);
-    c.field("openSurvive", &MainMenuControl::openSurvive);
-    c.field("openLevel", &MainMenuControl::openLevel);
-    c.field("soundOnOff", &MainMenuControl::soundOnOff);
-    c.field("bannerADshow", &MainMenuControl::bannerADshow);
-    c.method("ShowLevelPanel", &MainMenuControl::ShowLevelPanel);
-    c.method("BackToMainMenu", &MainMenuControl::BackToMainMenu);
-    c.method("LoadLevel", &MainMenuControl::LoadLevel);
-    c.method("SurvivalLoadLevel", &MainMenuControl::SurvivalLoadLevel);
-    c.method("SoundOff", &MainMenuControl::SoundOff);
-    c.method("SoundOn", &MainMenuControl::SoundOn);
-    c.method("RateUsUfak", &MainMenuControl::RateUsUfak);
-    c.method("RateNow", &MainMenuControl::RateNow);
+    AUTOGUN_FIELD(levelPanel);
+    AUTOGUN_FIELD(playButton);
+    AUTOGUN_FIELD(surivalButton);
+    AUTOGUN_FIELD(backButton);
+    AUTOGUN_FIELD(backFromRateButton);
+    AUTOGUN_FIELD(soundOn);
+    AUTOGUN_FIELD(soundOff);
+    AUTOGUN_FIELD(rateUsUfak);
+    AUTOGUN_FIELD(comeLaterText);
+    AUTOGUN_FIELD(rateUsNowText);
+    AUTOGUN_FIELD(rateUsNowButton);
+    AUTOGUN_FIELD(thxText);
+    AUTOGUN_FIELD(pleaseText);
+    AUTOGUN_FIELD(openSurvive);
+    AUTOGUN_FIELD(openLevel);
+    AUTOGUN_FIELD(soundOnOff);
+    AUTOGUN_FIELD(bannerADshow);
+    AUTOGUN_METHOD(ShowLevelPanel);
+    AUTOGUN_METHOD(BackToMainMenu);
+    AUTOGUN_METHOD(LoadLevel);
+    AUTOGUN_METHOD(SurvivalLoadLevel);
+    AUTOGUN_METHOD(SoundOff);
+    AUTOGUN_METHOD(SoundOn);
+    AUTOGUN_METHOD(RateUsUfak);
+    AUTOGUN_METHOD(RateNow);
 }
 
 }  // namespace game

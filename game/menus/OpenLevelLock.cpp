@@ -14,10 +14,10 @@ void OpenLevelLock::onFrame() {
 }
 
 AUTOGUN_BEHAVIOUR(OpenLevelLock) {
-    c.field("levelButton", &OpenLevelLock::levelButton);
-    c.field("lockLevel", &OpenLevelLock::lockLevel);
-    c.field("openLevel", &OpenLevelLock::openLevel);
-    c.field("DidRateUs", &OpenLevelLock::DidRateUs);
+    AUTOGUN_FIELD(levelButton);
+    AUTOGUN_FIELD(lockLevel);
+    AUTOGUN_FIELD(openLevel);
+    AUTOGUN_FIELD(DidRateUs);
 }
 
 }  // namespace game

@@ -15,9 +15,9 @@ void OpenSurvivalButton::onFrame() {
 }
 
 AUTOGUN_BEHAVIOUR(OpenSurvivalButton) {
-    c.field("levelButton", &OpenSurvivalButton::levelButton);
-    c.field("lockLevel", &OpenSurvivalButton::lockLevel);
-    c.field("openLevel", &OpenSurvivalButton::openLevel);
+    AUTOGUN_FIELD(levelButton);
+    AUTOGUN_FIELD(lockLevel);
+    AUTOGUN_FIELD(openLevel);
 }
 
 }  // namespace game

@@ -24,10 +24,10 @@ void CameraFollow::onLateFrame() {
 }
 
 AUTOGUN_BEHAVIOUR(CameraFollow) {
-    c.field("playerTransform", &CameraFollow::playerTransform);
-    c.field("levelLoad", &CameraFollow::levelLoad);
-    c.field("controlLevelLoad", &CameraFollow::controlLevelLoad);
-    c.field("m_OrthographicCamera", &CameraFollow::m_OrthographicCamera);
+    AUTOGUN_FIELD(playerTransform);
+    AUTOGUN_FIELD(levelLoad);
+    AUTOGUN_FIELD(controlLevelLoad);
+    AUTOGUN_FIELD(m_OrthographicCamera);
 }
 
 }  // namespace game

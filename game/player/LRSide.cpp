@@ -27,10 +27,10 @@ void LRSide::onContactContinue(const platform::Contact& contact) {
 }
 
 AUTOGUN_BEHAVIOUR(LRSide) {
-    c.field("movePlayer", &LRSide::movePlayer);
-    c.field("my_movePlayer_script", &LRSide::my_movePlayer_script);
-    c.field("my_findNear", &LRSide::my_findNear);
-    c.field("my_findNear_script", &LRSide::my_findNear_script);
+    AUTOGUN_FIELD(movePlayer);
+    AUTOGUN_FIELD(my_movePlayer_script);
+    AUTOGUN_FIELD(my_findNear);
+    AUTOGUN_FIELD(my_findNear_script);
 }
 
 }  // namespace game

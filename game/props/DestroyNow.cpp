@@ -9,6 +9,6 @@ namespace game {
 // after its first frame.
 void DestroyNow::onFrame() { platform::destroy(entity(), destroyTime); }
 
-AUTOGUN_BEHAVIOUR(DestroyNow) { c.field("destroyTime", &DestroyNow::destroyTime); }
+AUTOGUN_BEHAVIOUR(DestroyNow) { AUTOGUN_FIELD(destroyTime); }
 
 }  // namespace game

@@ -15,8 +15,8 @@ void DestroySelf::onFrame() {
 }
 
 AUTOGUN_BEHAVIOUR(DestroySelf) {
-    c.field("destroyTime", &DestroySelf::destroyTime);
-    c.field("IsSurvival", &DestroySelf::IsSurvival);
+    AUTOGUN_FIELD(destroyTime);
+    AUTOGUN_FIELD(IsSurvival);
 }
 
 }  // namespace game

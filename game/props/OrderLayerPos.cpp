@@ -18,12 +18,12 @@ void OrderLayerPos::onPhysicsStep() {
 }
 
 AUTOGUN_BEHAVIOUR(OrderLayerPos) {
-    c.field("sortingOrderBase", &OrderLayerPos::sortingOrderBase);
-    c.field("offset", &OrderLayerPos::offset);
-    c.field("runOnlyOnce", &OrderLayerPos::runOnlyOnce);
-    c.field("timer", &OrderLayerPos::timer);
-    c.field("timerMax", &OrderLayerPos::timerMax);
-    c.field("myRenderer", &OrderLayerPos::myRenderer);
+    AUTOGUN_FIELD(sortingOrderBase);
+    AUTOGUN_FIELD(offset);
+    AUTOGUN_FIELD(runOnlyOnce);
+    AUTOGUN_FIELD(timer);
+    AUTOGUN_FIELD(timerMax);
+    AUTOGUN_FIELD(myRenderer);
 }
 
 }  // namespace game

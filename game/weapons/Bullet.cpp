@@ -31,9 +31,9 @@ void Bullet::onContactBegin(const platform::Contact& contact) {
 }
 
 AUTOGUN_BEHAVIOUR(Bullet) {
-    c.field("bulletEff", &Bullet::bulletEff);
-    c.field("my_findNear", &Bullet::my_findNear);
-    c.field("my_findNear_script", &Bullet::my_findNear_script);
+    AUTOGUN_FIELD(bulletEff);
+    AUTOGUN_FIELD(my_findNear);
+    AUTOGUN_FIELD(my_findNear_script);
 }
 
 }  // namespace game

@@ -15,6 +15,6 @@ void EnemyBullet::onContactBegin(const platform::Contact& contact) {
     }
 }
 
-AUTOGUN_BEHAVIOUR(EnemyBullet) { c.field("enemyBulletEff", &EnemyBullet::enemyBulletEff); }
+AUTOGUN_BEHAVIOUR(EnemyBullet) { AUTOGUN_FIELD(enemyBulletEff); }
 
 }  // namespace game

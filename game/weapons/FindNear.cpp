@@ -108,28 +108,28 @@ void FindNear::Shoot() {
 }
 
 AUTOGUN_BEHAVIOUR(FindNear) {
-    c.field("bulletPrefab", &FindNear::bulletPrefab);
-    c.field("sekenBullet", &FindNear::sekenBullet);
-    c.field("bulletRenderer", &FindNear::bulletRenderer);
-    c.field("white", &FindNear::white);
-    c.field("red", &FindNear::red);
-    c.field("yellow", &FindNear::yellow);
-    c.field("blue", &FindNear::blue);
-    c.field("magenta", &FindNear::magenta);
-    c.field("cyan", &FindNear::cyan);
-    c.field("IsSekenBullet", &FindNear::IsSekenBullet);
-    c.field("gunFireEff", &FindNear::gunFireEff);
-    c.field("player", &FindNear::player);
-    c.field("gunFirePoint", &FindNear::gunFirePoint);
-    c.field("fireElapsedTime", &FindNear::fireElapsedTime);
-    c.field("fireDelay", &FindNear::fireDelay);
-    c.field("realFireDelay", &FindNear::realFireDelay);
-    c.field("PowerUpFireSpeed", &FindNear::PowerUpFireSpeed);
-    c.field("bulletForce", &FindNear::bulletForce);
-    c.field("canShoot", &FindNear::canShoot);
-    c.field("distance", &FindNear::distance);
-    c.field("anim", &FindNear::anim);
-    c.method("Shoot", &FindNear::Shoot);
+    AUTOGUN_FIELD(bulletPrefab);
+    AUTOGUN_FIELD(sekenBullet);
+    AUTOGUN_FIELD(bulletRenderer);
+    AUTOGUN_FIELD(white);
+    AUTOGUN_FIELD(red);
+    AUTOGUN_FIELD(yellow);
+    AUTOGUN_FIELD(blue);
+    AUTOGUN_FIELD(magenta);
+    AUTOGUN_FIELD(cyan);
+    AUTOGUN_FIELD(IsSekenBullet);
+    AUTOGUN_FIELD(gunFireEff);
+    AUTOGUN_FIELD(player);
+    AUTOGUN_FIELD(gunFirePoint);
+    AUTOGUN_FIELD(fireElapsedTime);
+    AUTOGUN_FIELD(fireDelay);
+    AUTOGUN_FIELD(realFireDelay);
+    AUTOGUN_FIELD(PowerUpFireSpeed);
+    AUTOGUN_FIELD(bulletForce);
+    AUTOGUN_FIELD(canShoot);
+    AUTOGUN_FIELD(distance);
+    AUTOGUN_FIELD(anim);
+    AUTOGUN_METHOD(Shoot);
 }
 
 }  // namespace game
