@@ -1,10 +1,11 @@
 # The two commands of the README: `make play` starts the game, `make test` runs every test.
 BUILD_DIR ?= build/release
 TEST_BUILD_DIR ?= build/test
+CLANG_TEST_BUILD_DIR ?= build/test-clang
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: play test bench check deps smoke clean
+.PHONY: play test test-gcc test-clang bench check deps smoke clean
 
 deps:
 	@scripts/install-deps
@@ -12,16 +13,29 @@ deps:
 $(BUILD_DIR)/CMakeCache.txt: | deps
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 
+# The suite is built and run twice: with GCC, and with clang (the compiler of Android's NDK),
+# whose build also compiles the sources against libc++.
 $(TEST_BUILD_DIR)/CMakeCache.txt: | deps
-	cmake -S . -B $(TEST_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAUTOGUN_WERROR=ON $(CMAKE_FLAGS)
+	cmake -S . -B $(TEST_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAUTOGUN_WERROR=ON \
+	  -DCMAKE_CXX_COMPILER=g++ $(CMAKE_FLAGS)
+
+$(CLANG_TEST_BUILD_DIR)/CMakeCache.txt: | deps
+	cmake -S . -B $(CLANG_TEST_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAUTOGUN_WERROR=ON \
+	  -DCMAKE_CXX_COMPILER=clang++ -DAUTOGUN_LIBCXX_CHECK=ON $(CMAKE_FLAGS)
 
 play: deps $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j$(JOBS) --target autogun
 	$(BUILD_DIR)/autogun play
 
-test: deps $(TEST_BUILD_DIR)/CMakeCache.txt
+test: test-gcc test-clang
+
+test-gcc: deps $(TEST_BUILD_DIR)/CMakeCache.txt
 	cmake --build $(TEST_BUILD_DIR) -j$(JOBS)
 	cd $(TEST_BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
+
+test-clang: deps $(CLANG_TEST_BUILD_DIR)/CMakeCache.txt
+	cmake --build $(CLANG_TEST_BUILD_DIR) -j$(JOBS)
+	cd $(CLANG_TEST_BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
 
 bench: deps $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j$(JOBS) --target autogun_bench

@@ -453,7 +453,9 @@ const AnimatorOverride* findOverride(std::string_view name, const std::string& c
                 if (spec.contains("sprites") && !spec["sprites"].is_object())
                     ctx.error("\"sprites\" is {\"controller sprite\": \"replacement sprite\", ...}");
                 else if (spec.contains("sprites"))
-                    for (auto& [from, to] : spec["sprites"].items()) {
+                    for (auto& item : spec["sprites"].items()) {
+                        const std::string& from = item.key();
+                        const json& to = item.value();
                         auto pos = std::find_if(o->base->spriteTable.begin(), o->base->spriteTable.end(),
                                                 [&from](const Sprite* s) { return s->name == from; });
                         if (pos == o->base->spriteTable.end()) {

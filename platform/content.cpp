@@ -339,7 +339,7 @@ void Content::applyEntitySpec(Entity& e, const json& spec, BuildContext& ctx, bo
                             const std::string savedField = ctx.field;
                             ctx.field = info->name + "." + fname;
                             if (!f) ctx.error("unknown field");
-                            else guarded(ctx, [&] { f->set(ref, fvalue, ctx); });
+                            else guarded(ctx, [&, &value = fvalue] { f->set(ref, value, ctx); });
                             ctx.field = savedField;
                         }
                 }
@@ -366,7 +366,7 @@ void Content::applyEntitySpec(Entity& e, const json& spec, BuildContext& ctx, bo
                     const std::string savedField = ctx.field;
                     ctx.field = cls + "." + fname;
                     if (!f) ctx.error("unknown field");
-                    else guarded(ctx, [&] { f->set(*target, fvalue, ctx); });
+                    else guarded(ctx, [&, &value = fvalue] { f->set(*target, value, ctx); });
                     ctx.field = savedField;
                 }
             }
@@ -471,7 +471,7 @@ void Content::buildTilemap(const json& spec, Scene& scene, BuildContext& ctx) {
             continue;
         }
         Legend l;
-        auto addOne = [&](const json& v) {
+        auto addOne = [&, &key = key](const json& v) {
             if (v.is_null()) return;
             if (v.is_string()) {
                 const Template* t = findTemplate(v.get<std::string>());

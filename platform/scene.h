@@ -113,7 +113,6 @@ private:
         double due;
     };
     std::vector<Delayed> delayed_;
-    bool dirtyBehaviourList_ = false;
 };
 
 }  // namespace platform
