@@ -1167,6 +1167,13 @@ def _ui_white(s):
     s.add(rect(0, 0, 16, 16, "#ffffff", stroke=None))
 
 
+# ---------------------------------------------------------------- gunners, turrets, saws (tools/sprites_enemies.py)
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import sprites_enemies  # noqa: E402
+sprites_enemies.install(sys.modules[__name__])
+
+
 # ---------------------------------------------------------------- output
 
 def write_if_changed(file_path, text):
