@@ -13,6 +13,8 @@
 
 #include "game/common/keys.h"
 #include "loot_support.h"
+#include "platform/content.h"
+#include "platform/engine.h"
 #include "platform/random.h"
 #include "platform/time.h"
 
@@ -131,6 +133,26 @@ TEST(GunPartRoll, DrawsSlotKindsAmountsAndLookInOrder) {
     EXPECT_NEAR(muzzle / double(rolls), 0.2, 0.04);
     EXPECT_NEAR(stock / double(rolls), 0.4, 0.05);
     EXPECT_NEAR(body / double(rolls), 0.4, 0.05);
+}
+
+TEST(GunPartRoll, WalkingIntoABoxOpensAFilledOffer) {
+    Level f;
+    f.frames(1);
+    EXPECT_FALSE(f.entity("HUD/OfferPanel").activeSelf());
+    const platform::Template* box = (*f.t)->content().findTemplate("Box");
+    ASSERT_NE(box, nullptr);
+    platform::spawn(*box, f.entity("Player1").position(), glm::quat(1, 0, 0, 0));
+    for (int i = 0; i < 5 && f.t->scene().countWithTag("Random Item") > 0; ++i) f.frames(1);
+    f.frames(1);
+    EXPECT_EQ(f.t->scene().countWithTag("Random Item"), 0u) << "the box is taken";
+    EXPECT_TRUE(f.entity("HUD/OfferPanel").activeSelf());
+    EXPECT_FALSE(f.entity("HUD/StatsButton").activeSelf());
+    EXPECT_FALSE(f.info().isActive) << "rolled";
+    EXPECT_NE(f.text("HUD/OfferPanel/New1"), "");
+    EXPECT_NE(f.image("HUD/OfferPanel/NewImage"), "");
+    ASSERT_TRUE(f.click("HUD/OfferPanel/No"));
+    EXPECT_FALSE(f.entity("HUD/OfferPanel").activeSelf());
+    EXPECT_TRUE(f.entity("HUD/StatsButton").activeSelf());
 }
 
 TEST(GunPartRoll, PanelShowsTheEquippedPartOfTheOfferedSlotOnly) {
