@@ -177,6 +177,10 @@ private:
     bool dead_ = false;
     Report report_;
     double clock0_ = 0.0;
+
+public:
+    std::ostream* trace_ = nullptr;
+    long traceFrames_ = 0;
 };
 
 bool Bot::bindScene() {
@@ -317,13 +321,16 @@ void Bot::buildBlocked() {
             for (int x = std::max(0, a.x); x <= std::min(map_.cols - 1, b.x); ++x) blocked_[size_t(map_.index({x, y}))] = value;
     };
     const int playerLayer = player_->layer();
+    bool enemiesLeft = false;
+    for (auto& up : en_.scene()->entities())
+        if (up->activeInHierarchy() && isEnemyTag(up->tag())) enemiesLeft = true;
     for (auto& up : en_.scene()->entities()) {
         Entity& e = *up;
         if (!e.activeInHierarchy() || e.destroying() || &e == player_.get()) continue;
         const std::string& tag = e.tag();
         if (isEnemyTag(tag) || isPropTag(tag) || isPickupTag(tag)) continue;
         const bool hazard = tag == "trap1";
-        const bool avoid = tag == "TeleportMarket" || (tag == "TeleportLevel" && goal_.kind != Goal::Exit);
+        const bool avoid = tag == "TeleportMarket" || (tag == "TeleportLevel" && enemiesLeft);
         for (auto& comp : e.components()) {
             auto* col = dynamic_cast<platform::Collider*>(comp.get());
             if (!col || col->removed() || !col->enabled()) continue;
@@ -686,6 +693,12 @@ Report Bot::play(const std::string& scene, double limit) {
         }
         observe();
         decide();
+        if (trace_ && ++traceFrames_ % 60 == 0) {
+            const glm::vec2 p = xy(player_->position());
+            *trace_ << "t " << round2(en_.time().clock - clock0_) << " at " << round2(p.x) << "," << round2(p.y)
+                    << " hearts " << move_->playerCan << " goal " << kindName(goal_.kind) << " " << goal_.label
+                    << " [" << goal_.cell.x << "," << goal_.cell.y << "] path " << path_.size() << "\n";
+        }
     }
     report_.time = round2(en_.time().clock - clock0_);
     if (report_.cleared) report_.stuck = nullptr;
@@ -716,7 +729,8 @@ std::string reportLine(const Report& r, uint64_t seed) {
 }
 
 // One scene on a fresh engine and a fresh store, as a new player would meet it.
-Report runScene(const std::string& contentDir, const std::string& sceneArg, uint64_t seed, double limit) {
+Report runScene(const std::string& contentDir, const std::string& sceneArg, uint64_t seed, double limit,
+               std::ostream* trace) {
     std::error_code ec;
     const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
     std::string tmpl = ((ec ? std::filesystem::path("/tmp") : base) / "autogun-playtest-XXXXXX").string();
@@ -760,6 +774,7 @@ Report runScene(const std::string& contentDir, const std::string& sceneArg, uint
         std::string why;
         if (!loadLevelMap(content, name, map, why)) throw Failure{kPlaytestContentError, why};
         Bot bot(engine, dev, std::move(map), seed);
+        bot.trace_ = trace;
         r = bot.play(name, limit);
     }
     return r;
@@ -773,6 +788,7 @@ CLI::App* addPlaytestCommand(CLI::App& cli, PlaytestOptions& o) {
     cmd->add_option("--seed", o.seed, "Seed of the random source (default 1)")->type_name("N");
     cmd->add_option("--minutes", o.minutes, "Game-time limit per scene in minutes (default 10)")->type_name("M");
     cmd->add_option("--content", o.content, "Content folder (build.json, scenes, templates)")->type_name("DIR");
+    cmd->add_flag("--trace", o.trace, "A line a second on standard error: where the bot is and what it walks toward");
     cmd->footer("One JSON line per scene: scene, index, seed, cleared, next (the build index it left for), time (game seconds),\n"
                 "heartsLost, deaths, enemiesKilled, gems, stuck (where and why it last got stuck, or null).\n"
                 "Exit status: 0 every scene cleared, 1 some scene not cleared, 2 bad command line, 3 content errors.");
@@ -807,7 +823,7 @@ int playtest(const PlaytestOptions& o, std::ostream& out, std::ostream& err) {
         bool all = true;
         platform::log::setEcho(false);
         for (const std::string& s : scenes) {
-            const Report r = runScene(contentDir, s, seed, minutes * 60.0);
+            const Report r = runScene(contentDir, s, seed, minutes * 60.0, o.trace ? &err : nullptr);
             out << reportLine(r, seed) << '\n';
             out.flush();
             all = all && r.cleared;

@@ -20,6 +20,7 @@ struct PlaytestOptions {
     std::string seed = "1";
     std::string minutes = "10";       // game-time limit per scene
     std::string content;              // empty: defaultContentDir()
+    bool trace = false;               // a line a second on standard error: where, toward what
 };
 
 // Exit statuses: 0 every scene cleared, 1 some scene not cleared (or survived to the time
