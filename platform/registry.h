@@ -248,6 +248,7 @@ public:
             auto b = std::make_unique<T>();
             b->setTypeId(raw->typeId);
             b->bindClass(raw);
+            b->setHooks(behaviourHooks<T>());
             return b;
         };
         ClassBuilder<T> builder(*info);
