@@ -58,12 +58,6 @@ struct Failure {
 
 std::string quote(const std::string& s) { return json(s).dump(); }
 
-bool parseNumber(const std::string& s, double& out) {
-    if (s.empty()) return false;
-    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
-}
-
 glm::vec2 xy(glm::vec3 v) { return {v.x, v.y}; }
 
 // Rounded for the report: the lines stay short and read the same on every machine.
@@ -804,7 +798,7 @@ int playtest(const PlaytestOptions& o, std::ostream& out, std::ostream& err) {
                 throw Failure{kPlaytestBadCommand, "--seed " + quote(o.seed) + ": expected a whole number >= 0"};
         }
         double minutes = 0.0;
-        if (!parseNumber(o.minutes, minutes) || minutes <= 0.0 || minutes > 600.0)
+        if (!parseDouble(o.minutes, minutes) || minutes <= 0.0 || minutes > 600.0)
             throw Failure{kPlaytestBadCommand, "--minutes " + quote(o.minutes) + ": expected a number in (0, 600]"};
         const std::string contentDir = o.content.empty() ? defaultContentDir() : o.content;
         std::error_code ec;

@@ -148,29 +148,6 @@ bool parseUint64(std::string_view s, uint64_t& out) {
     return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
-// A decimal number as "-1.5e-3". The libc++ of Android's NDK has no std::from_chars for
-// doubles, so the grammar is checked here and a classic-locale stream converts.
-bool parseDouble(std::string_view s, double& out) {
-    auto digit = [&](size_t i) { return i < s.size() && s[i] >= '0' && s[i] <= '9'; };
-    size_t i = 0, digits = 0;
-    if (i < s.size() && s[i] == '-') ++i;
-    for (; digit(i); ++i) ++digits;
-    if (i < s.size() && s[i] == '.')
-        for (++i; digit(i); ++i) ++digits;
-    if (digits == 0) return false;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-        if (!digit(i)) return false;
-        while (digit(i)) ++i;
-    }
-    if (i != s.size()) return false;
-    std::istringstream in{std::string(s)};
-    in.imbue(std::locale::classic());
-    in >> out;
-    return !in.fail() && std::isfinite(out);
-}
-
 bool allDigits(std::string_view s) {
     if (s.empty()) return false;
     for (char c : s)
