@@ -383,6 +383,8 @@ int Runner::main() {
         stepIndex_ = -1;
         runFrames(frames_);
         out_.flush();
+        // A store that still cannot take the values at the end is a failure, not a quiet loss.
+        if (const std::string lost = engine_->saveStoredSettings(); !lost.empty()) fail(kSimFailed, lost);
         return kSimOk;
     } catch (const Failure& f) {
         out_.flush();
