@@ -19,6 +19,7 @@
 
 #include "app/app.h"
 #include "platform/ads.h"
+#include "platform/json_text.h"
 #include "platform/audio.h"
 #include "platform/content.h"
 #include "platform/engine.h"
@@ -454,11 +455,10 @@ json Runner::readScript() {
         ss << f.rdbuf();
         text = ss.str();
     }
-    try {
-        return json::parse(text, nullptr, true, true);
-    } catch (const json::parse_error& e) {
-        fail(kSimBadScript, "the script is not valid JSON: " + std::string(e.what()));
-    }
+    json script;
+    std::string why;
+    if (!platform::jsontext::parse(text, script, why)) fail(kSimBadScript, "the script is not valid JSON: " + why);
+    return script;
 }
 
 void Runner::startEngine() {
@@ -631,7 +631,7 @@ Step Runner::compileStep(const json& j) {
         case StepKind::Key:
             if (v == "escape") s.key = platform::Key::Escape;
             else if (v == "f11") s.key = platform::Key::F11;
-            else stepFail("unknown key " + v.dump() + " (known: \"escape\", \"f11\")");
+            else stepFail("unknown key " + platform::jsontext::brief(v) + " (known: \"escape\", \"f11\")");
             break;
         case StepKind::Click:
             s.path = compilePath(v, "an entity path");
@@ -729,7 +729,7 @@ Step Runner::compileStep(const json& j) {
         case StepKind::Print:
             if (!v.is_array()) stepFail("expected a list of queries");
             for (const json& q : v) {
-                if (!q.is_string()) stepFail("each query is a string, not " + q.dump());
+                if (!q.is_string()) stepFail("each query is a string, not " + platform::jsontext::brief(q));
                 s.queries.push_back(compileQuery(q.get<std::string>()));
             }
             break;
@@ -740,7 +740,7 @@ Step Runner::compileStep(const json& j) {
 SceneRef Runner::sceneRef(const json& j) {
     if (j.is_number_integer()) {
         const int64_t i = j.get<int64_t>();
-        if (i < 0 || i > INT32_MAX) stepFail("no build index " + j.dump());
+        if (i < 0 || i > INT32_MAX) stepFail("no build index " + platform::jsontext::brief(j));
         return SceneRef{true, int(i), ""};
     }
     if (!j.is_string()) stepFail("expected a scene name or build index");

@@ -1,4 +1,5 @@
 #include "platform/render.h"
+#include "platform/json_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,8 +44,9 @@ void readMeta(SpriteTable& t) {
     std::string text;
     const std::string file = t.folder + "/sprites.json";
     if (!files::exists(file) || !files::read(file, text)) return;
-    json j = json::parse(text, nullptr, false);
-    if (!j.is_object()) {
+    json j;
+    std::string why;
+    if (!jsontext::parse(text, j, why) || !j.is_object()) {
         log::warning(file + ": not a JSON object; sprite pivots fall back to the centre");
         return;
     }
