@@ -653,9 +653,10 @@ Step Runner::compileStep(const json& j) {
             compileMember(v.get<std::string>(), true, s);
             if (j.contains("arg")) {
                 const json& a = j["arg"];
-                if (!a.is_number_integer() || a.get<int64_t>() < INT32_MIN || a.get<int64_t>() > INT32_MAX)
-                    stepFail("\"arg\" must be a whole number");
-                s.arg = int(a.get<int64_t>());
+                int32_t n = 0;
+                if (!a.is_number_integer() || !platform::jsontext::toInt(a, n))
+                    stepFail("\"arg\" must be a whole number in the 32-bit range");
+                s.arg = n;
             }
             if (s.method->takesInt && !s.arg) stepFail(s.cls->name + "." + s.method->name + " takes an int: give \"arg\"");
             if (!s.method->takesInt && s.arg) stepFail(s.cls->name + "." + s.method->name + " takes no argument");
@@ -754,8 +755,8 @@ Step Runner::compileStep(const json& j) {
 
 SceneRef Runner::sceneRef(const json& j) {
     if (j.is_number_integer()) {
-        const int64_t i = j.get<int64_t>();
-        if (i < 0 || i > INT32_MAX) stepFail("no build index " + platform::jsontext::brief(j));
+        int32_t i = 0;
+        if (!platform::jsontext::toInt(j, i) || i < 0) stepFail("no build index " + platform::jsontext::brief(j));
         return SceneRef{true, int(i), ""};
     }
     if (!j.is_string()) stepFail("expected a scene name or build index");
@@ -982,7 +983,12 @@ void Runner::execute(const Step& s) {
             case StepKind::Store: {
                 platform::StoredSettings& st = engine_->settings();
                 for (const StoreOp& op : s.store) switch (op.kind) {
-                        case StoreOp::Int: st.setInt(op.key, int32_t(op.value.get<int64_t>())); break;
+                        case StoreOp::Int: {
+                            int32_t i = 0;
+                            platform::jsontext::toInt(op.value, i);  // checked when the step was read
+                            st.setInt(op.key, i);
+                            break;
+                        }
                         case StoreOp::Float: st.setFloat(op.key, op.value.get<float>()); break;
                         case StoreOp::String: st.setString(op.key, op.value.get<std::string>()); break;
                         case StoreOp::Delete: st.deleteKey(op.key); break;

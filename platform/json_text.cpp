@@ -38,10 +38,6 @@ bool parse(std::string_view text, json& out, std::string& error) {
                     throw Refused{"the number " + brief(parsed) + (lastKey.empty() ? "" : " at \"" + lastKey.substr(0, 40) + "\"") +
                                   " is beyond the range of a float"};
                 }
-                if (parsed.is_number_unsigned() && parsed.get<uint64_t>() > uint64_t(std::numeric_limits<int64_t>::max())) {
-                    throw Refused{"the number " + brief(parsed) + (lastKey.empty() ? "" : " at \"" + lastKey.substr(0, 40) + "\"") +
-                                  " is out of range"};
-                }
                 break;
             default:
                 break;

@@ -589,9 +589,11 @@ struct StoredSettings::Impl {
         const uint64_t tried = sync.attempts;
         sync.wake.notify_all();
         if (!wait) return dirty.empty();
-        // One attempt is enough to know: a failed sync is retried later and reported by flush().
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        sync.done.wait_until(lock, deadline, [&] { return sync.synced >= target || sync.attempts > tried; });
+        // Waits for the sync that covers this commit; a failed attempt meanwhile means the disk
+        // is failing now (it is retried later and reported by flush()).
+        sync.done.wait_until(lock, deadline,
+                             [&] { return sync.synced >= target || (sync.attempts > tried && !sync.error.empty()); });
         return dirty.empty() && sync.synced >= target;
     }
 

@@ -536,12 +536,12 @@ void loadButton(Entity& e, const json& spec, BuildContext& ctx) {
                 ctx.error("\"arg\" must be an int");
                 continue;
             }
-            const auto v = j["arg"].get<int64_t>();
-            if (v < INT32_MIN || v > INT32_MAX) {
+            int32_t v = 0;
+            if (!jsontext::toInt(j["arg"], v)) {
                 ctx.error("\"arg\" is out of the int range");
                 continue;
             }
-            arg = int(v);
+            arg = v;
         } else if (m->takesInt) {
             ctx.error(cls + "." + method + " takes an int: give \"arg\"");
             continue;
