@@ -2,6 +2,7 @@
 
 #include "app/command_line.h"
 #include "app/play.h"
+#include "app/playtest.h"
 #include "app/sim.h"
 
 #include <CLI/CLI.hpp>
@@ -30,6 +31,9 @@ int main(int argc, char** argv) {
     SimOptions simOpt;
     auto* simCmd = addSimCommand(cli, simOpt);
 
+    PlaytestOptions playtestOpt;
+    auto* playtestCmd = addPlaytestCommand(cli, playtestOpt);
+
     // `play` is also what runs without a subcommand, with the same options.
     PlayOptions playOpt;
     uint64_t seed = 0;
@@ -48,6 +52,7 @@ int main(int argc, char** argv) {
     if (const int status = parseCommandLine(cli, argc, argv); status >= 0) return status;
     if (*checkCmd) return check(contentDir);
     if (*simCmd) return sim(simOpt);
+    if (*playtestCmd) return playtest(playtestOpt);
     playOpt.contentDir = contentDir;
     if (cli.count("--seed") || playCmd->count("--seed")) playOpt.seed = seed;
     return play(playOpt);

@@ -21,6 +21,9 @@ namespace platform {
 class Entity;
 class Scene;
 class Behaviour;
+template <class T>
+constexpr uint32_t behaviourHooks();
+void setBehaviourHooks(Behaviour& b, uint32_t mask);
 
 // The world's sane range: positions beyond it lose all precision in floats, and the physics
 // engine asserts on them. Content, spawns and moves outside it are refused.
@@ -50,6 +53,10 @@ public:
     virtual void onActiveChanged(bool active) {}
     // Called just before the entity is freed.
     virtual void onEntityDestroyed() {}
+    // A fresh component with this one's settings and none of its run-time state, for spawning
+    // from a compiled template; null for kinds that cannot be copied (the template is then
+    // built from its description at each spawn).
+    virtual std::unique_ptr<Component> clone() const { return nullptr; }
     uint32_t typeId() const { return typeId_; }
     void setTypeId(uint32_t id) { typeId_ = id; }
 
@@ -176,6 +183,7 @@ public:
         auto owned = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *owned;
         ref.setTypeId(componentTypeId<T>());
+        if constexpr (std::is_base_of_v<Behaviour, T>) setBehaviourHooks(ref, behaviourHooks<T>());
         attach(std::move(owned));
         return ref;
     }

@@ -10,6 +10,7 @@
 // fails, the values stay in memory, one warning is logged, and the next commit retries.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <stdexcept>
@@ -41,6 +42,10 @@ public:
     void setString(std::string_view key, std::string_view value);
     void deleteKey(std::string_view key);
 
+    // Sees the key of every write and delete call, changed value or not, before it applies
+    // (tests follow the order of a behaviour's writes). Empty: none.
+    void setWriteObserver(std::function<void(std::string_view key)> observer);
+
     // Commits every change since the last commit in one transaction. Cheap when nothing changed;
     // never blocks on a lock.
     void flush();
@@ -61,6 +66,7 @@ public:
 
 private:
     std::unique_ptr<Impl> impl_;
+    std::function<void(std::string_view key)> writeObserver_;
 };
 
 struct StoreError : std::runtime_error {
