@@ -43,6 +43,7 @@ struct Survival {
         spawner = s->get<game::Spawn>();
         if (!player || !gun || !spawner) return;
         spawner->Dalga8();  // the cap of the 75th second on
+        p->setPosition({-0.5f, 2.0f, 0.0f});  // in the north turret's lane: it fires too
         // Fifteen seconds: past the spawner's 2 s, the field full, the enemies closing in.
         for (int i = 0; i < 900; ++i) step();
         ok = true;
