@@ -1,6 +1,6 @@
-// The heaviest survival frame: the cross (Level22) at its final cap, 20 walkers and 4 gunners on
-// the field, the player's gun firing, a wall turret and a saw running, the gunners' and the
-// turret's bullets and the player's in flight. The player is never hurt and nothing dies, so the
+// The heaviest survival frame: the cross (Level22) at its final cap, 20 walkers and 4 gunners
+// on the field, the player's gun firing, two wall turrets (the player stands in one's lane) and a
+// saw running, bullets of both sides in flight. The player is never hurt and nothing dies, so the
 // fight stays as it is; the frames are the engine's own (physics, every hook, the spawner's
 // counts, the scheduled calls, the end of frame).
 #include <benchmark/benchmark.h>
