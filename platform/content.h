@@ -74,6 +74,10 @@ public:
     class Content* content = nullptr;
     std::vector<ContentError>* errors = nullptr;
     std::vector<std::function<void()>>* deferred = nullptr;
+    // Behaviours' own content rules of a whole scene, run after every reference is resolved. Left
+    // null (single templates, spawns), the rules run with the deferred references and skip what
+    // only a whole scene can tell (a reference left unset).
+    std::vector<std::function<void()>>* checks = nullptr;
     // While a template is compiled: the roots of the templates it is made of, and whether a
     // reference names a scene entity (such a template is built from its description at spawn).
     std::vector<std::pair<Entity*, const Template*>>* templateRoots = nullptr;
