@@ -78,6 +78,14 @@ public:
     // null (single templates, spawns), the rules run with the deferred references and skip what
     // only a whole scene can tell (a reference left unset).
     std::vector<std::function<void()>>* checks = nullptr;
+    // The templates being instantiated around this entity, innermost first (a cycle check).
+    struct TemplateChain {
+        const Template* tmpl;
+        const TemplateChain* outer;
+    };
+    const TemplateChain* chain = nullptr;
+    // Entities made by this scene build or spawn so far, against kMaxEntities.
+    size_t* entityCount = nullptr;
     // While a template is compiled: the roots of the templates it is made of, and whether a
     // reference names a scene entity (such a template is built from its description at spawn).
     std::vector<std::pair<Entity*, const Template*>>* templateRoots = nullptr;

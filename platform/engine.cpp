@@ -8,6 +8,8 @@
 #include "platform/random.h"
 #include "platform/settings.h"
 
+#include <chrono>
+
 namespace platform {
 
 namespace {
@@ -98,6 +100,15 @@ void Engine::persist() {
     if (settings_) settings_->flush();
 }
 
+std::string Engine::saveStoredSettings() {
+    if (!settings_ || settings_->save(std::chrono::seconds(2))) return {};
+    const size_t n = settings_->unsaved();
+    std::string why = settings_->lastError().empty() ? "the disk sync failed" : settings_->lastError();
+    const std::string what = n ? std::to_string(n) + " stored value" + (n == 1 ? "" : "s") + " could not be saved"
+                               : "the stored values could not be synced to the disk";
+    return what + " to \"" + settings_->path() + "\": " + why;
+}
+
 bool Engine::loadScene(int buildIndex) {
     const std::string name = content_->sceneNameOf(buildIndex);
     if (name.empty()) {
@@ -184,7 +195,7 @@ void Engine::frame(float realDelta) {
         quit();
         return;
     }
-    if (events.background) persist();
+    if (events.background && settings_) settings_->sync();
     if (events.suspended || suspended_) {
         // The game loop stands still (background, full-screen ad): no game time passes.
         for (System* s : systems_) s->beginFrame();
