@@ -5,22 +5,49 @@
 #include "app/playtest.h"
 #include "app/sim.h"
 
+#include <SDL.h>
+
 #include <CLI/CLI.hpp>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <locale>
 #include <sstream>
 
+#include "platform/files.h"
+
 namespace autogun::app {
 
 std::string defaultContentDir() {
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        const auto beside = exe.parent_path() / "content";
-        if (std::filesystem::exists(beside / "build.json", ec)) return beside.string();
+#ifdef __ANDROID__
+    return "";  // the package's assets: relative paths are opened from there
+#else
+    // Beside the program: a build folder holds its own copy, an installed game its share folder.
+    if (char* base = SDL_GetBasePath()) {
+        const std::string dir(base);
+        SDL_free(base);
+        for (const char* rel : {"content", "../share/autogun/content"}) {
+            const std::string candidate = platform::files::join(dir, rel);
+            if (platform::files::exists(platform::files::join(candidate, "build.json"))) return candidate;
+        }
     }
-    return AUTOGUN_SOURCE_CONTENT;
+    return "content";
+#endif
+}
+
+bool openContent(const std::string& path, std::string& error) {
+    std::error_code ec;
+    if (path.empty() || platform::files::isMounted(path) || !std::filesystem::is_regular_file(path, ec)) return true;
+    std::string bytes;
+    if (!platform::files::read(path, bytes)) {
+        error = "cannot read the content archive " + path;
+        return false;
+    }
+    if (!platform::files::mountArchive(path, bytes, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
 }
 
 // A decimal number as "-1.5e-3". The libc++ of Android's NDK has no std::from_chars for
@@ -52,7 +79,9 @@ int main(int argc, char** argv) {
     std::string contentDir = defaultContentDir();
 
     auto* checkCmd = cli.add_subcommand("check", "Validate every scene and template of the content");
-    checkCmd->add_option("--content", contentDir, "Content folder");
+    checkCmd->add_option("--content", contentDir, "Content folder or zip archive");
+    bool writeIndex = false;
+    checkCmd->add_flag("--write-index", writeIndex, "Rewrite the content's index.json from its folder, and check nothing else");
 
     SimOptions simOpt;
     auto* simCmd = addSimCommand(cli, simOpt);
@@ -76,10 +105,14 @@ int main(int argc, char** argv) {
     }
 
     if (const int status = parseCommandLine(cli, argc, argv); status >= 0) return status;
-    if (*checkCmd) return check(contentDir);
+    if (*checkCmd) return check(contentDir, writeIndex);
     if (*simCmd) return sim(simOpt);
     if (*playtestCmd) return playtest(playtestOpt);
     playOpt.contentDir = contentDir;
+    if (std::string why; !openContent(contentDir, why)) {
+        std::fprintf(stderr, "autogun: %s\n", why.c_str());
+        return 1;
+    }
     if (cli.count("--seed") || playCmd->count("--seed")) playOpt.seed = seed;
     return play(playOpt);
 }

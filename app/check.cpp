@@ -1,8 +1,12 @@
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "app/app.h"
 #include "platform/content.h"
+#include "platform/content_index.h"
 #include "platform/engine.h"
 #include "platform/headless/headless_device.h"
 #include "platform/render.h"
@@ -15,25 +19,74 @@ namespace {
 // Every sound and sprite is decoded as the game would decode it, so that a broken file is found
 // here rather than in play.
 std::vector<std::string> assetProblems(const platform::Content& content) {
+    using platform::content_index::inFolder;
     std::vector<std::string> out;
     std::string why;
-    for (const std::string& f : platform::files::list(content.path("sounds"), ".wav"))
+    for (const std::string& f : inFolder(content.files(), "sounds", ".wav"))
         if (!platform::sdl::decodeSound(content.path("sounds/" + f), why)) out.push_back("sounds/" + f + ": " + why);
     for (const char* ext : {".svg", ".png"})
-        for (const std::string& f : platform::files::list(content.path("sprites"), ext))
+        for (const std::string& f : inFolder(content.files(), "sprites", ext))
             if (!platform::sdl::decodeSprite(content.path("sprites/" + f), why)) out.push_back("sprites/" + f + ": " + why);
     for (const std::string& p : platform::sprites::tableProblems(content.path("sprites"))) out.push_back(p);
     return out;
 }
 
+// Rewrites index.json from the folder; a folder's own listing, which only this tool does.
+int writeIndex(const std::string& contentDir) {
+    if (platform::files::isMounted(contentDir)) {
+        std::fprintf(stderr, "autogun: %s is an archive; its index is written when it is packed\n", contentDir.c_str());
+        return 1;
+    }
+    const std::vector<std::string> found = platform::content_index::scan(contentDir);
+    const std::string text = platform::content_index::text(found);
+    const std::string file = platform::files::join(contentDir, platform::content_index::kFile);
+    std::string old;
+    if (platform::files::read(file, old) && old == text) {
+        std::fprintf(stdout, "index.json is up to date: %zu files in %s\n", found.size(), contentDir.c_str());
+        return 0;
+    }
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "autogun: cannot write %s\n", file.c_str());
+        return 1;
+    }
+    std::fprintf(stdout, "wrote index.json: %zu files in %s\n", found.size(), contentDir.c_str());
+    return 0;
+}
+
+// An index that does not name exactly the files there is stale: the game would miss new
+// templates and fonts on a phone.
+void compareIndex(const platform::Content& content, std::vector<platform::ContentError>& errors) {
+    std::vector<std::string> indexed;
+    std::string why;
+    if (!platform::content_index::read(content.dir(), indexed, why)) return;  // reported by the load
+    const std::vector<std::string> found = platform::content_index::scan(content.dir());
+    std::vector<std::string> added, gone;
+    std::set_difference(found.begin(), found.end(), indexed.begin(), indexed.end(), std::back_inserter(added));
+    std::set_difference(indexed.begin(), indexed.end(), found.begin(), found.end(), std::back_inserter(gone));
+    const std::string fix = " (the index is stale: build again, or run `autogun check --write-index`)";
+    for (auto& f : added) errors.push_back({platform::content_index::kFile, "", "", "\"" + f + "\" is not in the index" + fix});
+    for (auto& f : gone) errors.push_back({platform::content_index::kFile, "", "", "\"" + f + "\" is in the index but not in the content" + fix});
+}
+
 }  // namespace
 
-int check(const std::string& contentDir) {
+int check(const std::string& contentDir, bool rewriteIndex) {
+    std::string why;
+    if (!openContent(contentDir, why)) {
+        std::fprintf(stderr, "autogun: %s\n", why.c_str());
+        return 1;
+    }
+    if (rewriteIndex) return writeIndex(contentDir);
     platform::EngineConfig config;
     config.contentDir = contentDir;
     platform::Engine engine(config, std::make_unique<platform::HeadlessDevice>());
+    auto errors = engine.content().validate();
+    compareIndex(engine.content(), errors);
     std::vector<std::string> lines;
-    for (auto& e : engine.content().validate()) lines.push_back(e.text());
+    for (auto& e : errors) lines.push_back(e.text());
     for (auto& p : assetProblems(engine.content())) lines.push_back(p);
     for (auto& l : lines) std::fprintf(stdout, "%s\n", l.c_str());
     const size_t scenes = engine.content().buildList().size();

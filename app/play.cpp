@@ -23,7 +23,6 @@ std::string userFolder() {
     if (!p) return {};
     std::string s(p);
     SDL_free(p);
-    while (!s.empty() && s.back() == '/') s.pop_back();
     return s;
 }
 
@@ -48,7 +47,7 @@ int play(const PlayOptions& options) {
             std::fprintf(stderr, "autogun: cannot use the data folder %s: %s\n", store.c_str(), ec.message().c_str());
             return 1;
         }
-        platform::log::openFile(store + "/autogun.log");
+        platform::log::openFile(platform::files::join(store, "autogun.log"));
     }
 
     platform::sdl::DeviceOptions dopt;

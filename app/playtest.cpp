@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -27,6 +26,7 @@
 #include "platform/entity.h"
 #include "platform/headless/headless_device.h"
 #include "platform/log.h"
+#include "platform/os.h"
 #include "platform/physics.h"
 #include "platform/registry.h"
 #include "platform/render.h"
@@ -766,10 +766,8 @@ std::string reportLine(const Report& r, uint64_t seed) {
 // One scene on a fresh engine and a fresh store, as a new player would meet it.
 Report runScene(const std::string& contentDir, const std::string& sceneArg, uint64_t seed, double limit,
                std::ostream* trace) {
-    std::error_code ec;
-    const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-    std::string tmpl = ((ec ? std::filesystem::path("/tmp") : base) / "autogun-playtest-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw Failure{kPlaytestNotCleared, "cannot make a temporary store folder"};
+    const std::string tmpl = platform::os::makeTempFolder("autogun-playtest-");
+    if (tmpl.empty()) throw Failure{kPlaytestNotCleared, "cannot make a temporary store folder"};
     struct Cleanup {
         std::string dir;
         ~Cleanup() {

@@ -16,8 +16,6 @@
 #include <string_view>
 #include <vector>
 
-#include <unistd.h>
-
 #include "app/app.h"
 #include "platform/ads.h"
 #include "platform/json_text.h"
@@ -27,6 +25,7 @@
 #include "platform/headless/headless_device.h"
 #include "platform/json_text.h"
 #include "platform/log.h"
+#include "platform/os.h"
 #include "platform/registry.h"
 #include "platform/render.h"
 #include "platform/settings.h"
@@ -436,9 +435,11 @@ void Runner::readOptions() {
         screen_ = {int(w), int(h)};
     }
     contentDir_ = o.content.empty() ? defaultContentDir() : o.content;
+    std::string why;
+    if (!openContent(contentDir_, why)) fail(kSimBadScript, "--content " + quote(contentDir_) + ": " + why);
     std::error_code ec;
-    if (!std::filesystem::is_directory(contentDir_, ec))
-        fail(kSimBadScript, "--content " + quote(contentDir_) + ": no such folder");
+    if (!platform::files::isMounted(contentDir_) && !std::filesystem::is_directory(contentDir_, ec))
+        fail(kSimBadScript, "--content " + quote(contentDir_) + ": no such folder or content archive");
     scriptFile_ = o.script;
     storeDir_ = o.store;
 }
@@ -470,10 +471,9 @@ void Runner::startEngine() {
         logLines_.push_back((level == platform::log::Level::Info ? "info: " : "warning: ") + std::string(line));
     });
     if (storeDir_.empty()) {
-        std::error_code ec;
-        const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-        std::string tmpl = ((ec ? std::filesystem::path("/tmp") : base) / "autogun-sim-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) fail(kSimFailed, "cannot make a temporary store folder in " + quote(base.string()));
+        std::string why;
+        const std::string tmpl = platform::os::makeTempFolder("autogun-sim-", &why);
+        if (tmpl.empty()) fail(kSimFailed, "cannot make a temporary store folder: " + why);
         tempStore_ = tmpl;
         storeDir_ = tmpl;
     }

@@ -1,5 +1,6 @@
 // Stored settings on the hot path: the gun parts read 37 keys every frame, and every enemy writes
 // "hs" every frame. Both must cost next to nothing and allocate nothing.
+#include "platform/os.h"
 #include "platform/settings.h"
 
 #include "bench/allocation_count.h"
@@ -98,8 +99,8 @@ void fill(StoredSettings& s) {
 struct TempStore {
     std::string folder;
     TempStore() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "autogun-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
+        std::string pattern = platform::os::makeTempFolder("autogun-bench-");
+        if (pattern.empty()) std::abort();
         folder = pattern;
     }
     ~TempStore() {

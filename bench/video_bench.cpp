@@ -34,7 +34,7 @@ struct Offscreen {
         surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ARGB8888);
         sdl = SDL_CreateSoftwareRenderer(surface);
         renderer = std::make_unique<sdl::Renderer>(sdl);
-        renderer->setFont(sdl::Renderer::findFont(AUTOGUN_SOURCE_CONTENT));
+        renderer->setFont(sdl::Renderer::findFont(AUTOGUN_CONTENT));
         engine->scene()->create("Camera").add<View>().halfHeight = 7.0f;
     }
     ~Offscreen() {

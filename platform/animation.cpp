@@ -401,7 +401,7 @@ const AnimatorController* findController(std::string_view name, const std::strin
         return nullptr;
     }
     const std::string rel = "animations/" + std::string(name) + ".json";
-    const std::string key = dir + "/" + rel;
+    const std::string key = files::join(dir, rel);
     auto& cache = controllerCache();
     auto it = cache.find(key);
     if (it == cache.end()) {
@@ -427,7 +427,7 @@ const AnimatorOverride* findOverride(std::string_view name, const std::string& c
         return nullptr;
     }
     const std::string rel = "animations/" + std::string(name) + ".json";
-    const std::string key = dir + "/" + rel;
+    const std::string key = files::join(dir, rel);
     auto& cache = overrideCache();
     auto it = cache.find(key);
     if (it == cache.end()) {

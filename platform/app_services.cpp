@@ -82,9 +82,9 @@ bool httpsUrl(const std::string& url) {
 nlohmann::json loadConfig(const std::string& contentDir, const std::string& storeDir) {
     nlohmann::json merged = nlohmann::json::object();
     nlohmann::json base;
-    if (!contentDir.empty() && readObject(contentDir + "/config.json", "content config.json", base)) merged = base;
+    if (readObject(files::join(contentDir, "config.json"), "content config.json", base)) merged = base;
     nlohmann::json user;
-    if (!storeDir.empty() && readObject(storeDir + "/config.json", "config.json in " + storeDir, user))
+    if (!storeDir.empty() && readObject(files::join(storeDir, "config.json"), "config.json in " + storeDir, user))
         merged.merge_patch(user);
     return merged;
 }

@@ -16,10 +16,9 @@
 
 namespace platform::assets {
 
-// The content folder to load from: `dir`, or the engine's when empty; no trailing slash.
+// The content folder to load from: `dir`, or the engine's when empty.
 inline std::string contentDir(std::string dir) {
     if (dir.empty() && Engine::exists()) dir = Engine::get().content().dir();
-    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     return dir;
 }
 
@@ -28,7 +27,7 @@ inline std::string contentDir(std::string dir) {
 inline std::string spritesFolder(const std::string& dir) {
     if (Engine::exists() && contentDir(Engine::get().content().dir()) == dir)
         return Engine::get().content().path("sprites");
-    return dir + "/sprites";
+    return files::join(dir, "sprites");
 }
 
 // Names become file names: plain names only, never a path.
@@ -40,7 +39,7 @@ inline bool plainName(std::string_view name) {
 // Reads `dir`/`rel` as a JSON object; problems are appended to `errors`.
 inline bool readJsonObject(const std::string& dir, const std::string& rel, nlohmann::json& out,
                            std::vector<std::string>& errors) {
-    const std::string path = dir + "/" + rel;
+    const std::string path = files::join(dir, rel);
     std::string text;
     if (!files::exists(path) || !files::read(path, text)) {
         errors.push_back(rel + ": no such file");
@@ -73,7 +72,7 @@ public:
         error("missing " + what + " file \"" + rel + "\"");
         return false;
     }
-    std::string contentPath(const std::string& rel) override { return dir_ + "/" + rel; }
+    std::string contentPath(const std::string& rel) override { return files::join(dir_, rel); }
     void setWhere(std::string w) { where_ = std::move(w); }
 
 private:

@@ -102,7 +102,7 @@ namespace audio {
 AudioClip* loadClip(std::string_view name, const std::string& contentDirIn) {
     const std::string dir = assets::contentDir(contentDirIn);
     if (!assets::plainName(name)) return nullptr;
-    const std::string path = dir + "/sounds/" + std::string(name) + ".wav";
+    const std::string path = files::join(dir, "sounds/" + std::string(name) + ".wav");
     auto& cache = clips();
     if (auto it = cache.find(path); it != cache.end()) return it->second.get();
     std::unique_ptr<AudioClip> clip;

@@ -1,4 +1,5 @@
 #include "platform/content.h"
+#include "platform/content_index.h"
 #include "platform/json_text.h"
 
 #include <algorithm>
@@ -209,6 +210,8 @@ void Content::readJson(const std::string& file, json& out, std::vector<ContentEr
 }
 
 Content::Content(std::string dir) : dir_(std::move(dir)) {
+    std::string why;
+    if (!content_index::read(dir_, files_, why)) loadErrors_.push_back(ContentError{content_index::kFile, "", "", why});
     json build;
     readJson("build.json", build, loadErrors_);
     if (build.is_object() && build.contains("scenes") && build["scenes"].is_array()) {
@@ -252,7 +255,7 @@ Content::Content(std::string dir) : dir_(std::move(dir)) {
     if (files::exists(path("config.json"))) readJson("config.json", config_, loadErrors_);
     if (!config_.is_object()) config_ = json::object();
 
-    for (const std::string& f : files::list(path("templates"), ".json")) {
+    for (const std::string& f : content_index::inFolder(files_, "templates", ".json")) {
         json spec;
         const std::string rel = "templates/" + f;
         readJson(rel, spec, loadErrors_);

@@ -26,6 +26,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
 
+#include "platform/files.h"
 #include "platform/registry.h"
 
 namespace platform {
@@ -135,7 +136,7 @@ public:
     ~Content();
 
     const std::string& dir() const { return dir_; }
-    std::string path(const std::string& relative) const { return dir_ + "/" + relative; }
+    std::string path(const std::string& relative) const { return files::join(dir_, relative); }
 
     // Build list: index -> scene name.
     const std::map<int, std::string>& buildList() const { return build_; }
@@ -163,6 +164,9 @@ public:
     // Problems found while reading build.json and the templates.
     const std::vector<ContentError>& errors() const { return loadErrors_; }
 
+    // Every file of the content, from its index (index.json), sorted.
+    const std::vector<std::string>& files() const { return files_; }
+
     // Optional config.json of the content folder (advertising ids, store page settings, ...).
     const json& config() const { return config_; }
 
@@ -179,6 +183,7 @@ private:
     std::map<int, std::string> build_;
     std::unordered_map<std::string, std::unique_ptr<Template>> templates_;
     std::vector<std::string> templateOrder_;
+    std::vector<std::string> files_;
     std::vector<ContentError> loadErrors_;
     json config_;
     std::unordered_map<const Template*, std::unique_ptr<Compiled>> compiled_;
@@ -191,14 +196,6 @@ namespace resources {
 bool require(const std::string& relativePath, const std::string& who);
 const std::vector<std::pair<std::string, std::string>>& required();
 }  // namespace resources
-
-// Files: every content read goes through here (SDL_RWops underneath, so content can come
-// from an Android package as well as from disk).
-namespace files {
-bool read(const std::string& path, std::string& out);
-bool exists(const std::string& path);
-std::vector<std::string> list(const std::string& dir, const std::string& extension);
-}  // namespace files
 
 // Named layers (content/layers.json); "Ignore Raycast" is the layer ray casts skip.
 namespace layers {

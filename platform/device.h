@@ -15,6 +15,7 @@ struct AppEvents {
     bool quit = false;
     bool background = false;  // focus lost or the app went to the background this frame
     bool suspended = false;   // while true the game loop does not run (background, full-screen ad)
+    bool lowMemory = false;   // the system is short of memory: save now, the app may be killed
 };
 
 class Device {

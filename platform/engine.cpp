@@ -195,7 +195,12 @@ void Engine::frame(float realDelta) {
         quit();
         return;
     }
-    if (events.background && settings_) settings_->sync();
+    // A phone may kill an app in the background or short of memory without another word:
+    // what the player earned goes to the disk now.
+    if ((events.background || events.lowMemory) && settings_) {
+        settings_->flush();
+        settings_->sync();
+    }
     if (events.suspended || suspended_) {
         // The game loop stands still (background, full-screen ad): no game time passes.
         for (System* s : systems_) s->beginFrame();

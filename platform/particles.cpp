@@ -237,7 +237,7 @@ const ParticleEffectDef* findEffect(std::string_view name, const std::string& co
         return nullptr;
     }
     const std::string rel = "particles/" + std::string(name) + ".json";
-    const std::string key = dir + "/" + rel;
+    const std::string key = files::join(dir, rel);
     auto it = cache().find(key);
     if (it == cache().end()) {
         Cached entry;

@@ -46,7 +46,7 @@ void parseMeta(const std::string& folder, float& pixelsPerUnit,
                std::unordered_map<std::string, glm::vec2, StringHash, std::equal_to<>>& pivots,
                std::vector<std::string>& problems) {
     std::string text;
-    const std::string file = folder + "/sprites.json";
+    const std::string file = files::join(folder, "sprites.json");
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) return;
     if (!files::read(file, text)) {
@@ -174,7 +174,7 @@ Sprite* readSprite(SpriteTable& t, std::string_view name) {
         name.find("..") != std::string_view::npos)
         return nullptr;
     if (!t.metaRead) readMeta(t);
-    const std::string base = t.folder + "/" + std::string(name);
+    const std::string base = files::join(t.folder, name);
     std::string data;
     glm::vec2 size{0.0f};
     std::string file;

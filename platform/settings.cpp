@@ -1,14 +1,13 @@
 #include "platform/settings.h"
 
 #include "platform/log.h"
+#include "platform/os.h"
 
 #include <sqlite3.h>
 
 #include <bit>
 #include <chrono>
 #include <condition_variable>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <mutex>
 #include <thread>
 #include <cerrno>
@@ -19,7 +18,6 @@
 #include <limits>
 #include <system_error>
 #include <unordered_map>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -375,7 +373,7 @@ struct StoredSettings::Impl {
         fs::create_directories(folder, ec);
         if (ec) throw StoreError(storeError("cannot create it: " + ec.message()));
         if (!fs::is_directory(folder, ec)) throw StoreError(storeError("not a folder"));
-        if (::access(folder.c_str(), W_OK | X_OK) != 0) throw StoreError(storeError(std::strerror(errno)));
+        if (std::string why; !os::folderWritable(folder, why)) throw StoreError(storeError(why));
 
         for (int attempt = 0;; ++attempt) {
             OpenError e = tryOpen();
@@ -530,17 +528,10 @@ struct StoredSettings::Impl {
     // without a lock that a frame's commit could wait for. A checkpoint folds the WAL back into
     // the database (so it does not grow without end) when it gets big, and on request.
     std::string syncOnce(bool checkpoint) {
-        const int fd = ::open(sync.walPath.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            const int rc = ::fsync(fd);
-            const int err = errno;
-            ::close(fd);
-            if (rc != 0) return std::string("fsync: ") + std::strerror(err);
-        } else if (errno != ENOENT) {
-            return std::string("opening the WAL: ") + std::strerror(errno);
-        }
-        struct stat st {};
-        if (checkpoint || (::stat(sync.walPath.c_str(), &st) == 0 && uintmax_t(st.st_size) > kCheckpointBytes)) {
+        if (std::string why = os::syncFile(sync.walPath); !why.empty()) return why;
+        std::error_code ec;
+        const uintmax_t walBytes = fs::file_size(sync.walPath, ec);
+        if (checkpoint || (!ec && walBytes > kCheckpointBytes)) {
             const int rc = sqlite3_wal_checkpoint_v2(sync.db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
             if (rc != SQLITE_OK && rc != SQLITE_BUSY) return std::string("checkpoint: ") + sqlite3_errmsg(sync.db);
         }

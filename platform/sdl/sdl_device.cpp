@@ -107,6 +107,8 @@ void SdlDevice::handleWindowEvent(const SDL_Event& e, AppEvents& events) {
             toBackground();
             hidden_ = true;  // no drawing at all in the background (phones drop the surface)
             break;
+        case SDL_APP_WILLENTERFOREGROUND:
+            break;  // still suspended until the app is in the foreground
         case SDL_APP_DIDENTERFOREGROUND:
             background_ = hidden_ = false;
             break;
@@ -147,8 +149,12 @@ void SdlDevice::poll(InputState& input, AppEvents& events) {
             case SDL_APP_TERMINATING:
                 events.quit = true;
                 break;
+            case SDL_APP_LOWMEMORY:
+                events.lowMemory = true;
+                break;
             case SDL_APP_WILLENTERBACKGROUND:
             case SDL_APP_DIDENTERBACKGROUND:
+            case SDL_APP_WILLENTERFOREGROUND:
             case SDL_APP_DIDENTERFOREGROUND:
             case SDL_WINDOWEVENT:
                 handleWindowEvent(e, events);

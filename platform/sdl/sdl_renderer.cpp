@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 
 #include "platform/ads.h"
 #include "platform/content.h"
+#include "platform/content_index.h"
 #include "platform/particles.h"
 #include "platform/log.h"
 #include "platform/scene.h"
@@ -60,7 +60,8 @@ bool Renderer::setFont(const std::string& path) {
     fonts_.clear();
     fontPath_.clear();
     if (path.empty()) return false;
-    TTF_Font* probe = TTF_OpenFont(path.c_str(), 16);
+    SDL_RWops* rw = files::open(path);
+    TTF_Font* probe = rw ? TTF_OpenFontRW(rw, 1, 16) : nullptr;
     if (!probe) {
         log::warning("cannot open the UI font " + path + ": " + TTF_GetError());
         return false;
@@ -71,20 +72,20 @@ bool Renderer::setFont(const std::string& path) {
 }
 
 std::string Renderer::findFont(const std::string& contentDir) {
-    std::error_code ec;
-    const std::filesystem::path fonts = std::filesystem::path(contentDir) / "fonts";
-    if (std::filesystem::is_regular_file(fonts / "DejaVuSans.ttf", ec)) return (fonts / "DejaVuSans.ttf").string();
-    std::vector<std::string> ttf = files::list(fonts.string(), ".ttf");
-    if (!ttf.empty()) return (fonts / ttf.front()).string();
-    const std::string built = std::string(AUTOGUN_BUILD_FONTS) + "/DejaVuSans.ttf";
-    if (std::filesystem::is_regular_file(built, ec)) return built;
-    return {};
+    std::vector<std::string> index;
+    std::string why;
+    if (!content_index::read(contentDir, index, why)) return {};
+    const std::vector<std::string> ttf = content_index::inFolder(index, "fonts", ".ttf");
+    if (ttf.empty()) return {};
+    const bool dejavu = std::find(ttf.begin(), ttf.end(), "DejaVuSans.ttf") != ttf.end();
+    return files::join(contentDir, "fonts/" + (dejavu ? std::string("DejaVuSans.ttf") : ttf.front()));
 }
 
 TTF_Font* Renderer::font(int pixelSize) {
     if (fontPath_.empty()) return nullptr;
     if (auto it = fonts_.find(pixelSize); it != fonts_.end()) return it->second;
-    TTF_Font* f = TTF_OpenFont(fontPath_.c_str(), pixelSize);
+    SDL_RWops* rw = files::open(fontPath_);
+    TTF_Font* f = rw ? TTF_OpenFontRW(rw, 1, pixelSize) : nullptr;
     if (!f) log::warning("cannot open the UI font at size " + std::to_string(pixelSize) + ": " + TTF_GetError());
     fonts_[pixelSize] = f;
     return f;
@@ -96,7 +97,7 @@ SDL_Surface* Renderer::rasterise(const Sprite& s, float density) {
     SDL_Surface* raw = nullptr;
     const bool svg = s.file.size() > 4 && s.file.compare(s.file.size() - 4, 4, ".svg") == 0;
     if (svg) {
-        SDL_RWops* rw = SDL_RWFromFile(s.file.c_str(), "rb");
+        SDL_RWops* rw = files::open(s.file);
         if (rw) {
             const int w = std::max(1, int(std::lround(s.sizePixels.x * density)));
             const int h = std::max(1, int(std::lround(s.sizePixels.y * density)));
@@ -104,7 +105,7 @@ SDL_Surface* Renderer::rasterise(const Sprite& s, float density) {
             SDL_RWclose(rw);
         }
     } else {
-        raw = IMG_Load(s.file.c_str());
+        if (SDL_RWops* rw = files::open(s.file)) raw = IMG_Load_RW(rw, 1);
     }
     if (!raw) {
         log::warning("cannot draw sprite \"" + s.name + "\" from " + s.file + ": " + IMG_GetError());

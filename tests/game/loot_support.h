@@ -13,6 +13,7 @@
 #include "game/loot/ShowMyStatsControl.h"
 #include "game/player/MovePlayer.h"
 #include "game/weapons/FindNear.h"
+#include "platform/os.h"
 #include "platform/log.h"
 #include "platform/settings.h"
 #include "platform/ui.h"
@@ -24,8 +25,8 @@ namespace loot_fixture {
 struct TempDir {
     std::string path;
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "autogun-loot-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        std::string pattern = platform::os::makeTempFolder("autogun-loot-");
+        if (pattern.empty()) throw std::runtime_error("cannot make a temporary folder");
         path = pattern;
     }
     ~TempDir() {

@@ -9,7 +9,6 @@
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -20,6 +19,7 @@
 #include "game/menus/MainMenuControl.h"
 #include "game/menus/OpenLevelLock.h"
 #include "game/menus/OpenSurvivalButton.h"
+#include "platform/os.h"
 #include "platform/ads.h"
 #include "platform/audio.h"
 #include "platform/content.h"
@@ -40,7 +40,7 @@ struct StoreDir {
     StoreDir() {
         static int serial = 0;
         path = (std::filesystem::temp_directory_path() /
-                ("autogun-menu-" + std::to_string(::getpid()) + "-" + std::to_string(serial++)))
+                ("autogun-menu-" + std::to_string(platform::os::processId()) + "-" + std::to_string(serial++)))
                    .string();
         std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);

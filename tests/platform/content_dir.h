@@ -4,10 +4,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/content_index.h"
+#include "platform/os.h"
 
 namespace testing_support {
 
@@ -16,7 +19,7 @@ public:
     ContentDir() {
         static int serial = 0;
         path_ = (std::filesystem::temp_directory_path() /
-                 ("autogun-content-" + std::to_string(::getpid()) + "-" + std::to_string(serial++)))
+                 ("autogun-content-" + std::to_string(platform::os::processId()) + "-" + std::to_string(serial++)))
                     .string();
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
@@ -33,10 +36,15 @@ public:
 
     const std::string& path() const { return path_; }
 
+    // Writes a file and keeps the folder's index (index.json) naming every file written.
     void write(const std::string& rel, const std::string& text) const {
         const auto p = std::filesystem::path(path_) / rel;
         std::filesystem::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << text;
+        if (rel == platform::content_index::kFile) return;
+        files_.insert(rel);
+        std::ofstream(std::filesystem::path(path_) / platform::content_index::kFile, std::ios::binary)
+            << platform::content_index::text({files_.begin(), files_.end()});
     }
     void json(const std::string& rel, const nlohmann::json& j) const { write(rel, j.dump(2)); }
     void scene(const std::string& name, const nlohmann::json& entities) const {
@@ -71,6 +79,7 @@ public:
 
 private:
     std::string path_;
+    mutable std::set<std::string> files_;  // every file written, for the index
 };
 
 }  // namespace testing_support

@@ -1,3 +1,4 @@
+#include "platform/content_index.h"
 #include "platform/particles.h"
 
 #include <gtest/gtest.h>
@@ -212,7 +213,7 @@ TEST_F(ParticlesTest, ContentProblemsAreReported) {
 
 TEST(ParticlePresets, EveryPresetOfTheGameLoads) {
     const std::string dir = AUTOGUN_SOURCE_CONTENT;
-    const auto names = files::list(dir + "/particles", ".json");
+    const auto names = content_index::inFolder(content_index::scan(dir), "particles", ".json");
     ASSERT_FALSE(names.empty());
     for (const std::string& f : names) {
         const std::string name = f.substr(0, f.size() - 5);

@@ -1,5 +1,6 @@
 // Physics through a real engine: bodies and colliders built in code (or loaded from a small
 // content folder), driven one 0.02 s physics step per frame.
+#include "platform/os.h"
 #include "platform/physics.h"
 
 #include "platform/content.h"
@@ -31,8 +32,8 @@ constexpr float kStep = 0.02f;
 struct TempDir {
     std::string path;
     TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "autogun-physics-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        std::string pattern = platform::os::makeTempFolder("autogun-physics-");
+        if (pattern.empty()) throw std::runtime_error("cannot make a temporary folder");
         path = pattern;
     }
     ~TempDir() {

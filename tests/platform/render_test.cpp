@@ -259,7 +259,7 @@ TEST_F(Offscreen, UiImagesTextAndTheDisabledLook) {
     EXPECT_GT(greyed.b, 20) << greyed;
 
     // Text: rendered once, then reused while it stays the same; recolouring is free.
-    if (!renderer->setFont(sdl::Renderer::findFont(fixture("video")))) GTEST_SKIP() << "no UI font in the build";
+    if (!renderer->setFont(sdl::Renderer::findFont(AUTOGUN_CONTENT))) GTEST_SKIP() << "no UI font in the build";
     Entity& label = t.scene().create("Label", &canvas);
     label.add<UIRect>().size = {200, 100};
     auto& text = label.add<UIText>();

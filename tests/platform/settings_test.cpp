@@ -1,3 +1,4 @@
+#include "platform/os.h"
 #include "platform/settings.h"
 
 #include "platform/log.h"
@@ -7,7 +8,6 @@
 
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <bit>
 #include <cmath>
@@ -31,8 +31,8 @@ using platform::StoreError;
 struct TempDir {
     std::string path;
     TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "autogun-settings-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        std::string pattern = platform::os::makeTempFolder("autogun-settings-");
+        if (pattern.empty()) throw std::runtime_error("cannot make a temporary folder");
         path = pattern;
     }
     ~TempDir() {

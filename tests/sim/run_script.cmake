@@ -12,9 +12,10 @@
 #    "same_stdout_as": 0,            standard output byte-identical to that earlier run's
 #    "files": {"PATH": "TEXT"}}      files written before the run (a damaged store, ...)
 # Placeholders in args and script: @FIXTURES@, @STORE@ and @STORE2@ (two fresh empty folders
-# per test file), @WORK@ (this test's scratch folder).
+# per test file), @WORK@ (this test's scratch folder), @CONTENT@ (the content beside the
+# program) and @CONTENT_ZIP@ (that content packed into a zip archive, as a phone's package holds it).
 cmake_minimum_required(VERSION 3.20)
-foreach(v AUTOGUN SCRIPT FIXTURES)
+foreach(v AUTOGUN SCRIPT FIXTURES CONTENT)
   if(NOT DEFINED ${v})
     message(FATAL_ERROR "run_script.cmake needs -D${v}=...")
   endif()
@@ -25,9 +26,19 @@ set(work "${CMAKE_CURRENT_BINARY_DIR}/sim-work/${test_name}")
 file(REMOVE_RECURSE "${work}")
 file(MAKE_DIRECTORY "${work}/store" "${work}/store2")
 file(READ "${SCRIPT}" doc)
+string(FIND "${doc}" "@CONTENT_ZIP@" wants_zip)
+if(NOT wants_zip EQUAL -1)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf "${work}/content.zip" --format=zip .
+    WORKING_DIRECTORY "${CONTENT}" RESULT_VARIABLE zip_status)
+  if(NOT zip_status EQUAL 0)
+    message(FATAL_ERROR "cannot pack ${CONTENT} into ${work}/content.zip")
+  endif()
+endif()
 
 function(expand text out)
   string(REPLACE "@FIXTURES@" "${FIXTURES}" text "${text}")
+  string(REPLACE "@CONTENT_ZIP@" "${work}/content.zip" text "${text}")
+  string(REPLACE "@CONTENT@" "${CONTENT}" text "${text}")
   string(REPLACE "@STORE2@" "${work}/store2" text "${text}")
   string(REPLACE "@STORE@" "${work}/store" text "${text}")
   string(REPLACE "@WORK@" "${work}" text "${text}")

@@ -1,0 +1,34 @@
+#pragma once
+// The file layer: every read of content, assets and fonts goes through here, as SDL_RWops.
+// SDL maps a relative path to the package's assets on Android and any path to the disk
+// elsewhere; a zip archive mounted from memory serves the paths under its name the same way,
+// which is how the desktop build plays from a packed archive exactly as a phone plays from
+// its APK. Nothing here lists a folder: content is found through its index (content_index.h).
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct SDL_RWops;
+
+namespace platform::files {
+
+// `a` and `b` joined by one '/', left out when either is empty or `a` already ends in a
+// separator: "" + "scenes/x.json" stays relative, which on a phone names an asset.
+std::string join(std::string_view a, std::string_view b);
+
+// Opens a file for reading, or nullptr when there is none. The caller closes it (SDL_RWclose).
+SDL_RWops* open(const std::string& path);
+// The one read function: the whole file, or false when it is missing, not a regular file,
+// too big for a content file, or unreadable.
+bool read(const std::string& path, std::string& out);
+bool exists(const std::string& path);
+
+// Serves the zip archive `zipBytes` under `root`: "root/scenes/Menu.json" is that entry.
+// Stored and deflated entries only; false with the reason when the archive cannot be used.
+bool mountArchive(const std::string& root, std::string_view zipBytes, std::string& error);
+void unmountArchive(const std::string& root);
+bool isMounted(const std::string& root);
+// The file names of the archive mounted at `root`, sorted; empty when none is.
+std::vector<std::string> archiveEntries(const std::string& root);
+
+}  // namespace platform::files

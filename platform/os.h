@@ -1,0 +1,27 @@
+#pragma once
+// The few things the standard library cannot say portably: temporary folders, whether a folder
+// may be written, the process id, and whether a path can be a regular file. The only place
+// that includes POSIX or Windows headers.
+#include <string>
+
+namespace platform::os {
+
+// Makes a fresh, private folder under the system's temporary folder whose name starts with
+// `prefix`; "" (and `error` set) when that fails.
+std::string makeTempFolder(const std::string& prefix, std::string* error = nullptr);
+
+// Whether this process may create files in `folder`; `error` says why not.
+bool folderWritable(const std::string& folder, std::string& error);
+
+int processId();
+
+// Makes what was written to the file at `path` durable (fsync); "" when done or when there is
+// no such file, else what went wrong.
+std::string syncFile(const std::string& path);
+
+// False when `path` is on the disk and is not a regular file (a folder, a device, a FIFO) or is
+// absent. On Android a relative path names an asset of the package, which the disk cannot
+// see: those are left to SDL to open.
+bool maybeRegularFile(const std::string& path);
+
+}  // namespace platform::os

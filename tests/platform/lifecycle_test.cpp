@@ -1,0 +1,105 @@
+// The app lifecycle a phone goes through, as SDL2 reports it: synthesised SDL_APP_* events
+// through the real SDL device (dummy video driver) and a real engine with a store on disk.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/engine.h"
+#include "platform/os.h"
+#include "platform/sdl/sdl_device.h"
+#include "platform/settings.h"
+#include "support.h"
+
+using namespace platform;
+
+namespace {
+
+struct Lifecycle : ::testing::Test {
+    std::string store;
+    std::unique_ptr<Engine> engine;
+
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        store = os::makeTempFolder("autogun-lifecycle-");
+        ASSERT_FALSE(store.empty());
+        std::string error;
+        sdl::DeviceOptions o;
+        o.size = {400, 200};
+        o.software = true;
+        o.contentDir = testing_support::fixture("core");
+        auto device = sdl::SdlDevice::open(o, error);
+        ASSERT_NE(device, nullptr) << error;
+        EngineConfig config;
+        config.contentDir = o.contentDir;
+        config.storeDir = store;
+        config.headless = false;
+        config.screen = device->screenSize();
+        engine = std::make_unique<Engine>(config, std::move(device));
+        ASSERT_TRUE(engine->loadSceneNow(0));
+        engine->run(3, 1.0f / 60.0f);  // the window's own start-up events
+    }
+    void TearDown() override {
+        engine.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(store, ec);
+    }
+    static void push(Uint32 type) {
+        SDL_Event e{};
+        e.type = type;
+        SDL_PushEvent(&e);
+    }
+    double clock() { return engine->time().clock; }
+    // What a fresh process would find in the store folder now.
+    int32_t onDisk(const char* key) {
+        StoredSettings other(store);
+        return other.getInt(key, -1);
+    }
+};
+
+TEST_F(Lifecycle, BackgroundPausesAndSavesForegroundResumes) {
+    engine->settings().setInt("Level", 4);
+    push(SDL_APP_WILLENTERBACKGROUND);
+    push(SDL_APP_DIDENTERBACKGROUND);
+    engine->run(1, 1.0f / 60.0f);
+    EXPECT_EQ(onDisk("Level"), 4) << "what the player earned is on disk before the app may be killed";
+    const double paused = clock();
+    engine->run(30, 1.0f / 60.0f);
+    EXPECT_EQ(clock(), paused) << "no game time passes in the background";
+
+    // Coming back: nothing moves until the app is in the foreground again.
+    push(SDL_APP_WILLENTERFOREGROUND);
+    engine->run(5, 1.0f / 60.0f);
+    EXPECT_EQ(clock(), paused);
+    push(SDL_APP_DIDENTERFOREGROUND);
+    engine->run(10, 1.0f / 60.0f);
+    EXPECT_GT(clock(), paused);
+    EXPECT_TRUE(engine->running());
+}
+
+TEST_F(Lifecycle, LowMemorySavesAndPlaysOn) {
+    engine->settings().setInt("Gems", 12);
+    engine->run(1, 1.0f / 60.0f);
+    const double before = clock();
+    push(SDL_APP_LOWMEMORY);
+    engine->run(1, 1.0f / 60.0f);
+    EXPECT_EQ(onDisk("Gems"), 12);
+    engine->run(5, 1.0f / 60.0f);
+    EXPECT_GT(clock(), before) << "low memory is no reason to stop";
+    EXPECT_TRUE(engine->running());
+}
+
+TEST_F(Lifecycle, TerminatingSavesAndStops) {
+    engine->settings().setInt("Level", 7);
+    push(SDL_APP_TERMINATING);
+    engine->run(1, 1.0f / 60.0f);
+    EXPECT_FALSE(engine->running());
+    EXPECT_EQ(onDisk("Level"), 7);
+}
+
+}  // namespace
