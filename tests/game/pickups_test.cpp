@@ -17,6 +17,7 @@
 #include "platform/physics.h"
 #include "platform/registry.h"
 #include "platform/render.h"
+#include "platform/settings.h"
 #include "platform/ui.h"
 #include "player_support.h"
 
@@ -437,6 +438,11 @@ TEST(Gems, KeptAcrossALevelLoadAndASecondProcess) {
         t.frames(3);
         EXPECT_EQ(player->get<game::MovePlayer>()->gemCount, 1);
         EXPECT_EQ(t->settings().getInt("gem", -1), 1);
+        {
+            // Committed with the frame, not at a clean exit: a process killed now keeps it.
+            StoredSettings beside(store);
+            EXPECT_EQ(beside.getInt("gem", -1), 1);
+        }
         // Another writer (the market spends 5 a roll): stored by the end of that frame.
         player->get<game::MovePlayer>()->gemCount += 6;
         t.frames(1);
