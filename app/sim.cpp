@@ -1117,7 +1117,8 @@ void Runner::print(const Step& s) {
     // What the `log` and `sounds` queries report is what came since the last print.
     logLines_.clear();
     platform::audio::clearRecorded();
-    out_ << line;
+    // Each line as it happens: a reader of a long run (a pipe, a soak) sees it at once.
+    out_ << line << std::flush;
 }
 
 }  // namespace
