@@ -55,8 +55,9 @@ fuzz: deps $(SAN_BUILD_DIR)/CMakeCache.txt
 	tools/fuzz.sh $(SAN_BUILD_DIR) $(FUZZ_SECONDS)
 
 soak: deps $(SAN_BUILD_DIR)/CMakeCache.txt
-	cmake --build $(SAN_BUILD_DIR) -j$(JOBS) --target autogun
-	tools/soak.sh $(SAN_BUILD_DIR)/autogun $(SOAK_MINUTES)
+	cmake --build $(SAN_BUILD_DIR) -j$(JOBS) --target autogun_soak
+	SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 $(SAN_BUILD_DIR)/autogun_soak $(SOAK_MINUTES)
 
 storm: deps $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j$(JOBS) --target autogun_storm
