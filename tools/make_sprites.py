@@ -340,8 +340,42 @@ HERO_FRAMES = {
 }
 
 
-def hero(s, frame="idle", hurt=False):
-    pal = tint_palette(HERO, "#ff2020", 0.42) if hurt else HERO
+# The second skin (the player's TosSkin override): a green tracksuit with a headband and dark
+# spiky hair instead of the red cap, so it reads as another character at a glance.
+HERO_TOS = dict(skin="#e0a878", skin_sh="#c07e52", jacket="#27a35a", jacket_hi="#7fe0a4", belt="#1d4d33",
+                pants="#2f2f46", boot="#b8b8c8", cap="#ffc400", cap_hi="#fff08a", hair="#23202c",
+                cheek="#ff9e80", white="#ffffff", outline=OUTLINE)
+
+
+def hero_cap(s, pal, hx, hy, hr):
+    """The red cap with its brim pointing forward."""
+    cap = "M%s A%s,%s 0 0 1 %s Z" % (pts([(hx - hr - 2, hy - 1)]), fmt(hr + 2), fmt(hr + 2), pts([(hx + hr + 2, hy - 1)]))
+    s.add(path(cap, pal["cap"]))
+    s.add(path("M%s A%s,%s 0 0 1 %s" % (pts([(hx - 16, hy - 12)]), fmt(hr - 8), fmt(hr - 8), pts([(hx + 4, hy - 22)])),
+               "none", stroke=pal["cap_hi"], sw=5))
+    s.add(rect(hx + 8, hy - 6, 32, 9, darken(pal["cap"], 0.15), rx=4.5))
+    s.add(circle(hx - 2, hy - hr - 1, 4.5, darken(pal["cap"], 0.1), sw=3))
+
+
+def hero_headband(s, pal, hx, hy, hr):
+    """Spiky hair over the crown, a band across the forehead, its knot's tails behind."""
+    spikes = [(hx - hr - 1, hy - 2)]
+    for i in range(7):
+        a = math.radians(190 + i * 26)
+        tip = 1.32 if i % 2 == 0 else 1.12
+        spikes.append((hx + hr * tip * math.cos(a), hy - 4 + hr * tip * math.sin(a)))
+        b = math.radians(203 + i * 26)
+        spikes.append((hx + hr * 0.9 * math.cos(b), hy - 4 + hr * 0.9 * math.sin(b)))
+    spikes.append((hx + hr + 1, hy - 4))
+    s.add(poly(spikes, pal["hair"], sw=3.5))
+    s.add(poly([(hx - hr - 2, hy - 6), (hx - hr - 16, hy - 14), (hx - hr - 13, hy - 4)], pal["cap"], sw=3))
+    s.add(poly([(hx - hr - 2, hy - 3), (hx - hr - 14, hy + 4), (hx - hr - 6, hy + 6)], darken(pal["cap"], 0.12), sw=3))
+    s.add(rect(hx - hr - 1, hy - 10, 2 * hr + 2, 9, pal["cap"], rx=4))
+    s.add(line(hx - hr + 6, hy - 7, hx + hr - 6, hy - 7, stroke=pal["cap_hi"], sw=2.5))
+
+
+def hero(s, frame="idle", hurt=False, base=HERO, headband=False):
+    pal = tint_palette(base, "#ff2020", 0.42) if hurt else base
     (back_foot, front_foot), bob = HERO_FRAMES[frame]
     s.add(shadow(55, 120, 33, 7))
     hip_y = 100 + bob
@@ -367,12 +401,10 @@ def hero(s, frame="idle", hurt=False):
     s.add(path("M%s Q%s %s Z" % (pts([(hx - hr - 1, hy + 2)]), pts([(hx - 27, hy + 16)]), pts([(hx - 12, hy + 2)])),
                pal["hair"], sw=3.5))
     s.add(ellipse(hx - 9, hy + 9, 3.5, 5, pal["skin_sh"], sw=3))
-    cap = "M%s A%s,%s 0 0 1 %s Z" % (pts([(hx - hr - 2, hy - 1)]), fmt(hr + 2), fmt(hr + 2), pts([(hx + hr + 2, hy - 1)]))
-    s.add(path(cap, pal["cap"]))
-    s.add(path("M%s A%s,%s 0 0 1 %s" % (pts([(hx - 16, hy - 12)]), fmt(hr - 8), fmt(hr - 8), pts([(hx + 4, hy - 22)])),
-               "none", stroke=pal["cap_hi"], sw=5))
-    s.add(rect(hx + 8, hy - 6, 32, 9, darken(pal["cap"], 0.15), rx=4.5))
-    s.add(circle(hx - 2, hy - hr - 1, 4.5, darken(pal["cap"], 0.1), sw=3))
+    if headband:
+        hero_headband(s, pal, hx, hy, hr)
+    else:
+        hero_cap(s, pal, hx, hy, hr)
     if hurt:
         for ex in (hx + 9, hx + 21):
             s.add(polyline([(ex - 4, hy + 4), (ex + 3, hy + 8), (ex - 4, hy + 12)], sw=3))
@@ -388,6 +420,9 @@ def hero(s, frame="idle", hurt=False):
 for _frame in ("idle", "walk1", "walk2"):
     register("player_" + _frame, 110, 130, lambda s, f=_frame: hero(s, f))
 register("player_hurt", 110, 130, lambda s: hero(s, "idle", hurt=True))
+for _frame in ("idle", "walk1", "walk2"):
+    register("player_tos_" + _frame, 110, 130, lambda s, f=_frame: hero(s, f, base=HERO_TOS, headband=True))
+register("player_tos_hurt", 110, 130, lambda s: hero(s, "idle", hurt=True, base=HERO_TOS, headband=True))
 
 
 # ---------------------------------------------------------------- gun parts
