@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     engine.frame(1.0f / 60.0f);
-    for (game::Spawn& s : engine.scene()->all<game::Spawn>()) s.Dalga8();  // the top wave at once
+    for (game::Spawn* s : engine.scene()->all<game::Spawn>()) s->Dalga8();  // the top wave at once
 
     using clock = std::chrono::steady_clock;
     const auto start = clock::now();
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
         const float a = float(frames) * 0.02f;
         dev.touch(platform::TouchPhase::Moved, centre + 90.0f * glm::vec2(std::cos(a), std::sin(a)));
         if (frames % 10 == 0)
-            for (game::MovePlayer& p : engine.scene()->all<game::MovePlayer>()) p.playerCan = 3;
+            for (game::MovePlayer* p : engine.scene()->all<game::MovePlayer>()) p->playerCan = 3;
         engine.frame(1.0f / 60.0f);
         ++frames;
         if (clock::now() >= nextReport) {
