@@ -4,7 +4,10 @@
 // `make soak`, any memory error or undefined behaviour stops it.
 //
 //   autogun_soak [MINUTES] [SCENE]      (default 10 minutes, Level21)
+#include <algorithm>
 #include <chrono>
+#include <map>
+#include <vector>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -78,6 +81,16 @@ int main(int argc, char** argv) {
                         double(engine.time().scale), engine.scene()->entities().size(),
                         engine.scene()->findAllWithTag("Enemy").size() + engine.scene()->findAllWithTag("EnemyCop").size(),
                         engine.settings().getInt("hs"), rss);
+            // What the entities are, most numerous first: a growing kind is what to look at.
+            std::map<std::string, int> kinds;
+            for (auto& e : engine.scene()->entities())
+                if (!e->parent()) ++kinds[e->name() + " (" + e->tag() + ")"];
+            std::vector<std::pair<int, std::string>> top;
+            for (auto& [k, n] : kinds) top.emplace_back(n, k);
+            std::sort(top.rbegin(), top.rend());
+            std::printf("      most:");
+            for (size_t i = 0; i < top.size() && i < 5; ++i) std::printf(" %s x%d", top[i].second.c_str(), top[i].first);
+            std::printf("\n");
             std::fflush(stdout);
             nextReport += std::chrono::seconds(30);
         }
