@@ -416,6 +416,17 @@ TEST(Survival, FillsOnePerFrameAfterTwoSecondsUpToFiveWalkersAndFourGunners) {
     for (Entity* walker : r.all("Enemy"))
         EXPECT_TRUE(inArea1(walker->position()) || inArea2(walker->position()));
     EXPECT_EQ(r.spawn().nextSpawn, 2.0f);
+
+    // The clock is the application's, not the level's: a survival level entered later spawns
+    // from its first frame, and its own cap starts again at 5.
+    r.w.runTo(0.0, 20.0);
+    ASSERT_TRUE(r.w.t->loadSceneNow("Survival")) << r.w.t->lastLoadError();
+    for (size_t frame = 1; frame <= 6; ++frame) {
+        r.w.frames(1);
+        SCOPED_TRACE(testing::Message() << "reloaded, frame " << frame);
+        EXPECT_EQ(r.w.count("Enemy"), std::min<size_t>(frame, 5));
+        EXPECT_EQ(r.w.count("EnemyCop"), std::min<size_t>(frame, 4));
+    }
 }
 
 // Replays the spawner's draws from a copy of the engine's random source (nothing else in the
