@@ -412,15 +412,28 @@ TEST(RewardedVideo, ButtonComesBackWhenTheHealVideoIsReady) {
     ads::setScriptedReady(true);  // the service reports every placement ready at the next frame
     f.frames(1);
     EXPECT_TRUE(button.interactable);
-    // The three results once more, through the button of a dead player.
+    // The three results once more, through the button of a dead player whose time has stopped.
     p.playerCan = 0;
-    f.frames(1);
-    for (auto [result, hearts] : {std::pair{ads::AdResult::Skipped, 0}, std::pair{ads::AdResult::Failed, 0},
-                                  std::pair{ads::AdResult::Finished, 3}}) {
-        ads::setNextResult(result);
+    f.frames(20);
+    ASSERT_EQ(timeScale(), 0.0f);
+    struct Case {
+        ads::AdResult result;
+        int hearts;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {{ads::AdResult::Skipped, 0, {}},
+                          {ads::AdResult::Failed, 0, {"The ad did not finish due to an error."}},
+                          {ads::AdResult::Finished, 3, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ads::resultName(c.result));
+        f.warnings.clear();
+        ads::setNextResult(c.result);
         ASSERT_TRUE(ui::click(f.entity("HUD/GameOver/RewardHealAD")));
         f.frames(2);
-        EXPECT_EQ(p.playerCan, hearts) << ads::resultName(result);
+        EXPECT_EQ(p.playerCan, c.hearts);
+        EXPECT_EQ(f.warnings, c.warnings);
+        EXPECT_EQ(timeScale(), c.hearts ? 1.0f : 0.0f) << "a revived player's next frame runs time again";
+        EXPECT_EQ(f.entity("HUD/GameOver").activeSelf(), c.hearts == 0);
     }
     ads::clearScriptedReady();
 }
