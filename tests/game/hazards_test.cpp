@@ -153,6 +153,33 @@ TEST(PoliceGunner, FireCycleHaltsBlinksShootsOnceAndWalksOn) {
     }
 }
 
+TEST(PoliceGunner, TheChargeFreezesWhileWanderingOrAwayAndResumesFromThere) {
+    World w("Gunner");
+    w.frames(1);
+    auto& gun = *w.at("Gunner/gun").get<game::PoliceGun>();
+    auto& body = *w.at("Gunner").get<game::Enemy>();
+    body.doRandomWalk = false;
+    w.runTo(w.clock(), 1.2);
+    const float charged = gun.fireElapsedTime;
+    EXPECT_NEAR(charged, 1.2f, 0.03f);
+
+    body.doRandomWalk = true;  // as after touching a wall
+    w.frames(30);
+    EXPECT_EQ(gun.fireElapsedTime, charged) << "held, not reset";
+    body.doRandomWalk = false;
+    w.moveTo("Player1", {9, 0});  // seen again, but out of the area
+    w.frames(30);
+    EXPECT_EQ(gun.fireElapsedTime, charged);
+    EXPECT_EQ(w.played("robotFire"), 0);
+
+    w.moveTo("Player1", {3, 0});
+    w.frames(1);  // the overlap begins in this frame's step
+    const double back = w.clock();
+    body.speed = 0.7f;
+    while (body.speed != 0.0f && w.clock() < back + 2.0) w.frames(1);
+    EXPECT_NEAR(w.clock() - back, 2.0 - charged, 0.045) << "the cycle comes when the rest has run";
+}
+
 // ---------------------------------------------------------------- turrets
 
 TEST(Turrets, EachKindFiresOnlyWhileThePlayerIsInsideAtItsCadence) {
