@@ -401,7 +401,7 @@ const AnimatorController* findController(std::string_view name, const std::strin
         return nullptr;
     }
     const std::string rel = "animations/" + std::string(name) + ".json";
-    const std::string key = files::join(dir, rel);
+    const std::string key = dir + "/" + rel;
     auto& cache = controllerCache();
     auto it = cache.find(key);
     if (it == cache.end()) {
@@ -427,7 +427,7 @@ const AnimatorOverride* findOverride(std::string_view name, const std::string& c
         return nullptr;
     }
     const std::string rel = "animations/" + std::string(name) + ".json";
-    const std::string key = files::join(dir, rel);
+    const std::string key = dir + "/" + rel;
     auto& cache = overrideCache();
     auto it = cache.find(key);
     if (it == cache.end()) {
@@ -453,11 +453,10 @@ const AnimatorOverride* findOverride(std::string_view name, const std::string& c
                 if (spec.contains("sprites") && !spec["sprites"].is_object())
                     ctx.error("\"sprites\" is {\"controller sprite\": \"replacement sprite\", ...}");
                 else if (spec.contains("sprites"))
-                    for (auto& item : spec["sprites"].items()) {
-                        const std::string& from = item.key();
-                        const json& to = item.value();
+                    for (auto& [from, to] : spec["sprites"].items()) {
+                        const std::string& name = from;  // a structured binding cannot be captured (clang)
                         auto pos = std::find_if(o->base->spriteTable.begin(), o->base->spriteTable.end(),
-                                                [&from](const Sprite* s) { return s->name == from; });
+                                                [&name](const Sprite* s) { return s->name == name; });
                         if (pos == o->base->spriteTable.end()) {
                             ctx.error("sprite \"" + from + "\" is not a frame of controller \"" + o->base->name + "\"");
                             continue;

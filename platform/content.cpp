@@ -548,7 +548,8 @@ void Content::buildTilemap(const json& spec, Scene& scene, BuildContext& ctx) {
         bool solid = false;
     };
     std::unordered_map<char, Legend> legend;
-    for (auto& [key, value] : spec["legend"].items()) {
+    for (auto& [legendKey, value] : spec["legend"].items()) {
+        const std::string& key = legendKey;  // lambdas below use it (clang cannot capture a binding)
         if (key.size() != 1) {
             ctx.error("legend keys are single characters, not \"" + key + "\"");
             continue;

@@ -141,7 +141,8 @@ std::unique_ptr<ParticleEffectDef> parseEffect(const std::string& name, const js
                                         "colorOverLife", "rotation", "angularVelocity", "gravity", "drag", "space",
                                         "maxParticles", "playOnStart", "order", "comment"};
     for (auto& [key, value] : spec.items())
-        if (std::find_if(std::begin(kKeys), std::end(kKeys), [&key = key](const char* k) { return key == k; }) == std::end(kKeys))
+        if (std::find_if(std::begin(kKeys), std::end(kKeys), [&name = key](const char* k) { return name == k; }) ==
+            std::end(kKeys))
             ctx.error("unknown key \"" + key + "\"");
 
     auto d = std::make_unique<ParticleEffectDef>();
@@ -237,7 +238,7 @@ const ParticleEffectDef* findEffect(std::string_view name, const std::string& co
         return nullptr;
     }
     const std::string rel = "particles/" + std::string(name) + ".json";
-    const std::string key = files::join(dir, rel);
+    const std::string key = dir + "/" + rel;
     auto it = cache().find(key);
     if (it == cache().end()) {
         Cached entry;
