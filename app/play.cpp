@@ -1,5 +1,7 @@
 #include "app/play.h"
 
+#include "app/frame_pacer.h"
+
 #include <SDL.h>
 
 #include <charconv>
@@ -90,6 +92,8 @@ int play(const PlayOptions& options) {
     const double freq = double(SDL_GetPerformanceFrequency());
     const Uint64 start = SDL_GetPerformanceCounter();
     Uint64 last = start;
+    FramePacer pacer(dev->refreshRate(), dev->vsync());
+    bool pacingLogged = !dev->vsync();
     while (engine.running()) {
         const Uint64 now = SDL_GetPerformanceCounter();
         const float dt = float(double(now - last) / freq);
@@ -99,10 +103,16 @@ int play(const PlayOptions& options) {
             engine.quit();
         if (dev->inBackground()) {
             SDL_Delay(50);  // nothing to draw: wait for the window to come back
-        } else if (!dev->vsync()) {
-            // Without vsync, pace to about 60 frames a second.
-            const double spent = double(SDL_GetPerformanceCounter() - now) / freq;
-            if (spent < 1.0 / 60.0) SDL_Delay(Uint32((1.0 / 60.0 - spent) * 1000.0));
+        } else {
+            const double sleep = pacer.afterFrame(double(SDL_GetPerformanceCounter() - start) / freq);
+            if (!pacingLogged && pacer.pacing()) {
+                pacingLogged = true;
+                char line[128];
+                std::snprintf(line, sizeof line, "vsync has no effect (%.0f frames a second): pacing to %.0f Hz",
+                              pacer.measuredFps(), 1.0 / pacer.period());
+                platform::log::info(line);
+            }
+            if (sleep > 0.0) SDL_Delay(Uint32(sleep * 1000.0));
         }
     }
     const double seconds = double(SDL_GetPerformanceCounter() - start) / freq;

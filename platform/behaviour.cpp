@@ -13,6 +13,8 @@ namespace {
 uint64_t g_serial = 0;
 }
 
+void setBehaviourHooks(Behaviour& b, uint32_t mask) { b.setHooks(mask); }
+
 Behaviour::~Behaviour() { stopAllSequences(); }
 
 bool Behaviour::live() const {

@@ -3,6 +3,7 @@
 #include <coroutine>
 #include <cstdint>
 #include <exception>
+#include <type_traits>
 #include <string_view>
 #include <vector>
 
@@ -70,6 +71,15 @@ struct WaitSeconds {
 };
 inline WaitSeconds waitSeconds(float s) { return WaitSeconds{s}; }
 
+// The hooks a behaviour class overrides: the engine calls each hook only on the behaviours
+// whose class overrides it, so an empty hook costs nothing per frame.
+enum HookBits : uint32_t {
+    kHookCreate = 1u << 0, kHookStart = 1u << 1, kHookFrame = 1u << 2, kHookPhysicsStep = 1u << 3,
+    kHookLateFrame = 1u << 4, kHookOverlapBegin = 1u << 5, kHookOverlapContinue = 1u << 6,
+    kHookOverlapEnd = 1u << 7, kHookContactBegin = 1u << 8, kHookContactContinue = 1u << 9,
+    kHookDestroy = 1u << 10, kAllHooks = (1u << 11) - 1
+};
+
 class Behaviour : public Component {
 public:
     ~Behaviour() override;
@@ -110,6 +120,9 @@ public:
 
     // Engine internals.
     void bindClass(const ClassInfo* c) { class_ = c; }
+    uint32_t hooks() const { return hooks_; }
+    bool has(uint32_t hook) const { return (hooks_ & hook) != 0; }
+    void setHooks(uint32_t mask) { hooks_ = mask; }
     void resumeSequence(uint64_t serial);
     bool createdHookRan = false;
     bool startQueued = false;
@@ -121,10 +134,32 @@ private:
         Sequence::Handle handle;
     };
     const ClassInfo* class_ = nullptr;
+    uint32_t hooks_ = kAllHooks;  // a class of unknown make gets every hook
     bool enabled_ = true;
     bool started_ = false;
     std::vector<Running> sequences_;
 };
 
+// Which hooks T overrides, decided at compile time: a hook T does not declare (nor any class
+// between it and Behaviour) has the base's member-pointer type. A hook T hides from this check
+// (declared private) counts as overridden.
+#define AUTOGUN_HOOK_BIT(hook, bit, Sig)                                                  \
+    (requires { requires std::is_same_v<decltype(&T::hook), Sig Behaviour::*>; } ? 0u : uint32_t(bit))
+template <class T>
+constexpr uint32_t behaviourHooks() {
+    using V = void();
+    using E = void(Entity&);
+    using C = void(const Contact&);
+    return AUTOGUN_HOOK_BIT(onCreate, kHookCreate, V) | AUTOGUN_HOOK_BIT(onStart, kHookStart, V) |
+           AUTOGUN_HOOK_BIT(onFrame, kHookFrame, V) | AUTOGUN_HOOK_BIT(onPhysicsStep, kHookPhysicsStep, V) |
+           AUTOGUN_HOOK_BIT(onLateFrame, kHookLateFrame, V) |
+           AUTOGUN_HOOK_BIT(onOverlapBegin, kHookOverlapBegin, E) |
+           AUTOGUN_HOOK_BIT(onOverlapContinue, kHookOverlapContinue, E) |
+           AUTOGUN_HOOK_BIT(onOverlapEnd, kHookOverlapEnd, E) |
+           AUTOGUN_HOOK_BIT(onContactBegin, kHookContactBegin, C) |
+           AUTOGUN_HOOK_BIT(onContactContinue, kHookContactContinue, C) |
+           AUTOGUN_HOOK_BIT(onDestroy, kHookDestroy, V);
+}
+#undef AUTOGUN_HOOK_BIT
 
 }  // namespace platform

@@ -36,6 +36,33 @@ void guarded(BuildContext& ctx, F&& f) {
     }
 }
 
+// A behaviour's content rule reports through the context of the entity that holds it.
+class ClassCheck final : public CheckReport {
+public:
+    ClassCheck(BuildContext& ctx, const std::string& className) : ctx_(ctx), class_(className) {}
+    void error(std::string_view field, const std::string& message) override {
+        const std::string saved = ctx_.field;
+        ctx_.field = class_ + "." + std::string(field);
+        ctx_.error(message);
+        ctx_.field = saved;
+    }
+    std::string tagOf(const Template& t) override {
+        // An instance of another template keeps that template's tag unless it sets its own.
+        const Template* at = &t;
+        for (int depth = 0; at && depth <= kMaxTemplateDepth; ++depth) {
+            const json& spec = at->spec();
+            if (spec.contains("tag") && spec["tag"].is_string()) return spec["tag"].get<std::string>();
+            if (!spec.contains("template") || !spec["template"].is_string() || !ctx_.content) break;
+            at = ctx_.content->findTemplate(spec["template"].get<std::string>());
+        }
+        return "Untagged";
+    }
+
+private:
+    BuildContext& ctx_;
+    const std::string& class_;
+};
+
 const std::set<std::string> kEntityKeys = {"name", "tag", "layer", "active", "position", "rotation", "scale",
                                            "components", "behaviours", "children", "template", "fields", "comment"};
 }  // namespace
@@ -331,6 +358,14 @@ void Content::applyEntitySpec(Entity& e, const json& spec, BuildContext& ctx, bo
                     else ctx.error("\"enabled\" of " + info->name + " must be a bool");
                 }
                 e.attach(std::move(behaviour));
+                if (info->check && ctx.deferred) {
+                    // After every reference and instance override is in: the rule sees final values.
+                    ctx.deferred->push_back([copy = ctx, &ref, info]() mutable {
+                        copy.entityPath = ref.entity().path();  // an instance's own name by now
+                        ClassCheck report(copy, info->name);
+                        info->check(ref, report);
+                    });
+                }
                 if (b.contains("fields")) {
                     if (!b["fields"].is_object()) ctx.error("\"fields\" of " + info->name + " must be an object");
                     else

@@ -222,7 +222,7 @@ void Engine::frame(float realDelta) {
         t.physicsAccumulator -= double(Time::kPhysicsStep);
         ++steps;
         t.inPhysicsStep = true;
-        const auto& bs = sc.behaviours();
+        const auto& bs = sc.physicsStepHooks();
         for (size_t i = 0, n = bs.size(); i < n; ++i) {
             Behaviour* b = bs[i];
             if (b->started() && b->live()) b->onPhysicsStep();
@@ -234,7 +234,7 @@ void Engine::frame(float realDelta) {
 
     // 4. Frame hooks.
     {
-        const auto& bs = sc.behaviours();
+        const auto& bs = sc.frameHooks();
         for (size_t i = 0, n = bs.size(); i < n; ++i) {
             Behaviour* b = bs[i];
             if (b->started() && b->live()) b->onFrame();
@@ -248,7 +248,7 @@ void Engine::frame(float realDelta) {
     }
     // 6. Late-frame hooks.
     {
-        const auto& bs = sc.behaviours();
+        const auto& bs = sc.lateFrameHooks();
         for (size_t i = 0, n = bs.size(); i < n; ++i) {
             Behaviour* b = bs[i];
             if (b->started() && b->live()) b->onLateFrame();

@@ -20,6 +20,9 @@ namespace platform {
 class Entity;
 class Scene;
 class Behaviour;
+template <class T>
+constexpr uint32_t behaviourHooks();
+void setBehaviourHooks(Behaviour& b, uint32_t mask);
 
 // Stable small integer per component class (exact type), for per-class lists and fast lookup.
 uint32_t nextComponentTypeId();
@@ -163,6 +166,7 @@ public:
         auto owned = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *owned;
         ref.setTypeId(componentTypeId<T>());
+        if constexpr (std::is_base_of_v<Behaviour, T>) setBehaviourHooks(ref, behaviourHooks<T>());
         attach(std::move(owned));
         return ref;
     }

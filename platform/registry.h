@@ -180,6 +180,17 @@ struct MethodInfo {
     std::function<void(Behaviour&, int)> call;
 };
 
+// What a behaviour's own content rule sees (a list too short, a template of the wrong kind): it
+// runs once the scene or template holding the behaviour is built, and its reports name the file,
+// the entity and the field, like every other content error.
+class CheckReport {
+public:
+    virtual ~CheckReport() = default;
+    virtual void error(std::string_view field, const std::string& message) = 0;
+    // The tag that the root entity of a spawn of `t` gets.
+    virtual std::string tagOf(const Template& t) = 0;
+};
+
 struct StringHash {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
@@ -191,6 +202,7 @@ struct ClassInfo {
     std::function<std::unique_ptr<Behaviour>()> create;
     std::vector<FieldInfo> fields;
     std::unordered_map<std::string, MethodInfo, StringHash, std::equal_to<>> methods;
+    std::function<void(const Behaviour&, CheckReport&)> check;  // optional content rule
 
     const FieldInfo* field(std::string_view n) const;
     const MethodInfo* method(std::string_view n) const;
@@ -232,6 +244,12 @@ public:
         return *this;
     }
 
+    // The class's content rule (see CheckReport).
+    ClassBuilder& check(void (*rule)(const T&, CheckReport&)) {
+        info_.check = [rule](const Behaviour& b, CheckReport& r) { rule(static_cast<const T&>(b), r); };
+        return *this;
+    }
+
 private:
     ClassInfo& info_;
 };
@@ -248,6 +266,7 @@ public:
             auto b = std::make_unique<T>();
             b->setTypeId(raw->typeId);
             b->bindClass(raw);
+            b->setHooks(behaviourHooks<T>());
             return b;
         };
         ClassBuilder<T> builder(*info);
@@ -270,6 +289,9 @@ private:
     c.field(#member, &std::remove_reference_t<decltype(c)>::Class::member)
 #define AUTOGUN_METHOD(member) \
     c.method(#member, &std::remove_reference_t<decltype(c)>::Class::member)
+
+// Inside an AUTOGUN_BEHAVIOUR body: the class's content rule, void rule(const Class&, CheckReport&).
+#define AUTOGUN_CHECK(rule) c.check(rule)
 
 #define AUTOGUN_BEHAVIOUR(Class)                                                             \
     static void autogun_describe_##Class(::platform::ClassBuilder<Class>& c);                \

@@ -24,6 +24,9 @@ Entity* Scene::spawn(const Template& t, glm::vec3 position, glm::quat rotation) 
 
 void Scene::registerBehaviour(Behaviour* b) {
     behaviours_.push_back(b);
+    if (b->has(kHookFrame)) frameList_.push_back(b);
+    if (b->has(kHookPhysicsStep)) physicsList_.push_back(b);
+    if (b->has(kHookLateFrame)) lateList_.push_back(b);
     const uint32_t id = b->typeId();
     if (byClass_.size() <= id) byClass_.resize(id + 1);
     byClass_[id].push_back(b);
@@ -56,7 +59,7 @@ void Scene::runCreates(Entity& root) {
         for (auto* b : e->behaviours()) {
             if (b->removed() || b->createdHookRan) continue;
             b->createdHookRan = true;
-            b->onCreate();
+            if (b->has(kHookCreate)) b->onCreate();
         }
     }
     for (Entity* e : all)
@@ -78,11 +81,11 @@ void Scene::runStarts() {
         }
         if (!b->createdHookRan) {
             b->createdHookRan = true;
-            b->onCreate();
+            if (b->has(kHookCreate)) b->onCreate();
         }
         b->markStarted();
         b->startQueued = false;
-        b->onStart();
+        if (b->has(kHookStart)) b->onStart();
     }
     startQueue_.clear();
 }
@@ -209,14 +212,14 @@ size_t Scene::applyDestructions() {
     destroyQueue_.clear();
     for (Entity* e : queue)
         for (auto* b : e->behaviours())
-            if (!b->removed() && b->started()) b->onDestroy();
+            if (!b->removed() && b->started() && b->has(kHookDestroy)) b->onDestroy();
     // Hooks may have asked for more destructions.
     while (!destroyQueue_.empty()) {
         auto more = std::move(destroyQueue_);
         destroyQueue_.clear();
         for (Entity* e : more)
             for (auto* b : e->behaviours())
-                if (!b->removed() && b->started()) b->onDestroy();
+                if (!b->removed() && b->started() && b->has(kHookDestroy)) b->onDestroy();
         queue.insert(queue.end(), more.begin(), more.end());
     }
     for (Entity* e : queue) freeEntity(e);
@@ -228,7 +231,8 @@ size_t Scene::applyDestructions() {
         for (auto* b : e->behaviours()) b->stopAllSequences();
     }
     auto dying = [](Behaviour* b) { return b->entity().destroying(); };
-    behaviours_.erase(std::remove_if(behaviours_.begin(), behaviours_.end(), dying), behaviours_.end());
+    for (auto* list : {&behaviours_, &frameList_, &physicsList_, &lateList_})
+        list->erase(std::remove_if(list->begin(), list->end(), dying), list->end());
     for (auto& list : byClass_) list.erase(std::remove_if(list.begin(), list.end(), dying), list.end());
     startQueue_.erase(std::remove_if(startQueue_.begin(), startQueue_.end(), dying), startQueue_.end());
     const size_t n = queue.size();

@@ -79,8 +79,13 @@ public:
 
     // Every entity, in enumeration order (including inactive ones).
     const std::vector<std::unique_ptr<Entity>>& entities() const { return entities_; }
-    // Behaviours in enumeration order (the engine walks this list for every hook).
+    // Behaviours in enumeration order.
     const std::vector<Behaviour*>& behaviours() const { return behaviours_; }
+    // The behaviours whose class overrides the frame, physics-step or late-frame hook, in
+    // enumeration order (the engine walks these every frame).
+    const std::vector<Behaviour*>& frameHooks() const { return frameList_; }
+    const std::vector<Behaviour*>& physicsStepHooks() const { return physicsList_; }
+    const std::vector<Behaviour*>& lateFrameHooks() const { return lateList_; }
 
     // --- engine internals ---
     void registerBehaviour(Behaviour* b);
@@ -105,6 +110,9 @@ private:
     int buildIndex_;
     std::vector<std::unique_ptr<Entity>> entities_;
     std::vector<Behaviour*> behaviours_;
+    std::vector<Behaviour*> frameList_;
+    std::vector<Behaviour*> physicsList_;
+    std::vector<Behaviour*> lateList_;
     std::vector<std::vector<Behaviour*>> byClass_;
     std::vector<Behaviour*> startQueue_;
     std::vector<Entity*> destroyQueue_;

@@ -38,6 +38,52 @@ constexpr float kDamageCoolDown = 1.5f;
 constexpr float kStopTimeDelay = 0.2f;
 constexpr float kKnobRange = 2.0f;  // half-width of the square the knob stays in
 constexpr float kRingLag = 1.0f;    // the ring trails the knob by at most this, per axis
+constexpr float kTutorialGunHide = 0.1f;
+constexpr float kPowerUpTime = 5.0f;
+constexpr int kMoveSpeedBonus = 2;
+constexpr float kFireSpeedBonus = 0.2f;
+constexpr float kGunHold = 2.0f;  // a special gun is taken once the hold is strictly longer
+
+// The six special guns, in the order their tags are tested. The gun keeps fireDelay and
+// distance within its own limits afterwards.
+struct SpecialGun {
+    std::string_view tag;
+    platform::EntityRef MovePlayer::*visual;
+    bool white, red, yellow, blue, cyan, seken;
+    int weaponDamage;
+    float fireDelay, bulletForce, distance, realSpeed;
+};
+const SpecialGun kSpecialGuns[] = {
+    {tags::YellowGun, &MovePlayer::yellowGun, false, false, true, false, false, false, 2, 0.4f, 15, 20, 8},
+    {tags::BlueGun, &MovePlayer::blueGun, false, false, false, true, false, false, 4, 0.7f, 20, 20, 11},
+    {tags::RedGun, &MovePlayer::redGun, false, true, false, false, false, false, 1, 0.3f, 2, 80, 12},
+    {tags::CyanGun, &MovePlayer::cyanGun, false, false, false, false, true, false, 3, 0.2f, 30, 12, 8},
+    {tags::SniperGun, &MovePlayer::sniperGun, true, false, false, false, false, false, 10, 4, 25, 65, 7.5f},
+    {tags::SekenGun, &MovePlayer::sekenGun, true, false, false, false, false, true, 4, 0.8f, 15, 55, 9},
+};
+
+int specialGunRow(const Entity& e) {
+    for (int i = 0; i < int(std::size(kSpecialGuns)); ++i)
+        if (e.compareTag(kSpecialGuns[i].tag)) return i;
+    return -1;
+}
+
+// Raising a field by name on whatever behaviour holds it: the only value ever written is a bool,
+// which needs nothing of a scene being built.
+class FlagContext final : public platform::FieldContext {
+public:
+    void error(const std::string& message) override { platform::log::warning("Player1: " + message); }
+    void resolveEntity(const std::string&, Assign) override {}
+    const platform::Template* findTemplate(std::string_view) override { return nullptr; }
+    bool requireFile(const std::string&, const std::string&) override { return false; }
+    std::string contentPath(const std::string& relativePath) override { return relativePath; }
+};
+
+const platform::FieldInfo* requestFlag(const platform::Behaviour& b) {
+    const platform::ClassInfo* info = b.classInfo();
+    const platform::FieldInfo* f = info ? info->field("isActive") : nullptr;
+    return f && f->kind == platform::FieldKind::Bool ? f : nullptr;
+}
 
 void setActive(const EntityRef& e, bool on) {
     if (Entity* p = e.get()) p->setActive(on);
@@ -100,15 +146,25 @@ void MovePlayer::onStart() {
     objPlayerCanAnimator = componentOf<platform::Animator>(objPlayerCan, "objPlayerCan", "animator");
     gameOverPanelAnimator = componentOf<platform::Animator>(gameOverPanel, "gameOverPanel", "animator");
     cameraForShakeAnimator = componentOf<platform::Animator>(cameraForShake, "cameraForShake", "animator");
+    if (!tutorialFinish) invoke("TutorialGunInvoke", kTutorialGunHide);
     atesFace = true;
     setActive(puFireSpeedEff, false);
     item_info = findNamed(names::ItemInfo);
+    item_info_script.reset();
+    if (Entity* e = item_info.get()) {
+        for (platform::Behaviour* b : e->behaviours())
+            if (!b->removed() && requestFlag(*b)) {
+                item_info_script = b;
+                break;
+            }
+    }
     my_findNearChild = findNamed(names::Gun1);
     my_findNearChild_script = componentOf<FindNear>(my_findNearChild, "gun", "FindNear behaviour");
     setActive(panel, false);
     setActive(gameOverPanel, false);
     setActive(puMSplayerEff, false);
     gemCount = platform::settings().getInt(keys::gem, 0);
+    storedGems_ = gemCount;
     weaponDamage = 2;
     rb = entity().get<platform::Body>();
     AddpuMoveSpeed = 0;
@@ -277,6 +333,162 @@ void MovePlayer::Move() {
     if (anim) anim->setBool("Walking", true);
 }
 
+// Gems outlive the scene: whoever changed the count this frame (a pickup, the market), the
+// store has it before the frame ends and is persisted.
+void MovePlayer::onLateFrame() { storeGems(); }
+
+void MovePlayer::storeGems() {
+    if (gemCount == storedGems_) return;
+    platform::settings().setInt(keys::gem, gemCount);
+    storedGems_ = gemCount;
+}
+
+// ---------------------------------------------------------------- pickups, power-ups, guns
+
+void MovePlayer::spawnAt(const platform::TemplateRef& effect, const Entity& at) {
+    if (effect) platform::spawn(*effect.tmpl, at.position(), at.rotation());
+}
+
+// Breaking a prop: the prop's own behaviour still hears this overlap and plays its break.
+static void disableColliders(Entity& e) {
+    for (auto& c : e.components())
+        if (auto* collider = dynamic_cast<platform::Collider*>(c.get())) collider->setEnabled(false);
+}
+
+void MovePlayer::onOverlapBegin(Entity& other) {
+    // Each entry reads the tag afresh.
+    if (other.compareTag(tags::Gem)) {
+        spawnAt(gemEff, other);
+        gemCount = gemCount + 1;
+        storeGems();
+        if (objGemAnimator) objGemAnimator->play("GemCountAnim", 0, 0.15f);
+        SoundControlScript::PlaySound("pickUpGem");
+        platform::destroy(other);
+    }
+    if (other.compareTag(tags::RandomItem)) {
+        SoundControlScript::PlaySound("randomBoxOpen");
+        setActive(showStatsButton, false);
+        if (platform::Behaviour* offer = item_info_script.get()) {
+            FlagContext ctx;
+            requestFlag(*offer)->set(*offer, true, ctx);
+        }
+        setActive(panel, true);
+        startSequence(StopTime());
+        platform::destroy(other);
+    }
+    if (other.compareTag(tags::TeleportMarket)) platform::engine().loadScene(scenes::NewMarket);
+    if (other.compareTag(tags::TeleportLevel)) {
+        if (reklamOynat) ShowInterstitialAd();
+        // A build without that scene shows its notice and the level goes on.
+        platform::engine().loadScene(sceneANumber);
+    }
+    if (other.compareTag(tags::PuMoveSpeed)) {
+        SoundControlScript::PlaySound("powerUp");
+        spawnAt(puMoveSpeedEff, other);
+        AddpuMoveSpeed = AddpuMoveSpeed + kMoveSpeedBonus;
+        invoke("ReverseAddpuMoveSpeed", kPowerUpTime);
+        platform::destroy(other);
+    }
+    if (other.compareTag(tags::PuFireSpeed)) {
+        SoundControlScript::PlaySound("powerUp");
+        spawnAt(puFSplayerEff, other);
+        setActive(puFireSpeedEff, true);
+        if (FindNear* gun = my_findNearChild_script.get()) gun->PowerUpFireSpeed = gun->PowerUpFireSpeed + kFireSpeedBonus;
+        invoke("ReverseAddpuFireSpeed", kPowerUpTime);
+        platform::destroy(other);
+    }
+    if (other.compareTag(tags::PuDamageUp)) {
+        SoundControlScript::PlaySound("powerUp");
+        weaponDamage = weaponDamage + 1;  // until the scene ends
+        platform::destroy(other);
+    }
+    if (other.compareTag(tags::Bush1)) {
+        disableColliders(other);
+        SoundControlScript::PlaySound("blowPowerUp");
+        spawnAt(leaf1Eff, other);
+        platform::destroy(other);
+    }
+    if (other.compareTag(tags::CardBox)) {
+        disableColliders(other);
+        SoundControlScript::PlaySound("blowPowerUp");
+        platform::destroy(other, 0.25f);
+    }
+    if (other.compareTag(tags::WoodBox)) {
+        disableColliders(other);
+        platform::destroy(other, 0.3f);
+        SoundControlScript::PlaySound("blowPowerUp");
+    }
+    if (other.compareTag(tags::BeachBall)) {
+        disableColliders(other);
+        SoundControlScript::PlaySound("blowPowerUp");
+        platform::destroy(other, 0.25f);
+    }
+    if (other.compareTag(tags::TutGunObj)) {
+        spawnAt(rainbowEff, other);
+        setActive(tutorialGun, true);
+        platform::destroy(other);
+    }
+}
+
+void MovePlayer::onOverlapContinue(Entity& other) {
+    const int row = specialGunRow(other);
+    if (row < 0) return;
+    TakeGun();
+    // Not reset here: a second gun overlapped before this overlap ends is taken at once.
+    if (takeGun > kGunHold) takeSpecialGun(row, other);
+}
+
+void MovePlayer::takeSpecialGun(int row, Entity& pickup) {
+    const SpecialGun& g = kSpecialGuns[row];
+    for (const SpecialGun& each : kSpecialGuns) setActive(this->*each.visual, &each == &g);
+    setActive(defDip, false);
+    setActive(defBody, false);
+    setActive(defMuzzle, false);
+    if (FindNear* gun = my_findNear_script.get()) {
+        gun->white = g.white;
+        gun->red = g.red;
+        gun->yellow = g.yellow;
+        gun->blue = g.blue;
+        gun->magenta = false;
+        gun->cyan = g.cyan;
+        gun->IsSekenBullet = g.seken;
+        gun->fireDelay = g.fireDelay;
+        gun->bulletForce = g.bulletForce;
+        gun->distance = g.distance;
+    }
+    weaponDamage = g.weaponDamage;
+    realSpeed = g.realSpeed;
+    SoundControlScript::PlaySound("randomBoxOpen");
+    spawnAt(rainbowEff, pickup);
+    platform::destroy(pickup);
+}
+
+void MovePlayer::onOverlapEnd(Entity& other) {
+    if (specialGunRow(other) < 0) return;
+    takeGun = 0.0f;
+    setActive(takeGunIcon, false);
+}
+
+void MovePlayer::TakeGun() {
+    setActive(takeGunIcon, true);
+    takeGun = takeGun + platform::deltaTime();  // the physics step's, from the overlap hook
+}
+
+void MovePlayer::DontTakeGun() {}
+
+// Each reversal takes off exactly what its own pickup gave.
+void MovePlayer::ReverseAddpuMoveSpeed() { AddpuMoveSpeed = AddpuMoveSpeed - kMoveSpeedBonus; }
+
+void MovePlayer::ReverseAddpuFireSpeed() {
+    if (FindNear* gun = my_findNearChild_script.get()) gun->PowerUpFireSpeed = gun->PowerUpFireSpeed - kFireSpeedBonus;
+}
+
+void MovePlayer::TutorialGunInvoke() { setActive(tutorialGun, false); }
+
+void MovePlayer::GoTosSkin() {
+    if (anim) anim->setOverride(TosSkin.get());
+}
+
 // ---------------------------------------------------------------- damage, death and restart
 
 void MovePlayer::hurt(const Entity& other, bool withSound) {
@@ -327,7 +539,7 @@ void MovePlayer::ShowRewardedVideo() {
         if (reklamButton) reklamButton->interactable = true;
         platform::ads::show(rewardedName);
     } else {
-        // Stays disabled for the rest of the scene: nothing enables it again.
+        // Until the ad service reports the video ready (onAdReady).
         if (reklamButton) reklamButton->interactable = false;
     }
 }
@@ -339,8 +551,11 @@ void MovePlayer::ShowInterstitialAd() {
         platform::log::info("Interstitial ad not ready at the moment! Please try again later!");
 }
 
-// A ready heal video does not re-enable the button that a press without a video disabled.
-void MovePlayer::onAdReady(std::string_view) {}
+// A press while no video was ready disabled the heal button; the video coming ready makes it
+// usable again, or a dead player could never revive in this scene.
+void MovePlayer::onAdReady(std::string_view placement) {
+    if (placement == rewardedName && reklamButton) reklamButton->interactable = true;
+}
 
 void MovePlayer::onAdStarted(std::string_view) {}
 
@@ -441,6 +656,7 @@ AUTOGUN_BEHAVIOUR(MovePlayer) {
     AUTOGUN_FIELD(showStatsPanel);
     AUTOGUN_FIELD(showStatsButton);
     AUTOGUN_FIELD(item_info);
+    AUTOGUN_FIELD(item_info_script);
     AUTOGUN_FIELD(currentTextDipcik1);
     AUTOGUN_FIELD(currentTextDipcik2);
     AUTOGUN_FIELD(currentTextGunBody1);
@@ -456,6 +672,12 @@ AUTOGUN_BEHAVIOUR(MovePlayer) {
     AUTOGUN_METHOD(sesPlayCoolDown);
     AUTOGUN_METHOD(StopTime);
     AUTOGUN_METHOD(RestartButton);
+    AUTOGUN_METHOD(ReverseAddpuMoveSpeed);
+    AUTOGUN_METHOD(ReverseAddpuFireSpeed);
+    AUTOGUN_METHOD(TutorialGunInvoke);
+    AUTOGUN_METHOD(GoTosSkin);
+    AUTOGUN_METHOD(TakeGun);
+    AUTOGUN_METHOD(DontTakeGun);
     AUTOGUN_METHOD(ShowRewardedVideo);
     AUTOGUN_METHOD(ShowInterstitialAd);
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The player: hearts, the floating touch joystick, facing, damage, death and restart, and the
-// rewarded heal. The hub that the gun, the enemies and the gun-part system read and write.
+// The player: hearts, the floating touch joystick, facing, damage, death and restart, pickups,
+// power-ups and special guns, portals, and the rewarded heal. The hub that the gun, the enemies
+// and the gun-part system read and write.
 #include <string>
 
 #include <glm/glm.hpp>
@@ -102,6 +103,9 @@ public:
     platform::EntityRef showStatsPanel;
     platform::EntityRef showStatsButton;
     platform::EntityRef item_info;
+    // The gun-part offer on "ItemInfo": the behaviour there whose class has the request flag
+    // "isActive".
+    platform::Ref<platform::Behaviour> item_info_script;
     platform::Ref<platform::UIText> currentTextDipcik1;
     platform::Ref<platform::UIText> currentTextDipcik2;
     platform::Ref<platform::UIText> currentTextGunBody1;
@@ -116,8 +120,12 @@ public:
     // Hooks.
     void onStart() override;
     void onFrame() override;
+    void onLateFrame() override;
     void onContactBegin(const platform::Contact& contact) override;
     void onContactContinue(const platform::Contact& contact) override;
+    void onOverlapBegin(platform::Entity& other) override;
+    void onOverlapContinue(platform::Entity& other) override;
+    void onOverlapEnd(platform::Entity& other) override;
     void onDestroy() override;
 
     // The joystick, while a touch moves or rests.
@@ -128,6 +136,14 @@ public:
     void sesPlayCoolDown();
     platform::Sequence StopTime();
     void RestartButton();
+
+    // Pickups, power-ups and gun switching.
+    void ReverseAddpuMoveSpeed();
+    void ReverseAddpuFireSpeed();
+    void TutorialGunInvoke();
+    void GoTosSkin();
+    void TakeGun();
+    void DontTakeGun();
 
     // The rewarded heal and the interstitial.
     void ShowRewardedVideo();
@@ -143,8 +159,12 @@ public:
 private:
     void hurt(const platform::Entity& other, bool withSound);
     void turn();
+    void spawnAt(const platform::TemplateRef& effect, const platform::Entity& at);
+    void takeSpecialGun(int row, platform::Entity& pickup);
+    void storeGems();
 
     int stopTimePending_ = 0;
+    int storedGems_ = 0;  // the "gem" value last written or read
 };
 
 }  // namespace game

@@ -30,6 +30,14 @@ std::unique_ptr<SdlDevice> SdlDevice::open(const DeviceOptions& options, std::st
         }
         d->ownsSdl_ = true;
     }
+    // Without a display SDL falls back to a driver that draws nowhere; unless the user asked
+    // for one, that is a mistake to report rather than an invisible game to run.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && !SDL_getenv("SDL_VIDEODRIVER") &&
+        (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
+        error = "no display: set DISPLAY, or use autogun sim";
+        return nullptr;
+    }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     d->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -77,6 +85,13 @@ glm::vec4 SdlDevice::safeInsets(glm::ivec2 screen) const {
 #else
     return glm::vec4(0.0f);  // a desktop window has no cut-out
 #endif
+}
+
+int SdlDevice::refreshRate() const {
+    SDL_DisplayMode mode;
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+    return mode.refresh_rate;
 }
 
 glm::ivec2 SdlDevice::screenSize() const {

@@ -40,6 +40,8 @@ public:
     bool fullscreen() const;
     // Present waits for the display (vsync); otherwise the caller paces frames.
     bool vsync() const { return vsync_; }
+    // The refresh rate of the window's display in Hz (0 when SDL does not know it).
+    int refreshRate() const;
     bool software() const { return software_; }
     // The window is in the background (focus lost, minimised, app in the background).
     bool inBackground() const { return background_; }

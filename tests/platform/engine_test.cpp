@@ -365,3 +365,52 @@ TEST(ContentCheck, EveryErrorClassIsReportedWithFileEntityAndField) {
     EXPECT_NE(t->lastLoadError().find("Missing"), std::string::npos);
     EXPECT_FALSE(t->loadSceneNow(99));
 }
+
+namespace {
+// Hook dispatch goes only to classes that override a hook: through a base class, a private
+// override and an unregistered class included.
+struct FrameCounter : Behaviour {
+    int frames = 0;
+    void onFrame() override { ++frames; }
+};
+struct DerivedCounter : FrameCounter {
+    int lates = 0;
+    void onLateFrame() override { ++lates; }
+};
+class PrivateCounter : public Behaviour {
+public:
+    int steps = 0;
+
+private:
+    void onPhysicsStep() override { ++steps; }
+};
+struct Silent : Behaviour {};
+}  // namespace
+
+TEST(HookDispatch, OnlyOverriddenHooksAreListedAndEachStillRuns) {
+    static_assert(behaviourHooks<Silent>() == 0);
+    static_assert(behaviourHooks<FrameCounter>() == kHookFrame);
+    static_assert(behaviourHooks<DerivedCounter>() == (kHookFrame | kHookLateFrame));
+    static_assert((behaviourHooks<PrivateCounter>() & kHookPhysicsStep) != 0);
+    static_assert((behaviourHooks<Probe>() & kHookDestroy) != 0);
+    TestEngine t;
+    Entity& e = t.scene().create("hooks");
+    auto& a = e.add<FrameCounter>();
+    auto& b = e.add<DerivedCounter>();
+    auto& c = e.add<PrivateCounter>();
+    e.add<Silent>();
+    t.scene().runCreates(e);
+    t.frames(3);
+    EXPECT_EQ(a.frames, 3);
+    EXPECT_EQ(b.frames, 3);
+    EXPECT_EQ(b.lates, 3);
+    EXPECT_GE(c.steps, 2);
+    EXPECT_EQ(t.scene().frameHooks().size(), 2u);
+    EXPECT_EQ(t.scene().lateFrameHooks().size(), 1u);
+    EXPECT_EQ(t.scene().physicsStepHooks().size(), 1u);
+    EXPECT_EQ(t.scene().behaviours().size(), 4u);
+    destroy(e);
+    t.frames(1);
+    EXPECT_TRUE(t.scene().frameHooks().empty());
+    EXPECT_TRUE(t.scene().behaviours().empty());
+}

@@ -1,0 +1,49 @@
+#include "game/enemies/EnemyTurretGun.h"
+
+#include "game/common/names.h"
+#include "game/enemies/turret_shot.h"
+#include "platform/time.h"
+
+namespace game {
+
+void EnemyTurretGun::onStart() { canShoot = false; }
+
+void EnemyTurretGun::onFrame() {
+    platform::Entity& turret = entity();
+    // It follows the player even out of range, so it is already aimed when the player steps in.
+    if (findPlayer) turret.setRight(findPlayer->position() - turret.position());
+    // Away, the timer holds what it has: a player who comes back is fired on when the rest runs out.
+    if (!canShoot) return;
+    fireElapsedTime += platform::deltaTime();
+    if (fireElapsedTime >= realFireDelay) {
+        fireElapsedTime = 0.0f;
+        Shoot();
+    }
+}
+
+void EnemyTurretGun::Shoot() {
+    // No sound of its own: the fixed turrets are the ones heard.
+    fireTurretBullet(bulletPolice, entity(), enemyCopFirePoint, entity().right(), bulletPoliceForce,
+                     kAimingTurretBulletLife, false);
+}
+
+void EnemyTurretGun::onOverlapBegin(platform::Entity& other) {
+    if (other.compareTag(tags::Player)) canShoot = true;
+}
+
+void EnemyTurretGun::onOverlapEnd(platform::Entity& other) {
+    if (other.compareTag(tags::Player)) canShoot = false;
+}
+
+AUTOGUN_BEHAVIOUR(EnemyTurretGun) {
+    AUTOGUN_FIELD(findPlayer);
+    AUTOGUN_FIELD(bulletPolice);
+    AUTOGUN_FIELD(bulletPoliceForce);
+    AUTOGUN_FIELD(fireElapsedTime);
+    AUTOGUN_FIELD(realFireDelay);
+    AUTOGUN_FIELD(canShoot);
+    AUTOGUN_FIELD(enemyCopFirePoint);
+    AUTOGUN_METHOD(Shoot);
+}
+
+}  // namespace game

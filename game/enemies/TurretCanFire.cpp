@@ -1,0 +1,17 @@
+#include "game/enemies/TurretCanFire.h"
+
+#include "game/common/names.h"
+
+namespace game {
+
+void TurretCanFire::onOverlapBegin(platform::Entity& other) {
+    if (other.compareTag(tags::Player)) canShoot = true;
+}
+
+void TurretCanFire::onOverlapEnd(platform::Entity& other) {
+    if (other.compareTag(tags::Player)) canShoot = false;
+}
+
+AUTOGUN_BEHAVIOUR(TurretCanFire) { AUTOGUN_FIELD(canShoot); }
+
+}  // namespace game

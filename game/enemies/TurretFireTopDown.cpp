@@ -1,0 +1,37 @@
+#include "game/enemies/TurretFireTopDown.h"
+
+#include "game/enemies/turret_shot.h"
+#include "platform/time.h"
+
+namespace game {
+
+void TurretFireTopDown::onStart() { anim = entity().get<platform::Animator>(); }
+
+void TurretFireTopDown::onFrame() {
+    // Away, the timer holds what it has: a player who comes back is fired on when the rest runs out.
+    const TurretCanFire* sensor = myTCFScript.get();
+    if (!sensor || !sensor->canShoot) return;
+    fireElapsedTime += platform::deltaTime();
+    if (fireElapsedTime >= realFireDelay) {
+        fireElapsedTime = 0.0f;
+        if (anim) anim->play("turretTopDown", 0, 0.15f);
+        Shoot();
+    }
+}
+
+void TurretFireTopDown::Shoot() {
+    fireTurretBullet(bulletPolice, entity(), turretFirePoint, entity().up(), bulletPoliceForce, kFixedTurretBulletLife, true);
+}
+
+AUTOGUN_BEHAVIOUR(TurretFireTopDown) {
+    AUTOGUN_FIELD(bulletPolice);
+    AUTOGUN_FIELD(bulletPoliceForce);
+    AUTOGUN_FIELD(fireElapsedTime);
+    AUTOGUN_FIELD(realFireDelay);
+    AUTOGUN_FIELD(turretFirePoint);
+    AUTOGUN_FIELD(myTCFScript);
+    AUTOGUN_FIELD(anim);
+    AUTOGUN_METHOD(Shoot);
+}
+
+}  // namespace game

@@ -1,0 +1,17 @@
+#pragma once
+// A gem that just appeared cannot be touched, and so not collected, for its first second.
+#include "platform/behaviour.h"
+#include "platform/physics.h"
+#include "platform/registry.h"
+
+namespace game {
+
+class GemCollider : public platform::Behaviour {
+public:
+    platform::Ref<platform::Collider> m_Collider;
+
+    void onStart() override;
+    void ActiveGemCollider();
+};
+
+}  // namespace game

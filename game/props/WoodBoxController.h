@@ -1,0 +1,23 @@
+#pragma once
+// A wood box: cracks when the player walks into it, then splinters into its effect and drop.
+#include "platform/animation.h"
+#include "platform/behaviour.h"
+#include "platform/registry.h"
+
+namespace game {
+
+class WoodBoxController : public platform::Behaviour {
+public:
+    platform::TemplateRef randomItem;
+    platform::TemplateRef randomItem2;
+    platform::TemplateRef woodBoxEff;
+    int randomItemNumber = 0;  // 0: first drop, 2: second drop, 1: nothing (or already dropped)
+    platform::Ref<platform::Animator> anim;
+
+    void onStart() override;
+    void onOverlapBegin(platform::Entity& other) override;
+    // The break's effects and the drop, a moment into the break animation.
+    void InstantiateEffect();
+};
+
+}  // namespace game

@@ -1,0 +1,256 @@
+// Random drops (the enemy death effect and the drop entity), fresh gems, and the four breakable
+// props, on the headless engine with real overlaps.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/props/BeachBallController.h"
+#include "game/props/BushDestroy.h"
+#include "game/props/CardBoxController.h"
+#include "game/props/EnemyDeadEffDestroy.h"
+#include "game/props/RandomItemSpawnScript.h"
+#include "game/props/WoodBoxController.h"
+#include "platform/audio.h"
+#include "platform/content.h"
+#include "platform/engine.h"
+#include "platform/physics.h"
+#include "player_support.h"
+
+using namespace platform;
+using player_fixture::Level;
+
+namespace {
+
+struct World : Level {
+    explicit World(const std::string& scene = "Props") : Level(scene) { frames(1); }
+    Entity* spawn(const std::string& tmpl, glm::vec3 at) {
+        const Template* t = this->t->content().findTemplate(tmpl);
+        EXPECT_NE(t, nullptr) << tmpl;
+        return platform::spawn(*t, at, glm::quat(1, 0, 0, 0));
+    }
+    // Live entities of that name, with their positions.
+    std::vector<glm::vec3> all(const std::string& name) {
+        std::vector<glm::vec3> out;
+        for (const auto& e : t.scene().entities())
+            if (e->name() == name && !e->destroying()) out.push_back(e->position());
+        return out;
+    }
+    bool exists(const std::string& name) { return t.scene().findPathAny(name) != nullptr; }
+    void steps(int n) { t.frames(n, Time::kPhysicsStep); }
+    void bring(const std::string& what, const std::string& onto = "Player1") {
+        entity(what).setPosition(entity(onto).position());
+    }
+};
+
+// What each roll drops, and after how long.
+struct Expect {
+    std::string pickup;  // "" for nothing
+    float delay;
+};
+
+Expect enemyDrop(int r) {
+    if (r < 3) return {"DropPuFire", 0.1f};
+    if (r < 5) return {"DropPuMove", 0.6f};
+    if (r < 17) return {"DropGun" + std::to_string((r - 5) / 2 + 1), 0.6f};
+    return {"", 0};
+}
+Expect boxDrop(int r) {
+    if (r < 2) return {"DropPuFire", 0.1f};
+    if (r < 4) return {"DropPuMove", 0.6f};
+    return {"DropGun" + std::to_string(std::min((r - 4) / 2 + 1, 6)), 0.6f};
+}
+
+// Many drop entities in a row: each roll must give its table's pickup, at its delay, where the
+// entity stands when the spawn runs; every row of the table must come up.
+template <class Drop>
+void checkTable(const char* tmpl, int rolls, Expect (*table)(int), size_t rows) {
+    World w;
+    const int n = 300;
+    std::vector<EntityRef> drops;
+    for (int i = 0; i < n; ++i) drops.emplace_back(w.spawn(tmpl, {i * 2.0f, 100, 0}));
+    w.steps(1);  // start: roll and schedule
+    std::map<std::string, int> seen;
+    std::vector<Expect> want(n);
+    for (int i = 0; i < n; ++i) {
+        Drop* d = drops[i]->get<Drop>();
+        ASSERT_GE(d->randomItemNumber, 0);
+        ASSERT_LT(d->randomItemNumber, rolls);
+        want[i] = table(d->randomItemNumber);
+        ++seen[want[i].pickup];
+        drops[i]->setPosition({i * 2.0f, 200, 0});  // the spawn goes where the entity is then
+    }
+    EXPECT_EQ(seen.size(), rows) << "every row of the table came up";
+    auto spawned = [&] {
+        std::map<std::string, std::set<int>> out;
+        for (const auto& [name, count] : seen) {
+            if (name.empty()) continue;
+            for (glm::vec3 p : w.all(name)) {
+                EXPECT_FLOAT_EQ(p.y, 200.0f) << name;
+                out[name].insert(int(p.x / 2.0f + 0.5f));
+            }
+        }
+        return out;
+    };
+    auto check = [&](float seconds) {
+        auto got = spawned();
+        for (int i = 0; i < n; ++i) {
+            const bool due = !want[i].pickup.empty() && want[i].delay <= seconds;
+            EXPECT_EQ(got[want[i].pickup].count(i) == 1, due)
+                << "drop " << i << " roll " << drops[i]->get<Drop>()->randomItemNumber << " at " << seconds;
+        }
+        size_t total = 0;
+        for (auto& [name, at] : got) total += at.size();
+        return total;
+    };
+    w.steps(4);
+    EXPECT_EQ(check(0.05f), 0u) << "nothing before 0.1 s";
+    w.steps(3);
+    check(0.1f);
+    w.steps(20);
+    check(0.5f);
+    w.steps(8);
+    const size_t dropped = check(0.6f);
+    EXPECT_EQ(dropped, size_t(n - seen[""]));
+    EXPECT_TRUE(drops[0]);
+    w.steps(25);
+    for (auto& d : drops) EXPECT_FALSE(d) << "gone after its lifetime, drop or not";
+    w.steps(50);
+    EXPECT_EQ(check(2.0f), dropped) << "each rolls once";
+}
+
+TEST(RandomDrops, EnemyDeathEffectTable) {
+    checkTable<game::EnemyDeadEffDestroy>("DeadEff", 55, enemyDrop, 9);
+}
+
+TEST(RandomDrops, DropEntityTableAlwaysDrops) {
+    checkTable<game::RandomItemSpawnScript>("DropBox", 15, boxDrop, 8);
+}
+
+TEST(RandomDrops, ALifetimeShorterThanTheDelayLosesTheDrop) {
+    World w;
+    std::vector<EntityRef> drops;
+    for (int i = 0; i < 60; ++i) {
+        Entity* e = w.spawn("DropBox", {i * 2.0f, 100, 0});
+        e->get<game::RandomItemSpawnScript>()->destroyTime = 0.3f;
+        drops.emplace_back(e);
+    }
+    w.steps(1);
+    int fire = 0;
+    for (auto& d : drops) fire += d->get<game::RandomItemSpawnScript>()->randomItemNumber < 2;
+    w.steps(60);
+    EXPECT_EQ(int(w.all("DropPuFire").size()), fire) << "0.1 s comes before the end";
+    EXPECT_TRUE(w.all("DropPuMove").empty());
+    for (int g = 1; g <= 6; ++g) EXPECT_TRUE(w.all("DropGun" + std::to_string(g)).empty());
+}
+
+TEST(Gems, AFreshGemCannotBeCollectedInItsFirstSecond) {
+    World w;
+    w.spawn("FreshGem", w.entity("Player1").position());
+    const int frames = w.until([&] { return w.player().gemCount == 1; }, 2.0f);
+    ASSERT_GT(frames, 0);
+    EXPECT_GE(frames / 60.0, 1.0) << "not in its first second";
+    EXPECT_LE(frames / 60.0, 1.1) << "collected once its collider is back";
+    EXPECT_FALSE(w.exists("FreshGem"));
+}
+
+// The drop each prop decided at start, set by hand so that every case is seen.
+struct PropCase {
+    const char* prop;
+    float effectsAt;  // 0: in the touch itself
+    std::vector<const char*> effects;
+    const char* anim;
+};
+const PropCase kProps[] = {
+    {"Bush", 0, {}, nullptr},
+    {"CardBox", 0.19f, {"BreakFx1", "BreakFx2"}, "cardBoxAnim"},
+    {"WoodBox", 0.25f, {"BreakFx1"}, "WoodBoxAnim"},
+    {"BeachBall", 0.25f, {"BreakFx1", "BreakFx2", "BreakFx3", "BreakFx4"}, "beachBallAnim"},
+};
+
+int& rollOf(Entity& e) {
+    if (auto* b = e.get<game::BushDestroy>()) return b->randomItemNumber;
+    if (auto* b = e.get<game::CardBoxController>()) return b->randomItemNumber;
+    if (auto* b = e.get<game::WoodBoxController>()) return b->randomItemNumber;
+    return e.get<game::BeachBallController>()->randomItemNumber;
+}
+
+TEST(Props, BreakWithAnimationEffectsAndTheirDrop) {
+    for (const PropCase& c : kProps) {
+        for (int roll : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(c.prop) + " roll " + std::to_string(roll));
+            World w;
+            Entity& prop = w.entity(c.prop);
+            int& r = rollOf(prop);
+            EXPECT_GE(r, 0);
+            EXPECT_LE(r, 2);
+            r = roll;
+            const glm::vec3 at = w.entity("Player1").position();
+            w.bring(c.prop);
+            w.steps(1);  // the touch
+            if (c.anim) {
+                EXPECT_EQ(prop.get<Animator>()->currentState(0), c.anim);
+            }
+            const int due = int(c.effectsAt / Time::kPhysicsStep + 0.5f);
+            if (due > 1) {
+                w.steps(due - 2);
+                for (const char* fx : c.effects) EXPECT_TRUE(w.all(fx).empty()) << fx << " too early";
+                EXPECT_TRUE(w.all("DropA").empty() && w.all("DropB").empty());
+                w.steps(3);
+            }
+            for (const char* fx : c.effects) {
+                ASSERT_EQ(w.all(fx).size(), 1u) << fx;
+                EXPECT_TRUE(samePosition(w.all(fx)[0], at));
+            }
+            EXPECT_EQ(w.all("DropA").size(), roll == 0 ? 1u : 0u);
+            EXPECT_EQ(w.all("DropB").size(), roll == 2 ? 1u : 0u);
+            EXPECT_EQ(r, 1) << "reads as nothing once dropped";
+            w.steps(10);
+            EXPECT_FALSE(w.exists(c.prop)) << "the player's handling removed it";
+        }
+    }
+}
+
+TEST(Props, BreakOnceWhateverTouchesThemAgain) {
+    World w;
+    // Not the player: nothing happens.
+    w.bring("CardBox", "Walker");
+    w.steps(20);
+    EXPECT_TRUE(w.exists("CardBox"));
+    EXPECT_EQ(w.entity("CardBox").get<Animator>()->currentState(0), "idle");
+    EXPECT_TRUE(w.all("BreakFx1").empty());
+
+    // The player's touch disables the collider: walking off and on again breaks nothing more.
+    rollOf(w.entity("WoodBox")) = 0;
+    w.bring("WoodBox");
+    w.steps(2);
+    const glm::vec3 home = w.entity("Player1").position();
+    w.entity("Player1").setPosition(home + glm::vec3(3, 0, 0));
+    w.steps(2);
+    w.entity("Player1").setPosition(home);
+    w.steps(2);
+    w.entity("Player1").setPosition(home + glm::vec3(3, 0, 0));
+    w.steps(2);
+    w.entity("Player1").setPosition(home);
+    w.steps(20);
+    EXPECT_EQ(w.all("BreakFx1").size(), 1u);
+    EXPECT_EQ(w.all("DropA").size(), 1u);
+    int blows = 0;
+    for (const auto& p : audio::recorded()) blows += p.clip == "blowPowerUp";
+    EXPECT_EQ(blows, 1);
+
+    // A prop whose collider stayed on (touched again before it is gone): the break plays again
+    // and the effects come again, the drop does not.
+    World v;
+    Entity& ball = v.entity("BeachBall");
+    auto& b = *ball.get<game::BeachBallController>();
+    b.randomItemNumber = 2;
+    b.InstantiateEffect();
+    b.InstantiateEffect();
+    EXPECT_EQ(v.all("BreakFx4").size(), 2u);
+    EXPECT_EQ(v.all("DropB").size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,462 @@
+// Gunners, turrets, saws, ambushes, the door gate and the survival spawner, through the engine
+// with real physics on the enemies fixture (tests/fixtures/game_enemies).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/enemies/EnemyTurretGun.h"
+#include "game/enemies/OpenDoor.h"
+#include "game/enemies/PoliceGun.h"
+#include "game/enemies/Spawn.h"
+#include "game/enemies/TurretFire.h"
+#include "game/enemies/TurretFireTopDown.h"
+#include "game/enemies/cSawMove.h"
+#include "platform/animation.h"
+#include "platform/audio.h"
+#include "platform/content.h"
+#include "platform/physics.h"
+#include "platform/registry.h"
+#include "platform/scene.h"
+#include "platform/ui.h"
+#include "support.h"
+
+using namespace platform;
+
+namespace {
+
+// A turret's fire timer, whatever its kind.
+float timer(Entity& turret) {
+    for (Behaviour* b : turret.behaviours())
+        if (const FieldInfo* f = b->classInfo()->field("fireElapsedTime")) return f->get(*b).get<float>();
+    ADD_FAILURE() << turret.name() << " has no fire timer";
+    return -1.0f;
+}
+
+struct World {
+    testing_support::TestEngine t{testing_support::fixture("game_enemies")};
+
+    explicit World(std::string_view scene) {
+        const bool loaded = t->loadSceneNow(scene);
+        EXPECT_TRUE(loaded) << t->lastLoadError();
+        audio::clearRecorded();
+    }
+    Entity& at(std::string_view path) {
+        Entity* e = t.scene().findPathAny(path);
+        EXPECT_NE(e, nullptr) << path;
+        return *e;
+    }
+    void frames(int n, float dt = 0.02f) { t.frames(n, dt); }
+    // Runs 0.02 s frames until `seconds` of game clock have passed since `from`.
+    void runTo(double from, double seconds) {
+        while (t->time().clock < from + seconds - 1e-6) t.frames(1, 0.02f);
+    }
+    double clock() { return t->time().clock; }
+    size_t count(std::string_view tag) { return t.scene().countWithTag(tag); }
+    int played(std::string_view clip) {
+        int n = 0;
+        for (const auto& p : audio::recorded()) n += p.clip == clip;
+        return n;
+    }
+    void moveTo(std::string_view path, glm::vec2 p) { at(path).setPosition({p.x, p.y, 0.0f}); }
+};
+
+// ---------------------------------------------------------------- police gunner
+
+TEST(PoliceGunner, FireCycleHaltsBlinksShootsOnceAndWalksOn) {
+    struct Case {
+        const char* name;
+        glm::vec2 player;     // where the player stands
+        bool chasing;         // the body has seen the player
+        bool leaveAfterStart; // the player steps out once the cycle has begun
+        bool fires;
+    } cases[] = {
+        {"inside and chasing", {3, 0}, true, false, true},
+        {"leaves after the cycle starts", {3, 0}, true, true, true},
+        {"inside but never seen", {3, 0}, false, false, false},
+        {"seen but outside the area", {9, 0}, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w("Gunner");
+        w.moveTo("Player1", c.player);
+        w.frames(1);
+        auto& gun = *w.at("Gunner/gun").get<game::PoliceGun>();
+        auto& body = *w.at("Gunner").get<game::Enemy>();
+        Entity& warning = w.at("Gunner/gun/warning");
+        EXPECT_TRUE(body.doRandomWalk) << "the gun sets the body wandering at start";
+        body.doRandomWalk = !c.chasing;
+        const double start = w.clock();
+
+        // Charging: 2 s of the player inside while the body chases.
+        w.runTo(start, 1.9);
+        EXPECT_EQ(body.speed, 0.0f);
+        EXPECT_FALSE(warning.activeSelf());
+        if (!c.fires) {
+            w.runTo(start, 6.0);
+            EXPECT_EQ(w.played("robotFire"), 0);
+            EXPECT_EQ(w.count("enemyCopBullet"), 0u);
+            EXPECT_FALSE(warning.activeSelf());
+            EXPECT_EQ(gun.fireElapsedTime, 0.0f) << "the timer stands still";
+            // The gun keeps pointing at the player all the same.
+            const glm::vec3 toPlayer = glm::normalize(w.at("Player1").position() - w.at("Gunner/gun").position());
+            EXPECT_GT(glm::dot(w.at("Gunner/gun").right(), toPlayer), 0.999f);
+            continue;
+        }
+        body.speed = 0.7f;  // the cycle halts whatever speed it finds
+        double cycle = 0.0;
+        while (w.clock() < start + 2.2 && cycle == 0.0) {
+            w.frames(1);
+            if (body.speed == 0.0f) cycle = w.clock();
+        }
+        ASSERT_NE(cycle, 0.0) << "no cycle started";
+        EXPECT_NEAR(cycle - start, 2.0, 0.021);
+        EXPECT_EQ(gun.fireElapsedTime, 0.0f);
+        if (c.leaveAfterStart) w.moveTo("Player1", {9, 0});
+
+        struct Probe {
+            double at;
+            bool warning;
+            size_t shots;
+            float speed;
+        } probes[] = {{0.1, true, 0, 0.0f},  {0.3, false, 0, 0.0f}, {0.5, true, 0, 0.0f},
+                      {0.65, false, 0, 0.0f}, {0.75, false, 1, 0.0f}, {0.95, false, 1, 0.0f},
+                      {1.05, false, 1, 1.5f}};
+        for (const Probe& p : probes) {
+            w.runTo(cycle, p.at);
+            SCOPED_TRACE(testing::Message() << "at cycle + " << p.at);
+            EXPECT_EQ(warning.activeSelf(), p.warning);
+            EXPECT_EQ(size_t(w.played("robotFire")), p.shots);
+            EXPECT_EQ(body.speed, p.speed);
+        }
+        // One bullet, flying at where the player stood when it was fired.
+        std::vector<Entity*> bullets = w.t.scene().findAllWithTag("enemyCopBullet");
+        ASSERT_EQ(bullets.size(), 1u);
+        const glm::vec2 v = bullets[0]->get<Body>()->velocity();
+        ASSERT_GT(glm::length(v), 0.0f);
+        const glm::vec3 aim = w.at("Player1").position() - w.at("Gunner/gun").position();
+        EXPECT_GT(glm::dot(glm::normalize(v), glm::normalize(glm::vec2(aim))), 0.99f);
+        EXPECT_EQ(w.played("robotFire"), 1);
+    }
+}
+
+// ---------------------------------------------------------------- turrets
+
+TEST(Turrets, EachKindFiresOnlyWhileThePlayerIsInsideAtItsCadence) {
+    struct Case {
+        const char* turret;
+        glm::vec2 inside;
+        glm::vec2 direction;  // of the shot
+        const char* animation;
+        bool sound;
+    } cases[] = {
+        {"Aim", {0, 2}, {0, 1}, nullptr, false},
+        {"Fixed", {30, -2}, {0, 1}, "turret1", true},
+        {"TopDown", {60, -2}, {0, -1}, "turretTopDown", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.turret);
+        World w("Turrets");
+        w.frames(50);  // the player is far away: nothing fires
+        EXPECT_EQ(w.count("enemyCopBullet"), 0u);
+
+        w.moveTo("Player1", c.inside);
+        w.frames(1);
+        const double entered = w.clock();
+        // One shot per 0.5 s of presence: the first when the first 0.5 s are full.
+        w.runTo(entered, 0.4);
+        EXPECT_EQ(w.count("enemyCopBullet"), 0u);
+        w.runTo(entered, 0.56);
+        ASSERT_EQ(w.count("enemyCopBullet"), 1u);
+        if (c.animation) {
+            EXPECT_EQ(w.at(c.turret).get<Animator>()->currentState(0), c.animation);
+        }
+        EXPECT_EQ(w.played("robotFire"), c.sound ? 1 : 0);
+        Entity& bullet = *w.t.scene().findWithTag("enemyCopBullet");
+        EXPECT_GT(glm::dot(glm::normalize(bullet.get<Body>()->velocity()), c.direction), 0.999f);
+        w.runTo(entered, 1.04);
+        EXPECT_EQ(w.count("enemyCopBullet"), 2u);
+
+        // Out with most of the next charge done, back later: fired on once the rest has run.
+        w.runTo(entered, 1.4);
+        w.moveTo("Player1", {0, -30});
+        w.frames(1);
+        const float held = timer(w.at(c.turret));
+        EXPECT_NEAR(held, 0.4f, 0.03f);
+        w.frames(25);
+        EXPECT_EQ(w.count("enemyCopBullet"), 2u) << "nothing while away";
+        EXPECT_EQ(timer(w.at(c.turret)), held) << "the timer neither runs nor resets";
+        w.moveTo("Player1", c.inside);
+        const double back = w.clock();
+        while (w.count("enemyCopBullet") == 2 && w.clock() < back + 1.0) w.frames(1);
+        EXPECT_NEAR(w.clock() - back, 0.5 - held, 0.021);
+        EXPECT_EQ(w.count("enemyCopBullet"), 3u);
+    }
+}
+
+TEST(Turrets, AimingTurretFollowsThePlayerOutsideItsArea) {
+    World w("Turrets");
+    for (glm::vec2 p : {glm::vec2(10, 0), glm::vec2(-5, -5), glm::vec2(0, 12)}) {
+        w.moveTo("Player1", p);
+        w.frames(1);
+        EXPECT_GT(glm::dot(glm::vec2(w.at("Aim").right()), glm::normalize(p)), 0.9999f);
+    }
+    EXPECT_EQ(w.count("enemyCopBullet"), 0u);
+}
+
+TEST(Turrets, ZeroDelayFiresEveryFrameInside) {
+    World w("Turrets");
+    w.at("Fixed").get<game::TurretFire>()->realFireDelay = 0.0f;
+    w.moveTo("Player1", {30, -2});
+    w.frames(2);  // the first step notices the player
+    const size_t before = w.count("enemyCopBullet");
+    w.frames(5);
+    EXPECT_EQ(w.count("enemyCopBullet"), before + 5);
+}
+
+// ---------------------------------------------------------------- saws and ambushes
+
+TEST(Saw, ShuttlesBetweenItsMarkers) {
+    World w("Hazards");
+    auto& saw = *w.at("Saw").get<game::cSawMove>();
+    Entity& e = w.at("Saw");
+    // 0.2 units a frame from x = 0: the left end in frame 10, which already steps back; the right
+    // end in frame 29, which does not; the left end again in frame 49.
+    struct Probe {
+        int frame;  // of 0.05 s
+        float x;
+        bool onL;
+    } probes[] = {{5, -1.0f, false}, {10, -1.8f, true}, {11, -1.6f, true}, {29, 2.0f, false},
+                  {30, 1.8f, false}, {49, -1.8f, true}, {50, -1.6f, true}};
+    int done = 0;
+    for (const Probe& p : probes) {
+        w.frames(p.frame - done, 0.05f);
+        done = p.frame;
+        SCOPED_TRACE(p.frame);
+        EXPECT_NEAR(e.position().x, p.x, 1e-4f);
+        EXPECT_EQ(e.position().y, 0.0f);
+        EXPECT_EQ(saw.onL, p.onL);
+        EXPECT_EQ(saw.onR, !p.onL);
+    }
+}
+
+TEST(Saw, NoSpeedOrAMarkerOffThePlane) {
+    {
+        World w("Hazards");
+        w.at("Saw").get<game::cSawMove>()->speed = 0.0f;
+        w.frames(100, 0.05f);
+        EXPECT_EQ(w.at("Saw").position(), glm::vec3(0.0f));
+    }
+    {
+        World w("Hazards");
+        auto& saw = *w.at("Saw").get<game::cSawMove>();
+        saw.leftPoint = &w.at("High");
+        w.frames(100, 0.05f);
+        EXPECT_EQ(w.at("Saw").position(), glm::vec3(-2.0f, 0.0f, 0.0f)) << "reached in x and y, never recognised";
+        EXPECT_TRUE(saw.onR);
+    }
+}
+
+TEST(Ambush, SwitchesItsGroupOn1_9SecondsAfterTheEntryOnce) {
+    World w("Hazards");
+    w.frames(5);
+    EXPECT_EQ(w.count("Enemy"), 0u) << "a hidden group counts for nothing";
+    w.moveTo("Player1", {0, 10});
+    w.frames(1);  // the overlap begins in this frame's step
+    const double entered = w.clock() - 0.02;
+    w.frames(10);
+    w.moveTo("Player1", {0, -30});  // out again well within 1.9 s
+    w.runTo(entered, 1.86);
+    EXPECT_FALSE(w.at("Group").activeSelf());
+    w.runTo(entered, 1.94);
+    EXPECT_TRUE(w.at("Group").activeSelf());
+    EXPECT_EQ(w.count("Enemy"), 2u);
+
+    // Back in: one more switch-on of an active group changes nothing.
+    w.moveTo("Player1", {0, 10});
+    w.frames(150);
+    EXPECT_EQ(w.count("Enemy"), 2u);
+
+    // Paused, the pending switch-on waits.
+    w.at("Group").setActive(false);
+    w.moveTo("Player1", {0, -30});
+    w.frames(2);
+    w.moveTo("Player1", {0, 10});
+    w.frames(2);
+    setTimeScale(0.0f);
+    w.frames(200);
+    EXPECT_FALSE(w.at("Group").activeSelf());
+    setTimeScale(1.0f);
+    w.frames(100);
+    EXPECT_TRUE(w.at("Group").activeSelf());
+}
+
+// ---------------------------------------------------------------- door gate
+
+TEST(DoorGate, CountsActiveEnemiesAndOpensWhenTheLastFalls) {
+    World w("Gate");
+    EntityRef blocker = &w.at("Blocker");
+    auto& door = *w.at("Door").get<game::OpenDoor>();
+    Entity& barrier = w.at("Barrier");
+    UIText& label = *w.at("Left").get<UIText>();
+    w.frames(1);
+    EXPECT_EQ(door.howmanyenemy, 3);
+    EXPECT_EQ(door.howmanyrobot, 1);
+    EXPECT_EQ(label.text(), "4") << "the hidden one is not counted";
+    EXPECT_TRUE(barrier.activeSelf());
+    w.frames(1);
+    EXPECT_FALSE(blocker) << "removed as soon as an enemy is present";
+
+    for (const char* name : {"A", "B", "C"}) destroy(w.at(name));
+    w.frames(2);
+    EXPECT_EQ(label.text(), "1");
+    EXPECT_TRUE(barrier.activeSelf());
+    destroy(w.at("Cop"));
+    w.frames(1);  // freed at the end of this frame
+    w.frames(1);
+    EXPECT_EQ(label.text(), "0");
+    EXPECT_FALSE(barrier.activeSelf());
+
+    // Not latched: a group switched on later closes the way again.
+    w.at("Hidden").setActive(true);
+    w.frames(1);
+    EXPECT_EQ(label.text(), "1");
+    EXPECT_TRUE(barrier.activeSelf());
+}
+
+TEST(DoorGate, ALevelWithoutEnemiesOpensAtOnceAndKeepsTraps2) {
+    World w("GateEmpty");
+    w.frames(3);
+    EXPECT_FALSE(w.at("Barrier").activeSelf());
+    EXPECT_EQ(w.at("Left").get<UIText>()->text(), "0");
+    EXPECT_NE(w.t.scene().findPath("Blocker"), nullptr);
+}
+
+// ---------------------------------------------------------------- survival spawner
+
+struct SurvivalRun {
+    World w{"Survival"};
+    game::Spawn& spawn() { return *w.at("Spawner").get<game::Spawn>(); }
+    std::vector<Entity*> all(std::string_view tag) { return w.t.scene().findAllWithTag(tag); }
+    // Runs until the frame whose clock first passes 2 s; nothing may spawn before it.
+    void toTheFirstSpawningFrame() {
+        while (w.clock() < 1.9) {
+            w.frames(1, 0.1f);
+            ASSERT_EQ(w.count("Enemy") + w.count("EnemyCop"), 0u) << "at " << w.clock();
+        }
+        for (;;) {
+            w.frames(1, 0.02f);
+            if (w.clock() > 2.0) return;
+            ASSERT_EQ(w.count("Enemy") + w.count("EnemyCop"), 0u) << "at " << w.clock();
+        }
+    }
+};
+
+bool inArea1(glm::vec3 p) { return p.x >= -10 && p.x <= -5 && p.y >= 0 && p.y <= 5 && p.z == 0; }
+bool inArea2(glm::vec3 p) { return p.x >= 5 && p.x <= 10 && p.y >= 0 && p.y <= 5 && p.z == 0; }
+
+TEST(Survival, FillsOnePerFrameAfterTwoSecondsUpToFiveWalkersAndFourGunners) {
+    SurvivalRun r;
+    ASSERT_NO_FATAL_FAILURE(r.toTheFirstSpawningFrame());
+    for (size_t frame = 1; frame <= 8; ++frame) {
+        SCOPED_TRACE(frame);
+        EXPECT_EQ(r.w.count("Enemy"), std::min<size_t>(frame, 5));
+        EXPECT_EQ(r.w.count("EnemyCop"), std::min<size_t>(frame, 4)) << "spawning goes on while 3 or fewer";
+        r.w.frames(1);
+    }
+    for (Entity* cop : r.all("EnemyCop")) EXPECT_TRUE(inArea1(cop->position())) << "gunners come in area 1";
+    for (Entity* walker : r.all("Enemy"))
+        EXPECT_TRUE(inArea1(walker->position()) || inArea2(walker->position()));
+    EXPECT_EQ(r.spawn().nextSpawn, 2.0f);
+}
+
+TEST(Survival, AFallenEnemyIsReplacedInTheNextFrameInEitherArea) {
+    SurvivalRun r;
+    ASSERT_NO_FATAL_FAILURE(r.toTheFirstSpawningFrame());
+    r.w.frames(10);
+    int area1 = 0, area2 = 0;
+    for (int kill = 0; kill < 40; ++kill) {
+        std::vector<EntityRef> before;
+        for (Entity* e : r.all("Enemy")) before.push_back(e);
+        ASSERT_EQ(before.size(), 5u);
+        destroy(*before[0]);  // killed in this frame: still counted by its frame hooks
+        r.w.frames(1);
+        ASSERT_EQ(r.w.count("Enemy"), 4u);
+        r.w.frames(1);
+        ASSERT_EQ(r.w.count("Enemy"), 5u);
+        for (Entity* e : r.all("Enemy")) {
+            if (std::find(before.begin(), before.end(), EntityRef(e)) != before.end()) continue;
+            area1 += inArea1(e->position());
+            area2 += inArea2(e->position());
+        }
+    }
+    EXPECT_EQ(area1 + area2, 40);
+    EXPECT_GT(area1, 8);
+    EXPECT_GT(area2, 8);
+    destroy(*r.all("EnemyCop")[0]);
+    r.w.frames(2);
+    EXPECT_EQ(r.w.count("EnemyCop"), 4u);
+}
+
+TEST(Survival, TheCapRisesInWavesFromTheSpawnersStart) {
+    SurvivalRun r;
+    r.w.frames(1, 0.1f);  // the spawner starts in this frame, after the clock has moved on
+    const double start = r.w.clock();
+    struct Probe {
+        double at;
+        int cap;
+    } probes[] = {{14.95, 5}, {15.05, 8}, {24.95, 8}, {25.05, 10}, {35.05, 12}, {45.05, 14},
+                  {55.05, 16}, {65.05, 18}, {74.95, 18}, {75.05, 20}, {120.0, 20}};
+    bool checkedArrivals = false;
+    for (const Probe& p : probes) {
+        while (r.w.clock() < start + p.at - 1e-6) {
+            const int cap = r.spawn().howManyEnemy;
+            r.w.frames(1, 0.05f);
+            if (!checkedArrivals && cap == 5 && r.spawn().howManyEnemy == 8) {
+                // Raised after this frame's hooks: three more walkers over the next three frames.
+                checkedArrivals = true;
+                EXPECT_EQ(r.w.count("Enemy"), 5u);
+                for (size_t expected : {6u, 7u, 8u, 8u}) {
+                    r.w.frames(1, 0.05f);
+                    EXPECT_EQ(r.w.count("Enemy"), expected);
+                }
+            }
+        }
+        EXPECT_EQ(r.spawn().howManyEnemy, p.cap) << "at " << p.at;
+    }
+    EXPECT_TRUE(checkedArrivals);
+    EXPECT_EQ(r.w.count("Enemy"), 20u);
+    EXPECT_EQ(r.w.count("EnemyCop"), 4u);
+}
+
+// ---------------------------------------------------------------- content check
+
+TEST(SpawnCheck, ShortListsAndWrongTagsAreContentErrors) {
+    World w("Survival");
+    std::vector<ContentError> errors;
+    Scene scratch("BadSpawn", -1);
+    EXPECT_FALSE(w.t->content().buildScene("BadSpawn", scratch, errors));
+    std::vector<std::string> found;
+    for (const ContentError& e : errors) found.push_back(e.entity + " [" + e.field + "] " + e.message);
+    const std::vector<std::string> expected = {
+        "Spawner [Spawn.enemy] holds 13 templates; indices 0 to 13 are drawn, so it needs at least 14",
+        "Spawner [Spawn.enemy[12]] template \"DummyCop\" is tagged \"EnemyCop\", not \"Enemy\": the count would never reach the cap",
+        "Spawner [Spawn.enemyCop[1]] template \"Dummy\" is tagged \"Enemy\", not \"EnemyCop\": the count would never reach the cap",
+        "Group/Nested/gun [PoliceGun.my_enemyChild] the root of the gun's hierarchy (\"Group\") has no Enemy; a gunner must be a root entity",
+    };
+    for (const std::string& e : expected)
+        EXPECT_NE(std::find(found.begin(), found.end(), e), found.end()) << "missing: " << e << "\nin " << testing::PrintToString(found);
+    EXPECT_EQ(found.size(), expected.size()) << testing::PrintToString(found);
+    for (const ContentError& e : errors)
+        EXPECT_EQ(e.file, e.field.starts_with("Spawn") ? "scenes/BadSpawn.json" : "templates/Gunner.json");
+
+    // The fixture's own survival scene passes.
+    errors.clear();
+    Scene good("Survival", -1);
+    EXPECT_TRUE(w.t->content().buildScene("Survival", good, errors)) << errors.size();
+}
+
+}  // namespace
