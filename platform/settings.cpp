@@ -432,6 +432,7 @@ std::string_view StoredSettings::getString(std::string_view key, std::string_vie
 }
 
 void StoredSettings::setInt(std::string_view key, int32_t value) {
+    if (writeObserver_) writeObserver_(key);
     auto& node = impl_->slot(key);
     Entry& e = node.second;
     if (e.type == Type::Int && e.i == value) return;
@@ -442,6 +443,7 @@ void StoredSettings::setInt(std::string_view key, int32_t value) {
 }
 
 void StoredSettings::setFloat(std::string_view key, float value) {
+    if (writeObserver_) writeObserver_(key);
     auto& node = impl_->slot(key);
     Entry& e = node.second;
     if (e.type == Type::Float && sameFloat(e.f, value)) return;
@@ -452,6 +454,7 @@ void StoredSettings::setFloat(std::string_view key, float value) {
 }
 
 void StoredSettings::setString(std::string_view key, std::string_view value) {
+    if (writeObserver_) writeObserver_(key);
     auto& node = impl_->slot(key);
     Entry& e = node.second;
     if (e.type == Type::String && e.s == value) return;
@@ -461,10 +464,15 @@ void StoredSettings::setString(std::string_view key, std::string_view value) {
 }
 
 void StoredSettings::deleteKey(std::string_view key) {
+    if (writeObserver_) writeObserver_(key);
     auto it = impl_->values.find(key);
     if (it == impl_->values.end() || it->second.type == Type::None) return;
     it->second.type = Type::None;
     impl_->markDirty(*it);
+}
+
+void StoredSettings::setWriteObserver(std::function<void(std::string_view key)> observer) {
+    writeObserver_ = std::move(observer);
 }
 
 void StoredSettings::flush() { impl_->flush(); }

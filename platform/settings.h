@@ -6,6 +6,7 @@
 // transaction. The engine flushes at the end of every frame, and synchronously on quit, scene
 // change and when the app goes to the background.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <stdexcept>
@@ -36,6 +37,10 @@ public:
     void setString(std::string_view key, std::string_view value);
     void deleteKey(std::string_view key);
 
+    // Sees the key of every write and delete call, changed value or not, before it applies
+    // (tests follow the order of a behaviour's writes). Empty: none.
+    void setWriteObserver(std::function<void(std::string_view key)> observer);
+
     // Persists every change since the last flush in one transaction. Cheap when nothing changed.
     void flush();
     bool dirty() const;
@@ -45,6 +50,7 @@ public:
 
 private:
     std::unique_ptr<Impl> impl_;
+    std::function<void(std::string_view key)> writeObserver_;
 };
 
 struct StoreError : std::runtime_error {

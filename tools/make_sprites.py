@@ -1177,6 +1177,136 @@ def _ui_white(s):
     s.add(rect(0, 0, 16, 16, "#ffffff", stroke=None))
 
 
+# ---------------------------------------------------------------- pickups and ways out
+
+def spiral_portal(s, ring, arms, glow, core="#ffffff"):
+    """A swirling way out: a disc of four spiral arms inside a thick ring."""
+    bg = s.radial([(0, "#ffffff"), (25, lighten(glow, 0.6)), (60, glow), (100, darken(glow, 0.55))])
+    s.add(circle(75, 75, 68, bg, sw=6))
+    for arm in range(4):
+        a0 = arm * 90.0
+        left, right = [], []
+        for i in range(25):
+            t = i / 24.0
+            r = 10 + 52 * t
+            a = math.radians(a0 + 250 * t)
+            wdt = 2 + 8 * t
+            nx, ny = math.cos(a), math.sin(a)
+            left.append((75 + (r - wdt) * nx, 75 + (r - wdt) * ny))
+            right.append((75 + (r + wdt) * nx, 75 + (r + wdt) * ny))
+        s.add(poly(left + list(reversed(right)), arms[arm % 2], stroke=None, op=0.9))
+    s.add(circle(75, 75, 12, core, stroke=None, op=0.9))
+    s.add(circle(75, 75, 68, "none", stroke=ring, sw=4))
+    s.add(circle(75, 75, 72, "none", sw=4))
+
+
+@sprite("portal_market", 150, 150)
+def _portal_market(s):
+    # Gold and green, with a gem at its heart: the way to the shop, not to the next level.
+    spiral_portal(s, "#ffe082", ("#ffd54f", "#69f0ae"), "#00897b")
+    s.add(gem_shape(75, 76, 40, 38, "#00b8d4", SW_SMALL))
+
+
+@sprite("portal_arrow", 60, 40)
+def _portal_arrow(s):
+    # Hovers over the level exit, pointing into it.
+    s.add(poly([(8, 4), (52, 4), (30, 36)], "#ffffff", sw=SW_PART))
+    s.add(poly([(16, 9), (44, 9), (30, 28)], "#ffd740", stroke=None))
+
+
+# The halo each special-gun pickup stands on: its own colour and mark, so the six tell apart at a
+# glance even where the guns' bodies look alike.
+GUN_PICKUPS = {
+    "pickup_gun_yellow": ("gun_yellow", "#ffd600", "burst"),
+    "pickup_gun_blue": ("gun_blue", "#2979ff", "bolt"),
+    "pickup_gun_red": ("gun_red", "#e53935", "twin"),
+    "pickup_gun_cyan": ("gun_cyan", "#00e5ff", "rings"),
+    "pickup_gun_sniper": ("gun_sniper", "#eceff1", "cross"),
+    "pickup_gun_seken": ("gun_seken", "#b2ff59", "bounce"),
+}
+
+
+def halo_mark(kind, col):
+    dark = darken(col, 0.45)
+    if kind == "burst":
+        return [poly(star_pts(55, 55, 50, 38, 12), "none", stroke=dark, sw=3, op=0.8)]
+    if kind == "bolt":
+        return [poly([(60, 6), (44, 30), (56, 30), (46, 52), (66, 24), (54, 24)], col, sw=3)]
+    if kind == "twin":
+        return [circle(40, 14, 6, col, sw=3), circle(70, 14, 6, col, sw=3)]
+    if kind == "rings":
+        return [circle(55, 55, 44, "none", stroke=dark, sw=3, op=0.8),
+                circle(55, 55, 36, "none", stroke=dark, sw=2, op=0.6)]
+    if kind == "cross":
+        return [circle(55, 55, 40, "none", stroke="#c62828", sw=3),
+                line(55, 6, 55, 24, stroke="#c62828", sw=3), line(55, 86, 55, 104, stroke="#c62828", sw=3),
+                line(6, 55, 24, 55, stroke="#c62828", sw=3), line(86, 55, 104, 55, stroke="#c62828", sw=3)]
+    if kind == "bounce":
+        return [polyline([(14, 26), (34, 10), (55, 26), (76, 10), (96, 26)], stroke=dark, sw=4),
+                circle(96, 26, 5, "#76ff03", sw=2.5)]
+    raise ValueError(kind)
+
+
+def gun_pickup(s, gun, col, mark):
+    s.add(shadow(55, 100, 36, 6))
+    glow = s.radial([(0, "#ffffff", 0.95), (45, col, 0.85), (100, col, 0.0)])
+    s.add(circle(55, 55, 52, glow, stroke=None))
+    s.add(circle(55, 55, 46, "none", stroke=col, sw=5))
+    s.add(circle(55, 55, 46, "none", stroke=OUTLINE, sw=2, op=0.6))
+    s.add(halo_mark(mark, col))
+    cfg = SPECIAL_GUNS[gun]
+    x0, y0, x1, y1 = gun_extent(cfg)
+    k = min(92.0 / (x1 - x0), 44.0 / (y1 - y0))
+    s.add(full_gun(55 - k * (x0 + x1) / 2, 58 - k * (y0 + y1) / 2, sw=SW_PART * max(0.8, k), k=k, **cfg))
+
+
+for _name, (_gun, _col, _mark) in GUN_PICKUPS.items():
+    register(_name, 110, 110, lambda s, g=_gun, c=_col, m=_mark: gun_pickup(s, g, c, m))
+
+
+@sprite("pickup_tutgun", 110, 110)
+def _pickup_tutgun(s):
+    # The plain starting gun on a white halo: the tutorial's first pickup.
+    s.add(shadow(55, 100, 36, 6))
+    glow = s.radial([(0, "#ffffff", 0.95), (50, "#fff8e1", 0.8), (100, "#ffffff", 0.0)])
+    s.add(circle(55, 55, 52, glow, stroke=None))
+    s.add(circle(55, 55, 46, "none", stroke="#ffffff", sw=5))
+    s.add(circle(55, 55, 46, "none", stroke=OUTLINE, sw=2, op=0.6))
+    s.add(group([stock_art(0, 0, "wood"), muzzle_art(0, 0, "steel"), body_art(0, 0, "grey")],
+                transform="translate(53,58) scale(0.88)"))
+
+
+# The take-gun icon: a ring that fills clockwise from the top over the 2 s hold, frame by frame.
+TAKEGUN_FRAMES = 20
+
+
+def takegun_frame(s, i):
+    cx = cy = 60
+    s.add(circle(cx, cy, 52, "#1b1b2f", stroke=None, op=0.55))
+    s.add(circle(cx, cy, 44, "none", stroke="#ffffff", sw=10, op=0.25))
+    if i > 0:
+        arc = arc_pts(cx, cy, 44, 44, -90, -90 + 360.0 * i / TAKEGUN_FRAMES, max(2, 3 * i))
+        col = "#76ff03" if i == TAKEGUN_FRAMES else "#ffd740"
+        s.add(polyline(arc, stroke=OUTLINE, sw=14))
+        s.add(polyline(arc, stroke=col, sw=9))
+    cfg = SPECIAL_GUNS["gun_yellow"]
+    x0, y0, x1, y1 = gun_extent(cfg)
+    k = 60.0 / (x1 - x0)
+    s.add(full_gun(cx - k * (x0 + x1) / 2, cy - k * (y0 + y1) / 2, main="#ffffff", trim="#cfd8dc",
+                   barrel_len=22, barrel_h=11, sw=2.5, k=k))
+
+
+for _i in range(TAKEGUN_FRAMES + 1):
+    register("ui_takegun_%02d" % _i, 120, 120, lambda s, i=_i: takegun_frame(s, i))
+
+
+# ---------------------------------------------------------------- gunners, turrets, saws (tools/sprites_enemies.py)
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import sprites_enemies  # noqa: E402
+sprites_enemies.install(sys.modules[__name__])
+
+
 # ---------------------------------------------------------------- output
 
 def write_if_changed(file_path, text):

@@ -63,4 +63,11 @@ inline constexpr std::string_view fireDelay = "fireDelay";                  // f
 inline constexpr std::string_view distance = "distance";                    // float: live value
 inline constexpr std::string_view DegerleriKontrolEt = "DegerleriKontrolEt";
 
+// The accepted look of each slot, by sprite name (string), written by YES beside the slot's
+// other keys. The slot index alone cannot bring the look back: it points into a sprite table
+// that every level load resets and every offer of the slot rewrites.
+inline constexpr std::string_view savedDipcikSprite = "savedDipcikSprite";
+inline constexpr std::string_view savedGunBodySprite = "savedGunBodySprite";
+inline constexpr std::string_view savedMuzzleSprite = "savedMuzzleSprite";
+
 }  // namespace game::keys

@@ -6,6 +6,7 @@
 #include "game/audio/SoundControlScript.h"
 #include "game/common/keys.h"
 #include "game/common/names.h"
+#include "game/loot/ItemInfoControl.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/random.h"
@@ -66,23 +67,6 @@ int specialGunRow(const Entity& e) {
     for (int i = 0; i < int(std::size(kSpecialGuns)); ++i)
         if (e.compareTag(kSpecialGuns[i].tag)) return i;
     return -1;
-}
-
-// Raising a field by name on whatever behaviour holds it: the only value ever written is a bool,
-// which needs nothing of a scene being built.
-class FlagContext final : public platform::FieldContext {
-public:
-    void error(const std::string& message) override { platform::log::warning("Player1: " + message); }
-    void resolveEntity(const std::string&, Assign) override {}
-    const platform::Template* findTemplate(std::string_view) override { return nullptr; }
-    bool requireFile(const std::string&, const std::string&) override { return false; }
-    std::string contentPath(const std::string& relativePath) override { return relativePath; }
-};
-
-const platform::FieldInfo* requestFlag(const platform::Behaviour& b) {
-    const platform::ClassInfo* info = b.classInfo();
-    const platform::FieldInfo* f = info ? info->field("isActive") : nullptr;
-    return f && f->kind == platform::FieldKind::Bool ? f : nullptr;
 }
 
 void setActive(const EntityRef& e, bool on) {
@@ -150,14 +134,7 @@ void MovePlayer::onStart() {
     atesFace = true;
     setActive(puFireSpeedEff, false);
     item_info = findNamed(names::ItemInfo);
-    item_info_script.reset();
-    if (Entity* e = item_info.get()) {
-        for (platform::Behaviour* b : e->behaviours())
-            if (!b->removed() && requestFlag(*b)) {
-                item_info_script = b;
-                break;
-            }
-    }
+    item_info_script = item_info ? item_info->get<ItemInfoControl>() : nullptr;
     my_findNearChild = findNamed(names::Gun1);
     my_findNearChild_script = componentOf<FindNear>(my_findNearChild, "gun", "FindNear behaviour");
     setActive(panel, false);
@@ -368,10 +345,7 @@ void MovePlayer::onOverlapBegin(Entity& other) {
     if (other.compareTag(tags::RandomItem)) {
         SoundControlScript::PlaySound("randomBoxOpen");
         setActive(showStatsButton, false);
-        if (platform::Behaviour* offer = item_info_script.get()) {
-            FlagContext ctx;
-            requestFlag(*offer)->set(*offer, true, ctx);
-        }
+        if (ItemInfoControl* offer = item_info_script.get()) offer->isActive = true;
         setActive(panel, true);
         startSequence(StopTime());
         platform::destroy(other);

@@ -21,6 +21,8 @@
 
 namespace game {
 
+class ItemInfoControl;
+
 class MovePlayer : public platform::Behaviour, public platform::ads::Listener {
 public:
     MovePlayer();
@@ -103,9 +105,7 @@ public:
     platform::EntityRef showStatsPanel;
     platform::EntityRef showStatsButton;
     platform::EntityRef item_info;
-    // The gun-part offer on "ItemInfo": the behaviour there whose class has the request flag
-    // "isActive".
-    platform::Ref<platform::Behaviour> item_info_script;
+    platform::Ref<ItemInfoControl> item_info_script;
     platform::Ref<platform::UIText> currentTextDipcik1;
     platform::Ref<platform::UIText> currentTextDipcik2;
     platform::Ref<platform::UIText> currentTextGunBody1;

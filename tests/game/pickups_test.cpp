@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/audio/SoundControlScript.h"
+#include "game/loot/ItemInfoControl.h"
 #include "platform/ads.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
@@ -20,13 +21,6 @@ using namespace platform;
 using player_fixture::Level;
 
 namespace {
-
-// Stands in for the gun-part offer on "ItemInfo": all the player needs of it is the request flag.
-class OfferRequest : public Behaviour {
-public:
-    bool isActive = false;
-};
-AUTOGUN_BEHAVIOUR(OfferRequest) { AUTOGUN_FIELD(isActive); }
 
 struct Pickups : Level {
     Pickups() : Level("Pickups") {
@@ -48,7 +42,9 @@ struct Pickups : Level {
         audio::clearRecorded();
         return out;
     }
-    OfferRequest& offer() { return *entity("ItemInfo").get<OfferRequest>(); }
+    // The fixture's gun-part offer stays disabled: it would roll, and clear the request, in the
+    // frame that raised it.
+    game::ItemInfoControl& offer() { return *entity("ItemInfo").get<game::ItemInfoControl>(); }
     // Frames of exactly one physics step each.
     void steps(int n) { t.frames(n, Time::kPhysicsStep); }
 };

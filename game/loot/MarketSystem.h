@@ -1,0 +1,30 @@
+#pragma once
+// The market: a player who walks into the market's trigger area spends gems, 5 per item, and
+// each purchase spawns the scene's item template at a random place of the market floor.
+#include "platform/behaviour.h"
+#include "platform/entity.h"
+#include "platform/registry.h"
+
+namespace game {
+
+class MovePlayer;
+
+class MarketSystem : public platform::Behaviour {
+public:
+    static constexpr int kPrice = 5;
+    // The market floor the items land on (world units, both ends included).
+    static constexpr float kMinX = 8.0f, kMaxX = 25.0f;
+    static constexpr float kMinY = -7.0f, kMaxY = 7.0f;
+
+    bool Market = false;  // buying, one item a frame, until the gems run short
+    bool isActive = false;
+    platform::TemplateRef randomMarketItem;
+    platform::EntityRef my_player;
+    platform::Ref<MovePlayer> my_player_script;
+
+    void onStart() override;
+    void onOverlapBegin(platform::Entity& other) override;
+    void onFrame() override;
+};
+
+}  // namespace game

@@ -1,0 +1,7 @@
+#include "game/loot/RandomItem.h"
+
+namespace game {
+
+AUTOGUN_BEHAVIOUR(RandomItem) {}
+
+}  // namespace game
