@@ -422,6 +422,14 @@ def stock_art(ox, oy, kind, sw=SW_PART):
         return [path(d, "#f4b400", sw=sw),
                 polyline([(ox - 46, oy - 3), (ox - 28, oy - 3)], stroke="#fff1a8", sw=3),
                 circle(ox - 44, oy + 3, 2.5, "#c62828", stroke=None)]
+    if kind == "skeleton":
+        # A wire frame stock: two rails and a butt plate, cyan pad.
+        return [polyline([(ox - 16, oy - 5), (ox - 52, oy - 8)], sw=sw + 3),
+                polyline([(ox - 16, oy - 5), (ox - 52, oy - 8)], stroke="#263238", sw=sw),
+                polyline([(ox - 16, oy + 3), (ox - 52, oy + 9)], sw=sw + 3),
+                polyline([(ox - 16, oy + 3), (ox - 52, oy + 9)], stroke="#263238", sw=sw),
+                rect(ox - 56, oy - 11, 8, 23, "#26c6da", rx=3, sw=sw * 0.75),
+                circle(ox - 34, oy, 3, "#26c6da", sw=sw * 0.5)]
     raise ValueError(kind)
 
 
@@ -433,6 +441,8 @@ def body_art(ox, oy, kind, sw=SW_PART):
         col, hi, grip = "#2d7ff9", "#8fc0ff", "#1d2b53"
     elif kind == "red":
         col, hi, grip = "#e53935", "#ff9e80", "#3e2723"
+    elif kind == "green":
+        col, hi, grip = "#43a047", "#a5d6a7", "#33691e"
     else:
         raise ValueError(kind)
     out = [poly([(ox - 9, oy + 1), (ox + 2, oy + 1), (ox - 1, oy + 13), (ox - 11, oy + 13)], grip, sw=sw)]
@@ -442,6 +452,11 @@ def body_art(ox, oy, kind, sw=SW_PART):
     out.append(rect(ox - 18, oy - 8, 26, 3.5, hi, rx=1.75, stroke=None))
     if kind == "red":
         out.append(rect(ox - 23, oy - 3, 46, 3, "#ffeb3b", stroke=None))
+        out.append(rect(ox - 23, oy - 11, 46, 14, "none", rx=4, sw=sw))
+    if kind == "green":
+        # Camouflage blots and a scope on top.
+        out.append(ellipse(ox + 10, oy - 2, 5, 3, "#1b5e20", stroke=None))
+        out.append(ellipse(ox - 14, oy, 4, 2.5, "#8d6e63", stroke=None))
         out.append(rect(ox - 23, oy - 11, 46, 14, "none", rx=4, sw=sw))
     out.append(rect(ox - 6, oy - 14, 14, 4, darken(col, 0.35), rx=2, sw=sw * 0.6))
     return out
@@ -459,6 +474,20 @@ def muzzle_art(ox, oy, kind, sw=SW_PART):
                 rect(ox + 50, oy - 6, 5, 12, "#43a047", stroke=None),
                 rect(ox + 28, oy - 6, 32, 12, "none", rx=5, sw=sw),
                 line(ox + 32, oy - 2, ox + 46, oy - 2, stroke="#ffffff", sw=2)]
+    if kind == "compensator":
+        # A short barrel with a ported brake and a hot orange tip.
+        return [rect(ox + 20, oy - 3.5, 24, 7, "#5c6773", rx=2, sw=sw),
+                rect(ox + 42, oy - 6.5, 16, 13, "#37474f", rx=2, sw=sw),
+                rect(ox + 45, oy - 4, 3, 8, "#1b1b2f", stroke=None),
+                rect(ox + 51, oy - 4, 3, 8, "#1b1b2f", stroke=None),
+                rect(ox + 56, oy - 6.5, 4, 13, "#ff7043", rx=1, sw=sw * 0.6)]
+    if kind == "heavy":
+        # A long ribbed barrel, purple, for the big hitters.
+        out = [rect(ox + 20, oy - 5, 40, 10, "#7e57c2", rx=3, sw=sw)]
+        for x in (28, 36, 44):
+            out.append(line(ox + x, oy - 5, ox + x, oy + 5, stroke="#d1c4e9", sw=2.5))
+        out.append(rect(ox + 54, oy - 6.5, 6, 13, "#311b92", rx=2, sw=sw * 0.75))
+        return out
     raise ValueError(kind)
 
 
@@ -467,12 +496,15 @@ def part_sprite(kind_fn, kind, ox, oy):
 
 
 # Stock canvas is gun-frame x -56..0, so the gun origin is its right-centre.
-for _name, _kind in (("dipcikdefault_item1", "wood"), ("dipcik_item1", "tactical"), ("dipcik_item2", "gold")):
+for _name, _kind in (("dipcikdefault_item1", "wood"), ("dipcik_item1", "tactical"), ("dipcik_item2", "gold"),
+                     ("dipcik_item3", "skeleton")):
     register(_name, STOCK_W, STOCK_H, part_sprite(stock_art, _kind, STOCK_W, STOCK_H / 2), pivot=(1.0, 0.5))
-for _name, _kind in (("gunbodydefault_item1", "grey"), ("gunbody_item1", "blue"), ("gunbody_item2", "red")):
+for _name, _kind in (("gunbodydefault_item1", "grey"), ("gunbody_item1", "blue"), ("gunbody_item2", "red"),
+                     ("gunbody_item3", "green")):
     register(_name, BODY_W, BODY_H, part_sprite(body_art, _kind, BODY_W / 2, BODY_H / 2))
 # Muzzle canvas is gun-frame x 0..62, so the gun origin is its left-centre.
-for _name, _kind in (("muzzledefault_item1", "steel"), ("muzzle_item1", "silencer")):
+for _name, _kind in (("muzzledefault_item1", "steel"), ("muzzle_item1", "silencer"), ("muzzle_item2", "compensator"),
+                     ("muzzle_item3", "heavy")):
     register(_name, MUZZLE_W, MUZZLE_H, part_sprite(muzzle_art, _kind, 0, MUZZLE_H / 2), pivot=(0.0, 0.5))
 
 
@@ -1123,6 +1155,15 @@ def _ui_star(s):
     s.add(ellipse(36, 40, 6, 3.5, "#ffffff", stroke=None, op=0.8))
 
 
+# The stats button: the default gun, its three parts a little apart, on a round badge.
+@sprite("ui_parts", 140, 100)
+def _ui_parts(s):
+    s.add(circle(70, 50, 46, "#ffca28", sw=SW_PART))
+    s.add(stock_art(67, 52, "wood", sw=3))
+    s.add(body_art(70, 52, "grey", sw=3))
+    s.add(muzzle_art(73, 52, "steel", sw=3))
+
+
 @sprite("ui_lock", 48, 48)
 def _ui_lock(s):
     s.add(path("M14,22 V15 A10,10 0 0 1 34,15 V22", "none", stroke=OUTLINE, sw=10))
@@ -1205,6 +1246,24 @@ def _portal_market(s):
     # Gold and green, with a gem at its heart: the way to the shop, not to the next level.
     spiral_portal(s, "#ffe082", ("#ffd54f", "#69f0ae"), "#00897b")
     s.add(gem_shape(75, 76, 40, 38, "#00b8d4", SW_SMALL))
+
+
+@sprite("market_stall", 220, 200)
+def _market_stall(s):
+    # The market: a striped awning over a counter with a gem on it; walk up to it to buy.
+    s.add(rect(22, 60, 10, 120, "#8d6e63", sw=SW_PART))
+    s.add(rect(188, 60, 10, 120, "#8d6e63", sw=SW_PART))
+    for i in range(6):
+        colour = "#e53935" if i % 2 == 0 else "#fafafa"
+        x = 10 + i * 33.3
+        s.add(poly([(x, 20), (x + 33.3, 20), (x + 33.3, 62), (x + 16.6, 72), (x, 62)], colour, sw=SW_PART))
+    s.add(rect(12, 120, 196, 60, "#ffb74d", rx=6, sw=SW))
+    s.add(rect(22, 132, 176, 8, "#ffe0b2", rx=4, stroke=None))
+    s.add(gem_shape(110, 104, 40, 38, "#00b8d4", SW_SMALL))
+    s.add(rect(84, 150, 52, 22, "#6d4c41", rx=4, sw=SW_PART * 0.75))
+    s.add(gem_shape(98, 161, 14, 13, "#00e5ff", 2))
+    s.add(rect(108, 157, 4, 8, "#ffffff", stroke=None))
+    s.add(rect(116, 157, 12, 8, "#ffffff", stroke=None))
 
 
 @sprite("portal_arrow", 60, 40)
