@@ -1,6 +1,7 @@
 #include "app/app.h"
 
 #include "app/play.h"
+#include "app/playtest.h"
 #include "app/sim.h"
 
 #include <CLI/CLI.hpp>
@@ -29,6 +30,9 @@ int main(int argc, char** argv) {
     SimOptions simOpt;
     auto* simCmd = addSimCommand(cli, simOpt);
 
+    PlaytestOptions playtestOpt;
+    auto* playtestCmd = addPlaytestCommand(cli, playtestOpt);
+
     // `play` is also what runs without a subcommand, with the same options.
     PlayOptions playOpt;
     uint64_t seed = 0;
@@ -46,10 +50,12 @@ int main(int argc, char** argv) {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         const int status = cli.exit(e);
+        if (status != 0 && *playtestCmd) return kPlaytestBadCommand;
         return status != 0 && *simCmd ? kSimBadScript : status;
     }
     if (*checkCmd) return check(contentDir);
     if (*simCmd) return sim(simOpt);
+    if (*playtestCmd) return playtest(playtestOpt);
     playOpt.contentDir = contentDir;
     if (cli.count("--seed") || playCmd->count("--seed")) playOpt.seed = seed;
     return play(playOpt);

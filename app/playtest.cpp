@@ -1,0 +1,842 @@
+#include "app/playtest.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <queue>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "app/app.h"
+#include "app/level_map.h"
+#include "game/player/MovePlayer.h"
+#include "game/weapons/FindNear.h"
+#include "platform/content.h"
+#include "platform/engine.h"
+#include "platform/entity.h"
+#include "platform/headless/headless_device.h"
+#include "platform/log.h"
+#include "platform/physics.h"
+#include "platform/registry.h"
+#include "platform/render.h"
+#include "platform/scene.h"
+#include "platform/settings.h"
+#include "platform/ui.h"
+
+namespace autogun::app {
+
+namespace {
+
+using json = nlohmann::json;
+using platform::Entity;
+using platform::EntityRef;
+using Cell = LevelMap::Cell;
+
+constexpr float kDt = 1.0f / 60.0f;
+constexpr glm::ivec2 kScreen{1280, 720};
+constexpr float kReplanSeconds = 0.2f;
+constexpr float kNoProgressSeconds = 5.0f;  // a goal that comes no closer for this long is dropped
+constexpr float kBanSeconds = 10.0f;
+constexpr float kTooClose = 1.7f;           // an enemy nearer than this: step back
+constexpr float kTapFrames = 2;
+
+struct Failure {
+    int status;
+    std::string message;
+};
+
+std::string quote(const std::string& s) { return json(s).dump(); }
+
+bool parseNumber(const std::string& s, double& out) {
+    if (s.empty()) return false;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
+}
+
+glm::vec2 xy(glm::vec3 v) { return {v.x, v.y}; }
+
+// Rounded for the report: the lines stay short and read the same on every machine.
+double round2(double v) { return std::round(v * 100.0) / 100.0; }
+
+// What one scene's run came to.
+struct Report {
+    std::string scene;
+    int index = -1;
+    bool cleared = false;
+    int next = -1;  // the build index it left for, -1 when it did not leave
+    double time = 0.0;
+    int heartsLost = 0;
+    int deaths = 0;
+    int enemiesKilled = 0;
+    int gems = 0;
+    json stuck = nullptr;
+};
+
+// A goal on the way: something to walk to, and what to do there.
+struct Goal {
+    enum Kind { None, Gun, Pickup, Enemy, Prop, Exit, Explore } kind = None;
+    EntityRef target;
+    glm::ivec2 cell{0};
+    glm::vec2 at{0.0f};
+    std::string label;
+};
+
+const char* kindName(Goal::Kind k) {
+    switch (k) {
+        case Goal::Gun: return "special gun";
+        case Goal::Pickup: return "pickup";
+        case Goal::Enemy: return "enemy";
+        case Goal::Prop: return "prop";
+        case Goal::Exit: return "exit";
+        case Goal::Explore: return "explore";
+        default: return "none";
+    }
+}
+
+class Bot {
+public:
+    Bot(platform::Engine& engine, platform::HeadlessDevice& device, LevelMap map, uint64_t seed)
+        : en_(engine), dev_(device), map_(std::move(map)), rng_(seed ^ 0x9e3779b97f4a7c15ULL) {}
+
+    // Plays until the scene is left or `limit` game seconds have passed.
+    Report play(const std::string& scene, double limit);
+
+private:
+    bool bindScene();
+    void observe();
+    void decide();
+    void replan();
+    void buildBlocked();
+    void dijkstra(glm::ivec2 from);
+    bool chooseGoal();
+    std::vector<glm::ivec2> pathTo(glm::ivec2 cell) const;
+    bool clearLine(glm::vec2 a, glm::vec2 b) const;
+    bool free(glm::ivec2 c) const { return map_.inside(c) && !blocked_[size_t(map_.index(c))]; }
+    bool freeAt(glm::vec2 p) const { return free(map_.cellOf(p)); }
+    void steer(glm::vec2 direction);
+    void release();
+    void tap(Entity& button);
+    std::optional<glm::vec2> retreat() const;
+    Entity* findButton(Entity& root, std::string_view method) const;
+    void noteStuck(const std::string& reason);
+
+    platform::Engine& en_;
+    platform::HeadlessDevice& dev_;
+    LevelMap map_;
+    std::mt19937_64 rng_;
+
+    // The scene being played and its collaborators, found again after every restart.
+    EntityRef player_;
+    game::MovePlayer* move_ = nullptr;
+    game::FindNear* gun_ = nullptr;
+    std::vector<EntityRef> tilemapGroups_;
+    std::vector<EntityRef> enemiesSeen_;
+
+    // Input.
+    bool held_ = false;
+    bool lift_ = false;  // the finger comes up this frame, to be put down again at the player
+    int tapping_ = 0;
+    glm::vec2 tapAt_{0.0f};
+    int gameOverFrames_ = 0;
+
+    // Planning.
+    std::vector<uint8_t> blocked_;
+    std::vector<float> cost_;
+    std::vector<float> dist_;
+    std::vector<int> parent_;
+    std::vector<uint8_t> visited_;
+    Goal goal_;
+    std::vector<glm::ivec2> path_;
+    double nextPlan_ = 0.0;
+    double goalSince_ = 0.0;
+    float goalBest_ = 1e9f;
+    struct Ban {
+        EntityRef target;
+        glm::ivec2 cell;
+        double until;
+    };
+    std::vector<Ban> bans_;
+    glm::vec2 lastPos_{0.0f};
+    double lastMoveCheck_ = 0.0;
+    double unstickUntil_ = 0.0;
+    glm::vec2 unstickDir_{0.0f};
+    bool wantsMove_ = false;
+
+    int lastHearts_ = 3;
+    bool dead_ = false;
+    Report report_;
+    double clock0_ = 0.0;
+
+public:
+    std::ostream* trace_ = nullptr;
+    long traceFrames_ = 0;
+};
+
+bool Bot::bindScene() {
+    platform::Scene* scene = en_.scene();
+    Entity* p = scene ? scene->find("Player1") : nullptr;
+    if (!p) return false;
+    player_ = p;
+    auto* mp = p->behaviour("MovePlayer");
+    move_ = mp ? static_cast<game::MovePlayer*>(mp) : nullptr;
+    Entity* g = scene->find("gun1");
+    auto* fn = g ? g->behaviour("FindNear") : nullptr;
+    gun_ = fn ? static_cast<game::FindNear*>(fn) : nullptr;
+    tilemapGroups_.clear();
+    for (const std::string& name : map_.tilemapNames) tilemapGroups_.emplace_back(scene->find(name));
+    enemiesSeen_.clear();
+    held_ = lift_ = false;
+    tapping_ = 0;
+    gameOverFrames_ = 0;
+    goal_ = Goal{};
+    path_.clear();
+    bans_.clear();
+    nextPlan_ = 0.0;
+    lastHearts_ = move_ ? move_->playerCan : 3;
+    dead_ = false;
+    visited_.assign(map_.cells.size(), 0);
+    return move_ != nullptr;
+}
+
+void Bot::noteStuck(const std::string& reason) {
+    const glm::vec2 at = player_ ? xy(player_->position()) : glm::vec2(0.0f);
+    report_.stuck = {{"at", {round2(at.x), round2(at.y)}},
+                     {"goal", goal_.kind == Goal::None ? json(nullptr) : json(std::string(kindName(goal_.kind)) +
+                                                                                (goal_.label.empty() ? "" : " " + goal_.label))},
+                     {"reason", reason},
+                     {"time", round2(en_.time().clock - clock0_)}};
+}
+
+void Bot::observe() {
+    // Enemies that were there and are gone were killed (or walked into a danger zone).
+    for (auto it = enemiesSeen_.begin(); it != enemiesSeen_.end();)
+        if (!it->get()) {
+            ++report_.enemiesKilled;
+            it = enemiesSeen_.erase(it);
+        } else {
+            ++it;
+        }
+    for (auto& e : en_.scene()->entities())
+        if (e->activeInHierarchy() && isEnemyTag(e->tag()) && !e->destroying()) {
+            EntityRef r(e.get());
+            if (std::find(enemiesSeen_.begin(), enemiesSeen_.end(), r) == enemiesSeen_.end()) enemiesSeen_.push_back(r);
+        }
+    const int hearts = move_->playerCan;
+    if (hearts < lastHearts_) report_.heartsLost += lastHearts_ - hearts;
+    lastHearts_ = hearts;
+    report_.gems = move_->gemCount;
+    if (hearts <= 0 && !dead_) {
+        dead_ = true;
+        ++report_.deaths;
+        noteStuck("died");
+    }
+}
+
+Entity* Bot::findButton(Entity& root, std::string_view method) const {
+    if (!root.activeInHierarchy()) return nullptr;
+    if (auto* b = root.get<platform::UIButton>())
+        for (const platform::ButtonBinding& bind : b->onClick)
+            if (bind.method && bind.method->name == method && b->interactable && platform::ui::visible(root)) return &root;
+    for (Entity* c : root.children())
+        if (Entity* f = findButton(*c, method)) return f;
+    return nullptr;
+}
+
+void Bot::tap(Entity& button) {
+    const glm::vec4 r = platform::ui::screenRect(button);
+    tapAt_ = {r.x + r.z * 0.5f, r.y + r.w * 0.5f};
+    dev_.touch(platform::TouchPhase::Began, tapAt_);
+    held_ = false;
+    tapping_ = int(kTapFrames);
+}
+
+void Bot::release() {
+    if (held_) dev_.touch(platform::TouchPhase::Ended, platform::view::worldToScreen(glm::vec3(xy(player_->position()), 0)));
+    held_ = false;
+}
+
+// The joystick as a thumb works it: put down at the player, then held a little way from the
+// ring in the wanted direction. The knob moves the player at full speed however far it is
+// pushed, and a knob within a unit of the ring leaves the ring where it is, so the direction is
+// exact. When the ring has been left far behind, the thumb comes up and goes down again.
+void Bot::steer(glm::vec2 d) {
+    const glm::vec2 pos = xy(player_->position());
+    if (lift_) {
+        lift_ = false;
+        held_ = true;
+        dev_.touch(platform::TouchPhase::Began, platform::view::worldToScreen(glm::vec3(pos, 0)));
+        return;
+    }
+    if (!held_) {
+        held_ = true;
+        dev_.touch(platform::TouchPhase::Began, platform::view::worldToScreen(glm::vec3(pos, 0)));
+        return;
+    }
+    Entity* ring = move_->circle.get();
+    const glm::vec2 ringAt = ring ? xy(ring->position()) : pos;
+    if (glm::distance(ringAt, pos) > 3.0f) {
+        dev_.touch(platform::TouchPhase::Ended, platform::view::worldToScreen(glm::vec3(ringAt, 0)));
+        held_ = false;
+        lift_ = true;
+        return;
+    }
+    dev_.touch(platform::TouchPhase::Moved, platform::view::worldToScreen(glm::vec3(ringAt + d * 0.95f, 0)));
+}
+
+void Bot::buildBlocked() {
+    const size_t n = map_.cells.size();
+    blocked_.assign(n, 0);
+    cost_.assign(n, 1.0f);
+    for (int y = 0; y < map_.rows; ++y)
+        for (int x = 0; x < map_.cols; ++x) {
+            const glm::ivec2 c(x, y);
+            const size_t i = size_t(map_.index(c));
+            switch (map_.cells[i]) {
+                case Cell::Outside: blocked_[i] = 1; break;
+                case Cell::Hazard: blocked_[i] = 1; break;
+                case Cell::Wall: {
+                    // A tile map switched off (an open door) no longer walls anything.
+                    const int owner = map_.wallOwner[i];
+                    Entity* g = owner >= 0 && owner < int(tilemapGroups_.size()) ? tilemapGroups_[size_t(owner)].get() : nullptr;
+                    blocked_[i] = (!g || g->activeInHierarchy()) ? 1 : 0;
+                    break;
+                }
+                case Cell::Floor: break;
+            }
+        }
+    auto mark = [&](glm::vec2 lo, glm::vec2 hi, uint8_t value) {
+        const glm::ivec2 a = map_.cellOf({lo.x, hi.y}), b = map_.cellOf({hi.x, lo.y});
+        for (int y = std::max(0, a.y); y <= std::min(map_.rows - 1, b.y); ++y)
+            for (int x = std::max(0, a.x); x <= std::min(map_.cols - 1, b.x); ++x) blocked_[size_t(map_.index({x, y}))] = value;
+    };
+    const int playerLayer = player_->layer();
+    bool enemiesLeft = false;
+    for (auto& up : en_.scene()->entities())
+        if (up->activeInHierarchy() && isEnemyTag(up->tag())) enemiesLeft = true;
+    for (auto& up : en_.scene()->entities()) {
+        Entity& e = *up;
+        if (!e.activeInHierarchy() || e.destroying() || &e == player_.get()) continue;
+        const std::string& tag = e.tag();
+        if (isEnemyTag(tag) || isPropTag(tag) || isPickupTag(tag)) continue;
+        const bool hazard = tag == "trap1";
+        const bool avoid = tag == "TeleportMarket" || (tag == "TeleportLevel" && enemiesLeft);
+        for (auto& comp : e.components()) {
+            auto* col = dynamic_cast<platform::Collider*>(comp.get());
+            if (!col || col->removed() || !col->enabled()) continue;
+            const platform::ColliderShape& s = col->shape();
+            if (s.kind == platform::ColliderShape::Kind::Loops) continue;  // tile walls: in the map already
+            if (!hazard && !avoid) {
+                if (col->isTrigger() || !platform::physics::layersCollide(e.layer(), playerLayer)) continue;
+                if (const platform::Body* b = col->body(); b && b->type() == platform::Body::Type::Dynamic) continue;
+            }
+            const glm::vec3 sc = e.localScale();
+            glm::vec2 half(0.5f);
+            if (s.kind == platform::ColliderShape::Kind::Circle) half = glm::vec2(s.radius);
+            else if (s.kind == platform::ColliderShape::Kind::Box || s.kind == platform::ColliderShape::Kind::Capsule)
+                half = s.size * 0.5f;
+            half *= glm::vec2(std::fabs(sc.x), std::fabs(sc.y));
+            // The player's own radius, so that a path keeps the whole body clear.
+            half += glm::vec2(hazard ? 0.45f : 0.3f);
+            const glm::vec2 c = xy(e.position()) + s.offset * glm::vec2(sc);
+            mark(c - half, c + half, 1);
+        }
+    }
+    // Walls and hazards next door make a cell dearer, so paths keep to the middle of corridors;
+    // enemies make the cells around them dearer still.
+    for (int y = 0; y < map_.rows; ++y)
+        for (int x = 0; x < map_.cols; ++x) {
+            const size_t i = size_t(map_.index({x, y}));
+            if (blocked_[i]) continue;
+            int near = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if ((dx || dy) && !free({x + dx, y + dy})) ++near;
+            cost_[i] += 0.15f * float(near);
+        }
+    for (auto& up : en_.scene()->entities()) {
+        Entity& e = *up;
+        if (!e.activeInHierarchy() || !isEnemyTag(e.tag())) continue;
+        const glm::ivec2 c = map_.cellOf(xy(e.position()));
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (map_.inside(c + glm::ivec2(dx, dy))) cost_[size_t(map_.index(c + glm::ivec2(dx, dy)))] += 2.0f;
+    }
+}
+
+void Bot::dijkstra(glm::ivec2 from) {
+    const size_t n = map_.cells.size();
+    dist_.assign(n, 1e9f);
+    parent_.assign(n, -1);
+    if (!map_.inside(from)) return;
+    using Item = std::pair<float, int>;
+    std::priority_queue<Item, std::vector<Item>, std::greater<Item>> open;
+    dist_[size_t(map_.index(from))] = 0.0f;
+    open.push({0.0f, map_.index(from)});
+    while (!open.empty()) {
+        auto [d, i] = open.top();
+        open.pop();
+        if (d > dist_[size_t(i)]) continue;
+        const glm::ivec2 c(i % map_.cols, i / map_.cols);
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                if (!dx && !dy) continue;
+                const glm::ivec2 nb = c + glm::ivec2(dx, dy);
+                if (!free(nb)) continue;
+                if (dx && dy && (!free(c + glm::ivec2(dx, 0)) || !free(c + glm::ivec2(0, dy)))) continue;
+                const size_t j = size_t(map_.index(nb));
+                const float step = (dx && dy ? 1.4142f : 1.0f) * cost_[j];
+                if (d + step < dist_[j]) {
+                    dist_[j] = d + step;
+                    parent_[j] = i;
+                    open.push({dist_[j], int(j)});
+                }
+            }
+    }
+}
+
+std::vector<glm::ivec2> Bot::pathTo(glm::ivec2 cell) const {
+    std::vector<glm::ivec2> path;
+    if (!map_.inside(cell) || dist_[size_t(map_.index(cell))] >= 1e8f) return path;
+    for (int i = map_.index(cell); i >= 0; i = parent_[size_t(i)]) path.emplace_back(i % map_.cols, i / map_.cols);
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+// A straight walk from a to b keeps the body (about 0.4 either side) on free cells.
+bool Bot::clearLine(glm::vec2 a, glm::vec2 b) const {
+    const glm::vec2 d = b - a;
+    const float len = glm::length(d);
+    if (len < 1e-4f) return freeAt(a);
+    const glm::vec2 u = d / len, side(-u.y * 0.38f, u.x * 0.38f);
+    for (float t = 0.0f; t <= len; t += 0.2f) {
+        const glm::vec2 p = a + u * t;
+        if (!freeAt(p) || !freeAt(p + side) || !freeAt(p - side)) return false;
+    }
+    return freeAt(b);
+}
+
+bool Bot::chooseGoal() {
+    const double now = en_.time().clock;
+    bans_.erase(std::remove_if(bans_.begin(), bans_.end(), [&](const Ban& b) { return b.until <= now; }), bans_.end());
+    auto banned = [&](Entity* e, glm::ivec2 c) {
+        for (const Ban& b : bans_)
+            if ((e && b.target.get() == e) || (!b.target && b.cell == c)) return true;
+        return false;
+    };
+    bool enemiesLeft = false;
+    for (auto& up : en_.scene()->entities())
+        if (up->activeInHierarchy() && isEnemyTag(up->tag())) enemiesLeft = true;
+
+    Goal best;
+    float bestScore = 1e9f;
+    auto consider = [&](Goal::Kind kind, Entity& e, float penalty) {
+        glm::ivec2 c = map_.cellOf(xy(e.position()));
+        // Something standing in a blocked cell (an enemy against a wall) is reached from a
+        // free neighbour.
+        if (!free(c)) {
+            glm::ivec2 bestC = c;
+            float bestD = 1e9f;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const glm::ivec2 nb = c + glm::ivec2(dx, dy);
+                    if (free(nb) && dist_[size_t(map_.index(nb))] < bestD) bestD = dist_[size_t(map_.index(nb))], bestC = nb;
+                }
+            c = bestC;
+        }
+        if (!map_.inside(c) || banned(&e, c)) return;
+        const float d = dist_[size_t(map_.index(c))];
+        if (d >= 1e8f) return;
+        if (d + penalty < bestScore) {
+            bestScore = d + penalty;
+            best = Goal{kind, EntityRef(&e), c, xy(e.position()), e.name()};
+        }
+    };
+    for (auto& up : en_.scene()->entities()) {
+        Entity& e = *up;
+        if (!e.activeInHierarchy() || e.destroying()) continue;
+        const std::string& tag = e.tag();
+        if (isSpecialGunTag(tag)) consider(Goal::Gun, e, 0.0f);
+        else if (isPickupTag(tag)) consider(Goal::Pickup, e, 0.0f);
+        else if (isEnemyTag(tag)) consider(Goal::Enemy, e, 3.0f);
+        else if (isPropTag(tag)) consider(Goal::Prop, e, 14.0f);
+        else if (tag == "TeleportLevel" && !enemiesLeft) consider(Goal::Exit, e, 10.0f);
+    }
+    if (best.kind == Goal::None) {
+        // Nothing in reach: walk to the nearest floor not yet walked, which wakes ambushes
+        // and finds what hides behind corners.
+        float bestD = 1e9f;
+        for (int i = 0; i < int(map_.cells.size()); ++i) {
+            const glm::ivec2 c(i % map_.cols, i / map_.cols);
+            if (visited_[size_t(i)] || dist_[size_t(i)] >= 1e8f || dist_[size_t(i)] < 2.0f || banned(nullptr, c)) continue;
+            if (dist_[size_t(i)] < bestD) bestD = dist_[size_t(i)], best = Goal{Goal::Explore, EntityRef(), c, map_.centre(c), ""};
+        }
+    }
+    const bool changed = best.kind != goal_.kind || best.target.get() != goal_.target.get() ||
+                         (best.kind == Goal::Explore && best.cell != goal_.cell);
+    if (changed) {
+        goalSince_ = now;
+        goalBest_ = 1e9f;
+    }
+    goal_ = best;
+    return goal_.kind != Goal::None;
+}
+
+void Bot::replan() {
+    buildBlocked();
+    const glm::vec2 pos = xy(player_->position());
+    glm::ivec2 me = map_.cellOf(pos);
+    // Standing half on a blocked cell (a door edge): plan from the free cell nearest the body.
+    if (!free(me)) {
+        float bd = 1e9f;
+        glm::ivec2 pick = me;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const glm::ivec2 nb = me + glm::ivec2(dx, dy);
+                const float d = glm::distance(map_.centre(nb), pos);
+                if (free(nb) && d < bd) bd = d, pick = nb;
+            }
+        if (map_.inside(pick)) blocked_[size_t(map_.index(pick))] = 0;
+        me = pick;
+    }
+    if (map_.inside(me))
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (map_.inside(me + glm::ivec2(dx, dy))) visited_[size_t(map_.index(me + glm::ivec2(dx, dy)))] = 1;
+    dijkstra(me);
+    chooseGoal();
+    path_ = goal_.kind == Goal::None ? std::vector<glm::ivec2>{} : pathTo(goal_.cell);
+    if (goal_.kind != Goal::None) {
+        const float d = dist_[size_t(map_.index(goal_.cell))];
+        const double now = en_.time().clock;
+        if (d < goalBest_ - 0.5f) {
+            goalBest_ = d;
+            goalSince_ = now;
+        } else if (now - goalSince_ > kNoProgressSeconds && goal_.kind != Goal::Gun && goal_.kind != Goal::Enemy) {
+            noteStuck("no way closer");
+            bans_.push_back({goal_.target, goal_.cell, now + kBanSeconds});
+            goal_ = Goal{};
+            path_.clear();
+        } else if (now - goalSince_ > 3.0 * kNoProgressSeconds && goal_.kind == Goal::Enemy) {
+            noteStuck("enemy out of reach of the gun");
+            bans_.push_back({goal_.target, goal_.cell, now + kBanSeconds});
+            goal_ = Goal{};
+            path_.clear();
+        }
+    }
+}
+
+// The free direction that best keeps the nearest enemies at a distance.
+std::optional<glm::vec2> Bot::retreat() const {
+    const glm::vec2 pos = xy(player_->position());
+    std::vector<glm::vec2> near;
+    for (auto& up : en_.scene()->entities())
+        if (up->activeInHierarchy() && isEnemyTag(up->tag())) {
+            const glm::vec2 p = xy(up->position());
+            if (glm::distance(p, pos) < 4.0f) near.push_back(p);
+        }
+    float closest = 1e9f;
+    for (const glm::vec2& p : near) closest = std::min(closest, glm::distance(p, pos));
+    if (closest > kTooClose) return std::nullopt;
+    std::optional<glm::vec2> best;
+    float bestScore = -1e9f;
+    for (int k = 0; k < 16; ++k) {
+        const float a = float(k) * 6.2831853f / 16.0f;
+        const glm::vec2 d(std::cos(a), std::sin(a));
+        if (!clearLine(pos, pos + d * 1.2f)) continue;
+        float score = 1e9f;
+        for (const glm::vec2& p : near) score = std::min(score, glm::distance(p, pos + d * 1.2f));
+        // Prefer ways with room behind them, so a retreat does not end in a corner.
+        if (clearLine(pos, pos + d * 2.5f)) score += 0.5f;
+        if (score > bestScore) bestScore = score, best = d;
+    }
+    return best;
+}
+
+void Bot::decide() {
+    if (tapping_ > 0) {
+        if (--tapping_ == 0) dev_.touch(platform::TouchPhase::Ended, tapAt_);
+        return;
+    }
+    platform::Scene& scene = *en_.scene();
+
+    // Game over: wait a moment as a person would, then RESTART.
+    if (move_->playerCan <= 0) {
+        release();
+        if (++gameOverFrames_ > 60) {
+            Entity* over = move_->gameOverPanel.get();
+            if (Entity* b = over ? findButton(*over, "RestartButton") : nullptr) tap(*b);
+        }
+        return;
+    }
+    gameOverFrames_ = 0;
+
+    // A gun-part offer: take it.
+    if (Entity* panel = move_->panel.get(); panel && panel->activeInHierarchy()) {
+        if (Entity* yes = findButton(*panel, "ButtonYES")) {
+            release();
+            tap(*yes);
+            return;
+        }
+    }
+    (void)scene;
+
+    const double now = en_.time().clock;
+    if (now >= nextPlan_) {
+        replan();
+        nextPlan_ = now + kReplanSeconds;
+    }
+    const glm::vec2 pos = xy(player_->position());
+
+    // Walking but not getting anywhere (pushed into a corner by enemies): a short side step.
+    if (now - lastMoveCheck_ > 1.0) {
+        if (wantsMove_ && glm::distance(pos, lastPos_) < 0.3f) {
+            std::uniform_real_distribution<float> angle(0.0f, 6.2831853f);
+            const float a = angle(rng_);
+            unstickDir_ = {std::cos(a), std::sin(a)};
+            unstickUntil_ = now + 0.35;
+        }
+        lastPos_ = pos;
+        lastMoveCheck_ = now;
+    }
+    wantsMove_ = false;
+    if (now < unstickUntil_) {
+        wantsMove_ = true;
+        steer(unstickDir_);
+        return;
+    }
+
+    if (goal_.kind != Goal::Gun) {
+        if (auto away = retreat()) {
+            wantsMove_ = true;
+            steer(*away);
+            return;
+        }
+    }
+    if (goal_.kind == Goal::None || path_.empty()) {
+        release();
+        return;
+    }
+    Entity* target = goal_.target.get();
+    const glm::vec2 targetAt = target ? xy(target->position()) : goal_.at;
+
+    if (goal_.kind == Goal::Enemy && target) {
+        // Close enough for the gun, with a clear line: hold still and let it fire.
+        const float range = gun_ ? std::sqrt(std::max(0.0f, gun_->distance)) : 4.0f;
+        if (glm::distance(pos, targetAt) < range * 0.8f && clearLine(pos, targetAt)) {
+            release();
+            goalSince_ = now;
+            return;
+        }
+    }
+    if (goal_.kind == Goal::Gun && glm::distance(pos, targetAt) < 0.2f) {
+        release();  // stand on it until it is taken
+        return;
+    }
+    // The furthest of the next few path cells that a straight walk reaches.
+    glm::vec2 aim = map_.centre(path_.back());
+    if (path_.size() <= 2 && goal_.kind != Goal::Explore && clearLine(pos, targetAt)) aim = targetAt;
+    else {
+        size_t pick = std::min<size_t>(1, path_.size() - 1);
+        for (size_t k = std::min<size_t>(path_.size() - 1, 6); k >= 1; --k)
+            if (clearLine(pos, map_.centre(path_[k]))) {
+                pick = k;
+                break;
+            }
+        aim = map_.centre(path_[pick]);
+        if (pick == path_.size() - 1 && goal_.kind != Goal::Explore && clearLine(pos, targetAt)) aim = targetAt;
+    }
+    glm::vec2 d = aim - pos;
+    if (glm::length(d) < 0.05f) {
+        if (goal_.kind == Goal::Explore) nextPlan_ = now;
+        release();
+        return;
+    }
+    wantsMove_ = true;
+    steer(glm::normalize(d));
+}
+
+Report Bot::play(const std::string& scene, double limit) {
+    platform::Scene* s = en_.scene();
+    report_ = Report{};
+    report_.scene = scene;
+    report_.index = s->buildIndex();
+    const std::string name = s->name();
+    clock0_ = en_.time().clock;
+    if (!bindScene()) {
+        report_.stuck = {{"reason", "no player in the scene"}};
+        return report_;
+    }
+    while (en_.time().clock - clock0_ < limit && en_.running()) {
+        en_.frame(kDt);
+        platform::Scene* now = en_.scene();
+        if (now->name() != name) {
+            report_.next = now->buildIndex();
+            report_.cleared = report_.next > 0 && now->name() != "NewMarket";
+            if (!report_.cleared) noteStuck("left for " + now->name());
+            break;
+        }
+        if (!player_.get()) {
+            // The scene was loaded again (RESTART): a fresh start with fresh hearts.
+            if (!bindScene()) break;
+            continue;
+        }
+        observe();
+        decide();
+        if (trace_ && ++traceFrames_ % 60 == 0) {
+            const glm::vec2 p = xy(player_->position());
+            *trace_ << "t " << round2(en_.time().clock - clock0_) << " at " << round2(p.x) << "," << round2(p.y)
+                    << " hearts " << move_->playerCan << " goal " << kindName(goal_.kind) << " " << goal_.label
+                    << " [" << goal_.cell.x << "," << goal_.cell.y << "] path " << path_.size() << "\n";
+        }
+    }
+    report_.time = round2(en_.time().clock - clock0_);
+    if (report_.cleared) report_.stuck = nullptr;
+    if (!report_.cleared && report_.stuck.is_null()) noteStuck("time limit");
+    if (!report_.cleared && report_.next < 0) {
+        json& st = report_.stuck;
+        const std::string why = st["reason"].get<std::string>();
+        if (why != "time limit" && en_.time().clock - clock0_ >= limit) st["reason"] = why + ", then the time limit";
+        int left = 0;
+        for (auto& up : en_.scene()->entities())
+            if (up->activeInHierarchy() && isEnemyTag(up->tag())) ++left;
+        st["enemiesLeft"] = left;
+    }
+    return report_;
+}
+
+std::string reportLine(const Report& r, uint64_t seed) {
+    // Written field by field so that the line reads in a fixed, useful order.
+    std::string line = "{\"scene\": " + quote(r.scene) + ", \"index\": " + std::to_string(r.index) +
+                       ", \"seed\": " + std::to_string(seed) + ", \"cleared\": " + (r.cleared ? "true" : "false") +
+                       ", \"next\": " + (r.next >= 0 ? std::to_string(r.next) : "null");
+    std::ostringstream t;
+    t << r.time;
+    line += ", \"time\": " + t.str() + ", \"heartsLost\": " + std::to_string(r.heartsLost) +
+            ", \"deaths\": " + std::to_string(r.deaths) + ", \"enemiesKilled\": " + std::to_string(r.enemiesKilled) +
+            ", \"gems\": " + std::to_string(r.gems) + ", \"stuck\": " + (r.stuck.is_null() ? "null" : r.stuck.dump()) + "}";
+    return line;
+}
+
+// One scene on a fresh engine and a fresh store, as a new player would meet it.
+Report runScene(const std::string& contentDir, const std::string& sceneArg, uint64_t seed, double limit,
+               std::ostream* trace) {
+    std::error_code ec;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    std::string tmpl = ((ec ? std::filesystem::path("/tmp") : base) / "autogun-playtest-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw Failure{kPlaytestNotCleared, "cannot make a temporary store folder"};
+    struct Cleanup {
+        std::string dir;
+        ~Cleanup() {
+            std::error_code e;
+            std::filesystem::remove_all(dir, e);
+        }
+    } cleanup{tmpl};
+
+    platform::EngineConfig config;
+    config.contentDir = contentDir;
+    config.storeDir = tmpl;
+    config.seed = seed;
+    config.headless = true;
+    config.screen = kScreen;
+    auto device = std::make_unique<platform::HeadlessDevice>(kScreen);
+    platform::HeadlessDevice& dev = *device;
+    Report r;
+    {
+        platform::Engine engine(config, std::move(device));
+        if (!engine.content().errors().empty())
+            throw Failure{kPlaytestContentError, engine.content().errors().front().text()};
+        platform::Content& content = engine.content();
+        std::string name = sceneArg;
+        bool ok = false;
+        if (!sceneArg.empty() && std::all_of(sceneArg.begin(), sceneArg.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            const int index = std::stoi(sceneArg);
+            name = content.sceneNameOf(index);
+            if (name.empty()) throw Failure{kPlaytestBadCommand, "no scene at build index " + sceneArg};
+            ok = engine.loadSceneNow(index);
+        } else {
+            if (name.empty() || name[0] == '.' || name.find('/') != std::string::npos || !content.sceneFileExists(name))
+                throw Failure{kPlaytestBadCommand, "no scene named " + quote(sceneArg)};
+            ok = engine.loadSceneNow(std::string_view(name));
+        }
+        if (!ok) throw Failure{kPlaytestContentError, "scene " + quote(name) + " cannot be loaded: " + engine.lastLoadError()};
+        LevelMap map;
+        std::string why;
+        if (!loadLevelMap(content, name, map, why)) throw Failure{kPlaytestContentError, why};
+        Bot bot(engine, dev, std::move(map), seed);
+        bot.trace_ = trace;
+        r = bot.play(name, limit);
+    }
+    return r;
+}
+
+}  // namespace
+
+CLI::App* addPlaytestCommand(CLI::App& cli, PlaytestOptions& o) {
+    auto* cmd = cli.add_subcommand("playtest", "Play scenes headless with a bot and report how far it got");
+    cmd->add_option("SCENE", o.scenes, "Scene names or build indexes (default: every story level of the build)")->type_name("SCENE...");
+    cmd->add_option("--seed", o.seed, "Seed of the random source (default 1)")->type_name("N");
+    cmd->add_option("--minutes", o.minutes, "Game-time limit per scene in minutes (default 10)")->type_name("M");
+    cmd->add_option("--content", o.content, "Content folder (build.json, scenes, templates)")->type_name("DIR");
+    cmd->add_flag("--trace", o.trace, "A line a second on standard error: where the bot is and what it walks toward");
+    cmd->footer("One JSON line per scene: scene, index, seed, cleared, next (the build index it left for), time (game seconds),\n"
+                "heartsLost, deaths, enemiesKilled, gems, stuck (where and why it last got stuck, or null).\n"
+                "Exit status: 0 every scene cleared, 1 some scene not cleared, 2 bad command line, 3 content errors.");
+    return cmd;
+}
+
+int playtest(const PlaytestOptions& o, std::ostream& out, std::ostream& err) {
+    try {
+        uint64_t seed = 0;
+        {
+            auto r = std::from_chars(o.seed.data(), o.seed.data() + o.seed.size(), seed);
+            if (o.seed.empty() || r.ec != std::errc() || r.ptr != o.seed.data() + o.seed.size())
+                throw Failure{kPlaytestBadCommand, "--seed " + quote(o.seed) + ": expected a whole number >= 0"};
+        }
+        double minutes = 0.0;
+        if (!parseNumber(o.minutes, minutes) || minutes <= 0.0 || minutes > 600.0)
+            throw Failure{kPlaytestBadCommand, "--minutes " + quote(o.minutes) + ": expected a number in (0, 600]"};
+        const std::string contentDir = o.content.empty() ? defaultContentDir() : o.content;
+        std::error_code ec;
+        if (!std::filesystem::is_directory(contentDir, ec))
+            throw Failure{kPlaytestBadCommand, "--content " + quote(contentDir) + ": no such folder"};
+
+        std::vector<std::string> scenes = o.scenes;
+        if (scenes.empty()) {
+            // Every story level of the build, in build order.
+            platform::log::setEcho(false);
+            platform::Content content(contentDir);
+            for (auto& [index, name] : content.buildList())
+                if (index >= 1 && index <= 20 && name == "Level" + std::to_string(index)) scenes.push_back(name);
+            platform::log::setEcho(true);
+        }
+        bool all = true;
+        platform::log::setEcho(false);
+        for (const std::string& s : scenes) {
+            const Report r = runScene(contentDir, s, seed, minutes * 60.0, o.trace ? &err : nullptr);
+            out << reportLine(r, seed) << '\n';
+            out.flush();
+            all = all && r.cleared;
+        }
+        platform::log::setEcho(true);
+        return all ? kPlaytestCleared : kPlaytestNotCleared;
+    } catch (const Failure& f) {
+        platform::log::setEcho(true);
+        err << "autogun playtest: " << f.message << '\n';
+        return f.status;
+    }
+}
+
+int playtest(const PlaytestOptions& o) { return playtest(o, std::cout, std::cerr); }
+
+}  // namespace autogun::app

@@ -1,0 +1,548 @@
+#!/usr/bin/env python3
+"""Writes the story levels Level2..Level20 and the ending scene into content/scenes/.
+
+Each level is drawn by hand below as rows of characters; this script only adds what every
+level scene holds (the player with its portal numbers, the joystick, the view with its level
+number, the HUD, the door gate, the level title) and writes the scene JSON. Run it again after
+changing a map and commit the script with its output. Standard library only; the output is the
+same on every run.
+
+Map characters (one cell = one world unit; row 0 is the top):
+  #  wall            O  pillar (wall)      .  floor           ,  path floor
+  P  player start    E  exit portal        M  market portal   D  door gate cell
+  X  closed to enemies (danger zone)       T  floor spikes (trap)
+  s z r d b  slime, zombie, robot, drone, brute (walkers)
+  c  police gunner   u  aiming turret      f  fixed turret    w  saw
+  A  ambush group (its sensor and hidden walkers)
+  g  gem   k  gun-part box   1 2 3  move-speed, fire-speed, damage power-ups
+  Y B R C N K  yellow, blue, red, cyan, sniper, bouncing special guns
+  h  bush   x  card box   o  wood box   q  beach ball
+
+A character whose template does not exist in content/templates/ is laid as plain floor, and
+the script says so: features land one by one and the maps already say where they go.
+
+Usage: tools/make_levels.py [--content DIR] [--check]
+"""
+
+import argparse
+import json
+import os
+import sys
+
+ENDING_INDEX = 25
+
+# Per chapter (five levels each): floor, path floor, wall and pillar templates, and the view's
+# background colour.
+CHAPTERS = [
+    {"name": "Meadow", "floor": "FloorTile", "path": "FloorTile2", "wall": "WallTile", "pillar": "WallTileTop",
+     "bg": [0.09, 0.12, 0.09, 1]},
+    {"name": "Old Town", "floor": "FloorTown", "path": "FloorTown2", "wall": "WallTown", "pillar": "WallTownTop",
+     "bg": [0.11, 0.10, 0.09, 1]},
+    {"name": "Factory", "floor": "FloorFactory", "path": "FloorFactory2", "wall": "WallFactory", "pillar": "WallFactoryTop",
+     "bg": [0.08, 0.09, 0.12, 1]},
+    {"name": "Core", "floor": "FloorCore", "path": "FloorCore2", "wall": "WallCore", "pillar": "WallCoreTop",
+     "bg": [0.12, 0.06, 0.07, 1]},
+]
+
+# Character -> the templates that may stand for it, first existing one wins.
+THINGS = {
+    "E": ["TeleportLevel", "PortalLevel", "LevelPortal", "ExitPortal"],
+    "M": ["TeleportMarket", "PortalMarket", "MarketPortal"],
+    "X": ["DangerZone"],
+    "T": ["Trap1"],
+    "s": ["Enemy_Slime"], "z": ["Enemy_Zombie"], "r": ["Enemy_Robot"], "d": ["Enemy_Drone"], "b": ["Enemy_Brute"],
+    "c": ["Enemy_Cop", "EnemyCop", "PoliceGunner", "Enemy_Police"],
+    "u": ["Turret", "TurretAim", "AimTurret", "Turret_Aim"],
+    "f": ["TurretFixed", "FixedTurret", "Turret_Fixed"],
+    "w": ["Saw", "SawTrap", "CSaw"],
+    "A": ["Ambush", "AmbushTrap", "TrapSpawner", "SpawnTrapEnemies"],
+    "g": ["Gem"],
+    "k": ["RandomItem", "Random Item", "GunPartBox", "ItemBox"],
+    "1": ["PuMoveSpeed", "puMoveSpeed", "PowerUpMove"],
+    "2": ["PuFireSpeed", "puFireSpeed", "PowerUpFire"],
+    "3": ["PuDamageUp", "puDamageUp", "PowerUpDamage"],
+    "Y": ["YellowGun", "GunYellow", "yellowGun"], "B": ["BlueGun", "GunBlue", "blueGun"],
+    "R": ["RedGun", "GunRed", "redGun"], "C": ["CyanGun", "GunCyan", "cyanGun"],
+    "N": ["SniperGun", "GunSniper", "sniperGun"], "K": ["SekenGun", "GunSeken", "sekenGun"],
+    "h": ["Bush", "Bush1", "bush1"], "x": ["CardBox", "cardBox"], "o": ["WoodBox", "woodBox"],
+    "q": ["BeachBall", "beachBall"],
+}
+
+# name, reklamOynat, then the map. Level 1 is the tutorial and lives in its own hand-written
+# scene file.
+LEVELS = {
+    2: ("Gem Garden", False, [
+        "##########################",
+        "#........#######.........#",
+        "#..P.....X,,,,,,,..h..g..#",
+        "#........#######..x...h..#",
+        "#........#     #..g...s..#",
+        "####X#####     #.h...q...#",
+        "   #,#         #...o..g..#",
+        "   #,#         ####,######",
+        "####,######       #,#    ",
+        "#.........#########,#    ",
+        "#..g..s...,,,,,,,,,,#    ",
+        "#..h.....T##########     ",
+        "#...x..g..#              ",
+        "####D######              ",
+        "   #,#                   ",
+        "   #E#                   ",
+        "   ###                   ",
+    ]),
+    3: ("Box Room", False, [
+        "##############################",
+        "#....#...............#.......#",
+        "#.P..X,,,.....s......X...k...#",
+        "#....#..,...OO...OO..#.......#",
+        "######..,.....z......#...z...#",
+        "     #..,k..........T#.......#",
+        "     #..,...OO...OO..##,######",
+        "     #..,......s.......,#     ",
+        "     #..,,,,,,,,,,,,,,,,#     ",
+        "     ##########D#########     ",
+        "              #,#             ",
+        "          #####,#####         ",
+        "          #....,....#         ",
+        "          #.g..E..g.#         ",
+        "          ###########         ",
+    ]),
+    4: ("Power Up", False, [
+        "################################",
+        "#......#.......................#",
+        "#..P...X..1....z.........2.....#",
+        "#......#...........OOO.........#",
+        "###X####....z......OOO....z....#",
+        "  #,#   ...........OOO.........#",
+        "  #,#   #..3...............Y...#",
+        "  #,#   #.........z............#",
+        "  #,#   ###########,############",
+        "  #,#             #,#           ",
+        "  #,###############,#           ",
+        "  #,,,,,,,,,,,,,,,,,#           ",
+        "  #######D###########           ",
+        "        #,#                     ",
+        "        #E#                     ",
+        "        ###                     ",
+    ]),
+    5: ("Gatehouse", False, [
+        "####################################",
+        "#.......#..........#...............#",
+        "#...P...X,,,,,,,,,,D,,,,...s...z...#",
+        "#.......#....s.....#...............#",
+        "#########..........#.....OO........#",
+        "        #...g...z..#.....OO...k....#",
+        "        #..........#...z...........#",
+        "        ##########,#############D###",
+        "                 #,#           #,#  ",
+        "      ############,#############,#  ",
+        "      #M.........,,,,,,,,,,,,,,,,#  ",
+        "      #..........####D############  ",
+        "      ############  #,#             ",
+        "                    #E#             ",
+        "                    ###             ",
+    ]),
+    6: ("Patrol", False, [
+        "######################################",
+        "#.......#....................#.......#",
+        "#...P...X,,,,,,,....c........X...g...#",
+        "#.......#.....,..........s...#.......#",
+        "#########.....,....OOOO......###,#####",
+        "        #..c..,....OOOO..........,#   ",
+        "        #.....,..............c...,#   ",
+        "        #.....,,,,,,,,,,,,,,,,,,,,#   ",
+        "        ###########D###############   ",
+        "                  #,#                 ",
+        "                  #E#                 ",
+        "                  ###                 ",
+    ]),
+    7: ("Turret Alley", True, [
+        "########################################",
+        "#......#...............................#",
+        "#..P...X,,,,,,,,,,,,,,,,,,,,,,,,,,,,...#",
+        "#......#..u.......................u....#",
+        "########...........z........z..........#",
+        "       ####,##########.##########,######",
+        "          #,#        #.#        #,#     ",
+        "          #,#   #####...#####   #,#     ",
+        "          #,#   #...........#   #,#     ",
+        "          #,,,,,,...f...k...,,,,,,#     ",
+        "          #######...........#######     ",
+        "                #####D#######           ",
+        "                    #,#                 ",
+        "                    #E#                 ",
+        "                    ###                 ",
+    ]),
+    8: ("Saw Mill", False, [
+        "######################################",
+        "#......#.............#...............#",
+        "#..P...X,,,,,,,,.....X...w.......g...#",
+        "#......#......,..w...#...............#",
+        "########......,......#.....z.....s...#",
+        "       #..s...,......#...............#",
+        "       #......,......#######,#########",
+        "       #...g..,..z...#     #,#        ",
+        "       ########,######     #,#        ",
+        "              #,############,#        ",
+        "              #,,,,,,,,,,,,,,#        ",
+        "              ######D#########        ",
+        "                   #,#                ",
+        "                   #E#                ",
+        "                   ###                ",
+    ]),
+    9: ("Ambush", False, [
+        "####################################",
+        "#.......#..........................#",
+        "#...P...X,,,,,,,,,,,,,,,,,,,,,,,...#",
+        "#.......#.......A..........A...,...#",
+        "#########......................,...#",
+        "        #....OO.......OO.......,...#",
+        "        #....OO.......OO.......,...#",
+        "        #..............k.......,...#",
+        "        ###########D################",
+        "                  #,#               ",
+        "          #########,#########       ",
+        "          #.......A.........#       ",
+        "          #..g.........g....#       ",
+        "          ######D############       ",
+        "               #,#                  ",
+        "               #E#                  ",
+        "               ###                  ",
+    ]),
+    10: ("Blockade", True, [
+        "##########################################",
+        "#.......#................#...............#",
+        "#...P...X,,,,,,,,,,,,....X.....c.....u...#",
+        "#.......#..........,.....#...............#",
+        "#########...s......,..z..#...w......z....#",
+        "        #..........,.....#...............#",
+        "        #...OO.....,.....#####,###########",
+        "        #...OO..k..,...c.#   #,#          ",
+        "        #######,#######,##   #,#          ",
+        "        #M.....,#     #,######,#          ",
+        "        #......,#     #,,,,,,,,#          ",
+        "        ########      ####D#####          ",
+        "                         #,#              ",
+        "                         #E#              ",
+        "                         ###              ",
+    ]),
+    11: ("Conveyor", False, [
+        "############################################",
+        "#......#...................................#",
+        "#..P...X,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,...#",
+        "#......#...r....d......r.....w......d..,...#",
+        "########...............................,...#",
+        "       #OOOOOOOOOOOOOOOOOOOOOOOOOOOO...,...#",
+        "       #...............................,...#",
+        "       #...w......r.......k......d.....,...#",
+        "       #...,,,,,,,,,,,,,,,,,,,,,,,,,,,,,...#",
+        "       ####,################################",
+        "          #D#                               ",
+        "          #E#                               ",
+        "          ###                               ",
+    ]),
+    12: ("Foundry", False, [
+        "######################################",
+        "#......#.........#..........#........#",
+        "#..P...X,,,,,,,,,X,,,,,,,,,,X,,,.....#",
+        "#......#....r....#....c.....#...,.d..#",
+        "########..T......#..........#...,....#",
+        "       #.....d...#...u......#...,....#",
+        "       #..g......#......r...#...,..g.#",
+        "       #########,######,#####...,....#",
+        "               #,#    #,#   #...,..k.#",
+        "               #,######,#   #####,####",
+        "               #,,,,,,,,#       #,#   ",
+        "               ####D#####       #,#   ",
+        "                  #,#############,#   ",
+        "                  #,,,,,,,,,,,,,,,#   ",
+        "                  #E###############   ",
+        "                  ###                 ",
+    ]),
+    13: ("Drone Hangar", True, [
+        "##########################################",
+        "#.......#................................#",
+        "#...P...X,,,,,,,,...d.........d..........#",
+        "#.......#.......,..........OO........d...#",
+        "#########.......,.....d....OO............#",
+        "        #...OO..,..............OO....M...#",
+        "        #...OO..,...A..........OO........#",
+        "        #.......,.......d...........k....#",
+        "        #.......,,,,,,,,,,,,,,,,,,,,,,...#",
+        "        ##########################D#######",
+        "                                 #,#      ",
+        "                                 #E#      ",
+        "                                 ###      ",
+    ]),
+    14: ("Crossfire", False, [
+        "########################################",
+        "#......#.......#.........#.............#",
+        "#..P...X,,,,,,,D,,,,,,,,,D,,,,,,,,,....#",
+        "#......#...c...#...u...c.#...r....,....#",
+        "########.......#.........#....c...,....#",
+        "       #..f....#....w....#.......f,....#",
+        "       #.......#.........#....k...,....#",
+        "       #########################D#######",
+        "                               #,#      ",
+        "                               #E#      ",
+        "                               ###      ",
+    ]),
+    15: ("Overseer", True, [
+        "############################################",
+        "#.......#..................................#",
+        "#...P...X,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,....#",
+        "#.......#.......,........................,.#",
+        "#########..r....,.....OO.......OO...d....,.#",
+        "        #.......,.....OO...b...OO........,.#",
+        "        #...c...,.........................,#",
+        "        #.......,.....OO.......OO..u.....,.#",
+        "        #..T....,.....OO...r...OO........,.#",
+        "        #.......,..k.....................,.#",
+        "        ########,###################D#######",
+        "               #M#                 #,#      ",
+        "               ###                 #E#      ",
+        "                                   ###      ",
+    ]),
+    16: ("Ember Steps", False, [
+        "##########################################",
+        "#.......#.....................#..........#",
+        "#...P...X,,,,,,,,,,,,,,,,,....X....b.....#",
+        "#.......#...T.......z....,....#..........#",
+        "#########......b.........,....#..r...d...#",
+        "        #..........w.....,....#..........#",
+        "        ##########,#######,####....c.....#",
+        "                 #,#     #,,,,X..........#",
+        "                 #,#     ######.....k....#",
+        "           #######,#######    ###D########",
+        "           #...........,.#      #,#       ",
+        "           #..r.....z..,.#      #E#       ",
+        "           #...........,.#      ###       ",
+        "           ############,##                ",
+        "                      #,#                 ",
+        "                      #N#                 ",
+        "                      ###                 ",
+    ]),
+    17: ("Magma Ring", False, [
+        "##############################################",
+        "#.......#....................................#",
+        "#...P...X,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,...#",
+        "#.......#...,..................b.......,.....#",
+        "#########...,...##############.........,.....#",
+        "        #...,...#............#...c.....,.....#",
+        "        #.d.,...#..k..g..M...#.........,..u..#",
+        "        #...,...#............#.........,.....#",
+        "        #...,...#####D########...w.....,.....#",
+        "        #...,........,.................,.....#",
+        "        #...,,,,,,,,,,,,,,,,,,,,,,,,,,,,.....#",
+        "        #.....z.........r.......A............#",
+        "        ###############################D######",
+        "                                      #,#     ",
+        "                                      #E#     ",
+        "                                      ###     ",
+    ]),
+    18: ("Furnace", True, [
+        "########################################",
+        "#.......#...........#..................#",
+        "#...P...X,,,,,,,,,,,X,,,,,,,,,,,,,,,...#",
+        "#.......#.....b.....#.....c.......,..d.#",
+        "#########...........#.............,....#",
+        "        #..u.....d..#...w.....b...,....#",
+        "        #...........#.............,..k.#",
+        "        #####,#######......r......,....#",
+        "            #,#     #.....T.......,....#",
+        "      #######,##########,###########D###",
+        "      #........,.......,#          #,#  ",
+        "      #..c.....,...z...,#          #,#  ",
+        "      #..g.....,,,,,,,,,#          #,#  ",
+        "      ######D############          #E#  ",
+        "           #,#                     ###  ",
+        "           #K#                          ",
+        "           ###                          ",
+    ]),
+    19: ("Last Line", False, [
+        "##############################################",
+        "#.......#....................#...............#",
+        "#...P...X,,,,,,,,,,,,,,,,,,,,X,,,,,,,,,,,....#",
+        "#.......#..b....c.......d....#...c.....,.....#",
+        "#########....................#.........,..u..#",
+        "        #..OO......OO....A...#...b.....,.....#",
+        "        #..OO..k...OO........#.........,.....#",
+        "        #.............w......#....r....,.....#",
+        "        #########,############.........,.....#",
+        "                #,#          #....d....,..M..#",
+        "                #,############################",
+        "                #,,,,,,,,,,,,,,,D,,,,,,,#     ",
+        "                ######################E##     ",
+        "                                     ###      ",
+    ]),
+    20: ("The Core", True, [
+        "################################################",
+        "#.......#......................................#",
+        "#...P...X,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,...#",
+        "#.......#...,.............................,....#",
+        "#########...,...b.......c........b........,....#",
+        "        #...,......OO.........OO......u...,....#",
+        "        #...,......OO....A....OO..........,....#",
+        "        #...,..............................,...#",
+        "        #.u.,......OO.........OO.....d.....,...#",
+        "        #...,......OO....k....OO...........,...#",
+        "        #...,...r..........w.........c.....,...#",
+        "        #...,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,...#",
+        "        #####################D##################",
+        "                            #,#                 ",
+        "                            #E#                 ",
+        "                            ###                 ",
+    ]),
+}
+
+NOTES = {
+    16: "N marks a sniper gun at the end of a side corridor.",
+}
+
+
+def load_templates(content):
+    names = set()
+    tdir = os.path.join(content, "templates")
+    for f in os.listdir(tdir):
+        if f.endswith(".json"):
+            names.add(f[:-5])
+    return names
+
+
+def pick(chars, templates):
+    for name in chars:
+        if name in templates:
+            return name
+    return None
+
+
+def chapter_of(n):
+    return CHAPTERS[min(3, (n - 1) // 5)]
+
+
+def level_scene(n, name, reklam, rows, templates, missing):
+    width = max(len(r) for r in rows)
+    rows = [r.ljust(width) for r in rows]
+    ch = chapter_of(n)
+    floor = ch["floor"] if ch["floor"] in templates else "FloorTile"
+    path = ch["path"] if ch["path"] in templates else "FloorTile2"
+    wall = ch["wall"] if ch["wall"] in templates else "WallTile"
+    pillar = ch["pillar"] if ch["pillar"] in templates else "WallTileTop"
+    have_door = "OpenDoor" in behaviour_classes()
+
+    legend = {" ": None, "#": {"template": wall, "solid": True}, "O": {"template": pillar, "solid": True},
+              ".": floor, ",": path, "P": floor, "D": path}
+    used = sorted(set("".join(rows)) - set(legend))
+    for c in used:
+        if c not in THINGS:
+            sys.exit("Level%d: unknown map character %r" % (n, c))
+        t = pick(THINGS[c], templates)
+        base = path if c in "EXM" else floor
+        if t is None:
+            missing.setdefault(c, []).append(n)
+            legend[c] = base
+        else:
+            legend[c] = [base, t]
+
+    start = None
+    for y, r in enumerate(rows):
+        x = r.find("P")
+        if x >= 0:
+            start = [x, -y, 0]
+    if start is None:
+        sys.exit("Level%d has no P" % n)
+
+    tilemaps = [{"name": "Map", "origin": [0, 0], "cell": 1, "wallLayer": "Wall", "legend": legend, "rows": rows}]
+    entities = []
+    if have_door and "GateTile" in templates:
+        door_rows = ["".join("D" if c == "D" else " " for c in r).rstrip() for r in rows]
+        tilemaps.append({"name": "Door", "origin": [0, 0], "cell": 1, "wallLayer": "Wall",
+                         "legend": {" ": None, "D": {"template": "GateTile", "solid": True}}, "rows": door_rows})
+        entities.append({"name": "DoorGate", "behaviours": [{"class": "OpenDoor", "fields": {"traps": "Door", "traps2": "GateLatch"}}]})
+        entities.append({"name": "GateLatch"})
+
+    next_index = n + 1 if n < 20 else ENDING_INDEX
+    entities = [
+        {"template": "Player1", "position": start,
+         "fields": {"MovePlayer": {"sceneANumber": next_index, "reklamOynat": reklam, "tutorialFinish": True}}},
+        {"template": "Joystick", "position": [start[0], start[1] - 4, 0]},
+        {"template": "CameraFollow", "position": start, "fields": {"CameraFollow": {"levelLoad": n}}},
+        {"template": "HUD"},
+    ] + entities
+    if "LevelTitle" in templates:
+        entities.append({"template": "LevelTitle", "fields": {"LevelTitle": {"title": "LEVEL %d" % n, "subtitle": name}}})
+    comment = "Level %d, \"%s\" (%s). Drawn in tools/make_levels.py; cell (column, row) sits at (column, -row)." % (
+        n, name, ch["name"])
+    if n in NOTES:
+        comment += " " + NOTES[n]
+    return {"comment": comment, "tilemaps": tilemaps, "entities": entities}
+
+
+_classes = None
+
+
+def behaviour_classes():
+    """Behaviour classes the game registers, by the AUTOGUN_BEHAVIOUR lines of game/."""
+    global _classes
+    if _classes is None:
+        _classes = set()
+        root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "game")
+        for d, _, files in os.walk(root):
+            for f in files:
+                if f.endswith(".cpp"):
+                    text = open(os.path.join(d, f), encoding="utf-8").read()
+                    for line in text.splitlines():
+                        line = line.strip()
+                        if line.startswith("AUTOGUN_BEHAVIOUR("):
+                            _classes.add(line[len("AUTOGUN_BEHAVIOUR("):].split(")")[0].split(",")[0].strip())
+    return _classes
+
+
+def dump(scene):
+    """JSON with one map row per line, so that diffs of a map read as diffs of the drawing."""
+    out = ["{"]
+    out.append('  "comment": %s,' % json.dumps(scene["comment"]))
+    out.append('  "tilemaps": [')
+    for i, t in enumerate(scene["tilemaps"]):
+        head = {k: v for k, v in t.items() if k != "rows"}
+        body = json.dumps(head)[:-1]
+        out.append("    " + body + ', "rows": [')
+        out.append(",\n".join("      " + json.dumps(r) for r in t["rows"]))
+        out.append("    ]}" + ("," if i + 1 < len(scene["tilemaps"]) else ""))
+    out.append("  ],")
+    out.append('  "entities": [')
+    out.append(",\n".join("    " + json.dumps(e) for e in scene["entities"]))
+    out.append("  ]")
+    out.append("}")
+    return "\n".join(out) + "\n"
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--content", default=os.path.join(here, "..", "content"))
+    ap.add_argument("--check", action="store_true", help="only say whether the files are up to date")
+    a = ap.parse_args()
+    templates = load_templates(a.content)
+    missing = {}
+    stale = []
+    for n, (name, reklam, rows) in sorted(LEVELS.items()):
+        text = dump(level_scene(n, name, reklam, rows, templates, missing))
+        path = os.path.join(a.content, "scenes", "Level%d.json" % n)
+        old = open(path, encoding="utf-8").read() if os.path.exists(path) else None
+        if old != text:
+            stale.append(path)
+            if not a.check:
+                with open(path, "w", encoding="utf-8") as f:
+                    f.write(text)
+    for c, levels in sorted(missing.items()):
+        print("note: no template yet for %r (%s); laid as floor in levels %s" %
+              (c, "/".join(THINGS[c]), ", ".join(map(str, sorted(set(levels))))))
+    if a.check and stale:
+        print("out of date: " + ", ".join(stale))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
