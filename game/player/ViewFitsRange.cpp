@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/common/names.h"
 #include "game/weapons/FindNear.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
@@ -11,6 +12,9 @@ namespace game {
 
 void ViewFitsRange::onStart() {
     if (platform::View* v = entity().getExact<platform::View>()) v->halfHeight = baseHalfHeight;
+    // The view lives in a template of its own: it finds the level's gun as the player does.
+    if (!gun)
+        if (platform::Entity* g = platform::find(names::Gun1)) gun = g->get<FindNear>();
 }
 
 float ViewFitsRange::neededHalfHeight(float range, glm::ivec2 screen) const {
