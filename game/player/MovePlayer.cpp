@@ -189,6 +189,8 @@ void MovePlayer::onFrame() {
     }
 
     if (playerCanText) playerCanText->setText(playerCan);
+    // The HUD's gem counter follows the count; left unwritten it would read 0 all level.
+    if (gemCountText) gemCountText->setText(gemCount);
 
     if (playerCan <= 0) {
         playerCan = 0;

@@ -60,6 +60,8 @@ TEST(Pickups, OverlapBeginsByTag) {
     const Row table[] = {
         {"Gem", {"pickUpGem"}, "GemFx", 0, [](Pickups& f) {
              EXPECT_EQ(f.player().gemCount, 1);
+             f.frames(1);
+             EXPECT_EQ(f.entity("HUD/Gems").get<UIText>()->text(), "1") << "the HUD counter follows";
              EXPECT_EQ(f.player().objGemAnimator->currentState(0), "GemCountAnim");
          }},
         {"Box", {"randomBoxOpen"}, nullptr, 0, [](Pickups& f) {
