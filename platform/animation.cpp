@@ -505,6 +505,15 @@ const std::vector<Animator*>& animation::all() { return AnimatorRegistry::list()
 Animator::Animator() { AnimatorRegistry::add(this); }
 Animator::~Animator() { AnimatorRegistry::remove(this); }
 
+std::unique_ptr<Component> Animator::clone() const {
+    // Bound when attached, once the copy's children exist.
+    auto a = std::make_unique<Animator>();
+    a->enabled = enabled;
+    a->controller_ = controller_;
+    a->override_ = override_;
+    return a;
+}
+
 void Animator::setController(const AnimatorController* c) {
     if (override_ && override_->base != c) override_ = nullptr;
     controller_ = c;

@@ -165,6 +165,7 @@ public:
     void onAttached() override;
     // An entity that comes back into play starts from the default states (parameters stay).
     void onActiveChanged(bool active) override;
+    std::unique_ptr<Component> clone() const override;
 
 private:
     struct LayerState {

@@ -33,6 +33,7 @@ public:
     static constexpr const char* kLabel = "audio output";
     float volume = 1.0f;
     bool mute = false;
+    std::unique_ptr<Component> clone() const override { return std::make_unique<AudioOutput>(*this); }
 };
 
 namespace audio {

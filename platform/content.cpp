@@ -5,6 +5,7 @@
 
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/render.h"
 #include "platform/scene.h"
 
 namespace platform {
@@ -81,6 +82,7 @@ void BuildContext::error(const std::string& message) {
 }
 
 void BuildContext::resolveEntity(const std::string& path, Assign assign) {
+    if (namesSceneEntity && (path.empty() || path[0] != '.')) *namesSceneEntity = true;
     // Resolved once everything is built; the context is copied for the error message.
     BuildContext copy = *this;
     EntityRef root(instanceRoot);
@@ -434,6 +436,7 @@ Entity* Content::buildEntity(const json& spec, Scene& scene, Entity* parent, Bui
         inner.tmpl = t;
         e = buildEntity(t->spec(), scene, parent, inner, depth + 1);
         if (!e) return nullptr;
+        if (ctx.templateRoots) ctx.templateRoots->emplace_back(e, t);
         if (spec.contains("name") && spec["name"].is_string()) e->setName(spec["name"].get<std::string>());
         BuildContext over = ctx;
         over.entityPath = e->path();
@@ -622,8 +625,135 @@ bool Content::buildScene(const std::string& name, Scene& scene, std::vector<Cont
     return errors.size() == before;
 }
 
+// ---------------------------------------------------------------- compiled templates
+
+// A template built once into a scene that never runs: spawns copy its entities, components and
+// behaviours (with their content-set fields) instead of reading the description again.
+struct Content::Compiled {
+    struct Part {
+        const Component* proto;
+        const ClassInfo* cls;  // null for engine components
+    };
+    Scene holder{"", -1};
+    std::vector<Entity*> entities;     // the prototype tree, parents before children
+    std::vector<int> parent;           // index into entities, -1 for the root
+    std::vector<std::vector<Part>> parts;
+    std::vector<const Template*> rootOf;  // the template each entity is the root of, if any
+    bool copyable = false;
+};
+
+Content::~Content() = default;
+
+Content::Compiled& Content::compiled(const Template& t) {
+    auto it = compiled_.find(&t);
+    if (it != compiled_.end()) return *it->second;
+    auto c = std::make_unique<Compiled>();
+    std::vector<ContentError> errors;
+    std::vector<std::function<void()>> deferred;
+    std::vector<std::pair<Entity*, const Template*>> roots;
+    bool namesScene = false;
+    BuildContext ctx;
+    ctx.file = t.file();
+    ctx.scene = &c->holder;
+    ctx.content = this;
+    ctx.errors = &errors;
+    ctx.deferred = &deferred;
+    ctx.templateRoots = &roots;
+    ctx.namesSceneEntity = &namesScene;
+    json inst = {{"template", t.name()}};
+    Entity* root = buildEntity(inst, c->holder, nullptr, ctx, 0);
+    for (auto& d : deferred) d();
+    bool ok = root && errors.empty() && !namesScene;
+    if (ok) {
+        std::vector<Entity*> stack{root};
+        while (!stack.empty()) {
+            Entity* e = stack.back();
+            stack.pop_back();
+            c->entities.push_back(e);
+            for (size_t i = e->children().size(); i-- > 0;) stack.push_back(e->children()[i]);
+        }
+        for (Entity* e : c->entities) {
+            int parentIndex = -1;
+            for (size_t i = 0; i < c->entities.size(); ++i)
+                if (c->entities[i] == e->parent()) parentIndex = int(i);
+            c->parent.push_back(parentIndex);
+            const Template* of = nullptr;
+            for (auto& [r, tt] : roots)
+                if (r == e) of = tt;
+            c->rootOf.push_back(of);
+            std::vector<Compiled::Part> parts;
+            for (auto& comp : e->components()) {
+                const ClassInfo* cls = nullptr;
+                if (auto* b = dynamic_cast<const Behaviour*>(comp.get())) {
+                    cls = b->classInfo();
+                    ok = ok && cls && cls->copy && !b->removed();
+                } else {
+                    ok = ok && comp->clone() != nullptr;
+                }
+                parts.push_back({comp.get(), cls});
+            }
+            c->parts.push_back(std::move(parts));
+        }
+    }
+    c->copyable = ok;
+    return *compiled_.emplace(&t, std::move(c)).first->second;
+}
+
+bool Content::spawnsByCopy(const Template& t) { return compiled(t).copyable; }
+
+Entity* Content::copyPrototype(const Compiled& c, Scene& scene) {
+    // No hook runs while copying, so one list serves every spawn.
+    std::vector<Entity*>& made = copyScratch_;
+    made.clear();
+    for (size_t i = 0; i < c.entities.size(); ++i) {
+        const Entity& p = *c.entities[i];
+        Entity& e = scene.create(p.name(), c.parent[i] < 0 ? nullptr : made[size_t(c.parent[i])]);
+        e.setTag(p.tag());
+        e.setLayer(p.layer());
+        e.setLocalPosition(p.localPosition());
+        e.setLocalRotation(p.localRotation());
+        e.setLocalScale(p.localScale());
+        for (const Compiled::Part& part : c.parts[i]) {
+            if (part.cls) {
+                std::unique_ptr<Behaviour> b = part.cls->create();
+                part.cls->copy(*b, static_cast<const Behaviour&>(*part.proto));
+                e.attach(std::move(b));
+            } else {
+                std::unique_ptr<Component> copy = part.proto->clone();
+                copy->setTypeId(part.proto->typeId());
+                e.attach(std::move(copy));
+            }
+        }
+        // Recolouring a template's own renderer recolours every later spawn of it.
+        if (c.rootOf[i])
+            if (const SpriteRenderer* proto = c.rootOf[i]->prototype<SpriteRenderer>())
+                if (SpriteRenderer* r = e.getExact<SpriteRenderer>()) copyRendererState(*r, *proto);
+        made.push_back(&e);
+    }
+    // References inside the template point into this copy.
+    const CloneMap map(c.entities, made);
+    for (Entity* e : made)
+        for (Behaviour* b : e->behaviours())
+            if (const ClassInfo* cls = b->classInfo())
+                for (size_t f : cls->referenceFields) cls->fields[f].remap(*b, map);
+    // Children first, as a description sets "active" after building the children.
+    for (size_t i = made.size(); i-- > 0;)
+        if (!c.entities[i]->activeSelf()) made[i]->setActive(false);
+    return made.front();
+}
+
 Entity* Content::instantiate(const Template& t, Scene& scene, glm::vec3 position, glm::quat rotation,
                              std::vector<ContentError>* errorsOut) {
+    if (!errorsOut) {
+        const Compiled& c = compiled(t);
+        if (c.copyable) {
+            Entity* e = copyPrototype(c, scene);
+            e->setPosition(position);
+            e->setRotation(rotation);
+            scene.runCreates(*e);
+            return e;
+        }
+    }
     std::vector<ContentError> errors;
     std::vector<std::function<void()>> deferred;
     BuildContext ctx;

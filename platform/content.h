@@ -74,6 +74,10 @@ public:
     class Content* content = nullptr;
     std::vector<ContentError>* errors = nullptr;
     std::vector<std::function<void()>>* deferred = nullptr;
+    // While a template is compiled: the roots of the templates it is made of, and whether a
+    // reference names a scene entity (such a template is built from its description at spawn).
+    std::vector<std::pair<Entity*, const Template*>>* templateRoots = nullptr;
+    bool* namesSceneEntity = nullptr;
 };
 
 // A loader for one component kind ("sprite", "body", "circleCollider", "ui.text", ...).
@@ -116,6 +120,7 @@ class Content {
 public:
     // Reads build.json and every template under `dir`. Problems are kept in errors().
     explicit Content(std::string dir);
+    ~Content();
 
     const std::string& dir() const { return dir_; }
     std::string path(const std::string& relative) const { return dir_ + "/" + relative; }
@@ -131,9 +136,15 @@ public:
 
     // Builds the scene `name` into `scene`; returns false and fills `errors` on problems.
     bool buildScene(const std::string& name, Scene& scene, std::vector<ContentError>& errors);
-    // Spawns a template into a scene (used by Scene::spawn).
+    // Spawns a template into a scene (used by Scene::spawn). The template is compiled on its
+    // first spawn into a prototype tree, and every spawn after that copies it without reading
+    // the description again; a template whose parts cannot be copied, or that names scene
+    // entities, is built from its description each time. Asking for `errors` always builds it
+    // from its description.
     Entity* instantiate(const Template& t, Scene& scene, glm::vec3 position, glm::quat rotation,
                         std::vector<ContentError>* errors = nullptr);
+    // Whether spawns of `t` copy its prototype (compiles it when not done yet).
+    bool spawnsByCopy(const Template& t);
 
     // Loads every scene of the build and every template, returning every problem found.
     std::vector<ContentError> validate();
@@ -148,6 +159,9 @@ private:
     void buildTilemap(const json& spec, Scene& scene, BuildContext& ctx);
     void applyEntitySpec(Entity& e, const json& spec, BuildContext& ctx, bool isRootOfTemplate);
     void readJson(const std::string& file, json& out, std::vector<ContentError>& errors);
+    struct Compiled;
+    Compiled& compiled(const Template& t);
+    Entity* copyPrototype(const Compiled& c, Scene& scene);
 
     std::string dir_;
     std::map<int, std::string> build_;
@@ -155,6 +169,8 @@ private:
     std::vector<std::string> templateOrder_;
     std::vector<ContentError> loadErrors_;
     json config_;
+    std::unordered_map<const Template*, std::unique_ptr<Compiled>> compiled_;
+    std::vector<Entity*> copyScratch_;
 };
 
 // Resources that code loads by fixed name (sound clips, fonts); `autogun check` verifies that

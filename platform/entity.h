@@ -45,6 +45,10 @@ public:
     virtual void onActiveChanged(bool active) {}
     // Called just before the entity is freed.
     virtual void onEntityDestroyed() {}
+    // A fresh component with this one's settings and none of its run-time state, for spawning
+    // from a compiled template; null for kinds that cannot be copied (the template is then
+    // built from its description at each spawn).
+    virtual std::unique_ptr<Component> clone() const { return nullptr; }
     uint32_t typeId() const { return typeId_; }
     void setTypeId(uint32_t id) { typeId_ = id; }
 

@@ -280,6 +280,14 @@ const std::vector<ParticleEffect*>& particles::all() { return ParticleRegistry::
 ParticleEffect::ParticleEffect() { ParticleRegistry::add(this); }
 ParticleEffect::~ParticleEffect() { ParticleRegistry::remove(this); }
 
+std::unique_ptr<Component> ParticleEffect::clone() const {
+    auto p = std::make_unique<ParticleEffect>();
+    p->setEffect(def_);
+    p->sortingOrder = sortingOrder;
+    p->playOnStart = playOnStart;
+    return p;
+}
+
 void ParticleEffect::setEffect(const ParticleEffectDef* def) {
     def_ = def;
     clear();

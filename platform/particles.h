@@ -121,6 +121,7 @@ public:
 
     void onAttached() override;
     void onActiveChanged(bool active) override;
+    std::unique_ptr<Component> clone() const override;
 
 private:
     struct Motion {

@@ -976,6 +976,22 @@ namespace platform {
 
 using physics::World;
 
+std::unique_ptr<Component> Body::clone() const {
+    auto b = std::make_unique<Body>(type_);
+    b->mass_ = mass_;
+    b->density_ = density_;
+    b->useDensity_ = useDensity_;
+    b->linearDamping_ = linearDamping_;
+    b->angularDamping_ = angularDamping_;
+    b->gravityScale_ = gravityScale_;
+    b->fixedRotation_ = fixedRotation_;
+    b->continuous_ = continuous_;
+    b->velocity_ = velocity_;
+    b->angularVelocity_ = angularVelocity_;
+    b->pendingImpulse_ = pendingImpulse_;
+    return b;
+}
+
 Body::~Body() {
     if (World* w = World::current(); w && host_.b2) w->leaveBody(*this);
 }
@@ -1073,6 +1089,15 @@ glm::vec2 Body::position() const {
 float Body::angle() const {
     if (host_.b2) return glm::degrees(host_.b2->GetAngle());
     return glm::degrees(physics::poseOf(entity()).angle);
+}
+
+std::unique_ptr<Component> Collider::clone() const {
+    auto c = std::make_unique<Collider>(shape_);
+    c->trigger_ = trigger_;
+    c->enabled_ = enabled_;
+    c->friction_ = friction_;
+    c->restitution_ = restitution_;
+    return c;
 }
 
 Collider::~Collider() {

@@ -131,6 +131,7 @@ public:
     void onAttached() override;
     void onActiveChanged(bool active) override;
     void onEntityDestroyed() override;
+    std::unique_ptr<Component> clone() const override;
 
 private:
     friend class physics::World;
@@ -210,6 +211,7 @@ public:
     void onAttached() override;
     void onActiveChanged(bool active) override;
     void onEntityDestroyed() override;
+    std::unique_ptr<Component> clone() const override;
 
 private:
     friend class physics::World;

@@ -78,6 +78,24 @@ void FieldTraits<glm::vec3>::set(glm::vec3& v, const json& j, FieldContext& ctx)
     else ctx.error("expected [x, y, z]");
 }
 
+Entity* CloneMap::entity(Entity* proto) const {
+    for (size_t i = 0; i < from_.size(); ++i)
+        if (from_[i] == proto) return to_[i];
+    return proto;
+}
+
+Component* CloneMap::component(Component* proto) const {
+    Entity* owner = &proto->entity();
+    for (size_t i = 0; i < from_.size(); ++i) {
+        if (from_[i] != owner) continue;
+        const auto& mine = owner->components();
+        const auto& theirs = to_[i]->components();
+        for (size_t k = 0; k < mine.size() && k < theirs.size(); ++k)
+            if (mine[k].get() == proto) return theirs[k].get();
+    }
+    return proto;
+}
+
 json entityToJson(const Entity* e) { return e ? json(e->path()) : json(nullptr); }
 
 void setEntityRef(EntityRef& v, const json& j, FieldContext& ctx) {

@@ -95,6 +95,19 @@ struct FieldTraits<glm::vec3> {
     static json get(const glm::vec3& v) { return json::array({v.x, v.y, v.z}); }
 };
 
+// Maps the entities and components of a compiled template to those of one spawn of it, so that
+// references inside the template point into the spawn. Anything else maps to itself.
+class CloneMap {
+public:
+    CloneMap(const std::vector<Entity*>& from, const std::vector<Entity*>& to) : from_(from), to_(to) {}
+    Entity* entity(Entity* proto) const;
+    Component* component(Component* proto) const;
+
+private:
+    const std::vector<Entity*>& from_;
+    const std::vector<Entity*>& to_;
+};
+
 json entityToJson(const Entity* e);
 void setEntityRef(EntityRef& v, const json& j, FieldContext& ctx);
 
@@ -103,6 +116,9 @@ struct FieldTraits<EntityRef> {
     static constexpr FieldKind kind = FieldKind::Entity;
     static void set(EntityRef& v, const json& j, FieldContext& ctx) { setEntityRef(v, j, ctx); }
     static json get(const EntityRef& v) { return entityToJson(v.get()); }
+    static void remap(EntityRef& v, const CloneMap& m) {
+        if (Entity* e = v.get()) v = EntityRef(m.entity(e));
+    }
 };
 
 // A transform reference is an entity reference read for its transform.
@@ -114,6 +130,9 @@ struct FieldTraits<TransformRef> {
     static constexpr FieldKind kind = FieldKind::Transform;
     static void set(TransformRef& v, const json& j, FieldContext& ctx) { setEntityRef(v, j, ctx); }
     static json get(const TransformRef& v) { return entityToJson(v.get()); }
+    static void remap(TransformRef& v, const CloneMap& m) {
+        if (Entity* e = v.get()) v = TransformRef(m.entity(e));
+    }
 };
 
 // A reference to a template by name.
@@ -145,6 +164,9 @@ struct FieldTraits<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
         });
     }
     static json get(const Ref<T>& v) { return entityToJson(v ? &v->entity() : nullptr); }
+    static void remap(Ref<T>& v, const CloneMap& m) {
+        if (T* c = v.get()) v = Ref<T>(static_cast<T*>(m.component(c)));
+    }
     static std::string componentLabel() {
         if constexpr (requires { T::kLabel; }) return T::kLabel; else return "component of the right kind";
     }
@@ -164,6 +186,11 @@ struct FieldTraits<std::vector<T>, std::void_t<decltype(FieldTraits<T>::kind)>> 
         for (auto& e : v) out.push_back(FieldTraits<T>::get(e));
         return out;
     }
+    static void remap(std::vector<T>& v, const CloneMap& m)
+        requires requires(T& x) { FieldTraits<T>::remap(x, m); }
+    {
+        for (auto& e : v) FieldTraits<T>::remap(e, m);
+    }
 };
 
 struct FieldInfo {
@@ -172,6 +199,8 @@ struct FieldInfo {
     FieldKind elementKind = FieldKind::Other;  // for lists
     std::function<void(Behaviour&, const json&, FieldContext&)> set;
     std::function<json(const Behaviour&)> get;
+    // Points a spawn's references into the spawn (reference fields only).
+    std::function<void(Behaviour&, const CloneMap&)> remap;
 };
 
 struct MethodInfo {
@@ -200,7 +229,11 @@ struct ClassInfo {
     std::string name;
     uint32_t typeId = 0;
     std::function<std::unique_ptr<Behaviour>()> create;
+    // Copies every member of one behaviour of this class onto another (spawning from a compiled
+    // template); empty for classes that cannot be copied.
+    std::function<void(Behaviour& to, const Behaviour& from)> copy;
     std::vector<FieldInfo> fields;
+    std::vector<size_t> referenceFields;  // indexes of the fields that have a remap
     std::unordered_map<std::string, MethodInfo, StringHash, std::equal_to<>> methods;
     std::function<void(const Behaviour&, CheckReport&)> check;  // optional content rule
 
@@ -225,6 +258,10 @@ public:
             Traits::set(static_cast<T&>(b).*member, j, ctx);
         };
         f.get = [member](const Behaviour& b) { return Traits::get(static_cast<const T&>(b).*member); };
+        if constexpr (requires(M& v, const CloneMap& m) { Traits::remap(v, m); }) {
+            f.remap = [member](Behaviour& b, const CloneMap& m) { Traits::remap(static_cast<T&>(b).*member, m); };
+            info_.referenceFields.push_back(info_.fields.size());
+        }
         info_.fields.push_back(std::move(f));
         return *this;
     }
@@ -269,6 +306,8 @@ public:
             b->setHooks(behaviourHooks<T>());
             return b;
         };
+        if constexpr (std::is_copy_assignable_v<T>)
+            info->copy = [](Behaviour& to, const Behaviour& from) { static_cast<T&>(to) = static_cast<const T&>(from); };
         ClassBuilder<T> builder(*info);
         describe(builder);
         insert(std::move(info));

@@ -270,14 +270,7 @@ void FieldTraits<Material>::set(Material& v, const json& j, FieldContext& ctx) {
 
 namespace {
 
-void copyState(SpriteRenderer& to, const SpriteRenderer& from) {
-    to.sprite = from.sprite;
-    to.color = from.color;
-    to.material = from.material;
-    to.sortingOrder = from.sortingOrder;
-    to.enabled = from.enabled;
-    to.flipX = from.flipX;
-}
+void copyState(SpriteRenderer& to, const SpriteRenderer& from) { copyRendererState(to, from); }
 
 void loadSpriteRenderer(Entity& e, const json& spec, BuildContext& ctx) {
     ctx.checkKeys(spec, {"sprite", "color", "material", "order", "enabled", "flipX"});

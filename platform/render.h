@@ -95,7 +95,18 @@ public:
     int sortingOrder = 0;
     bool enabled = true;
     bool flipX = false;  // drawn mirrored regardless of the transform
+    std::unique_ptr<Component> clone() const override { return std::make_unique<SpriteRenderer>(*this); }
 };
+
+// Copies what content sets on a renderer (sprite, colour, material, order, enabled, flip).
+inline void copyRendererState(SpriteRenderer& to, const SpriteRenderer& from) {
+    to.sprite = from.sprite;
+    to.color = from.color;
+    to.material = from.material;
+    to.sortingOrder = from.sortingOrder;
+    to.enabled = from.enabled;
+    to.flipX = from.flipX;
+}
 
 // The view that the world is drawn through: an orthographic view sized by its half-height in
 // world units, so every screen shape shows the same play area height. The first active view
@@ -107,6 +118,7 @@ public:
     float halfHeight = 7.0f;
     Color background{0.08f, 0.08f, 0.12f, 1.0f};
     bool main = true;
+    std::unique_ptr<Component> clone() const override { return std::make_unique<View>(*this); }
 };
 
 namespace view {
