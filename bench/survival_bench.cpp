@@ -1,6 +1,6 @@
-// The heaviest survival frame: the cross (Level22) at its final cap, 20 walkers and 4 gunners on
-// the field, the player's gun firing, a wall turret and a saw running, the gunners' and the
-// turret's bullets and the player's in flight. The player is never hurt and nothing dies, so the
+// The heaviest survival frame: the cross (Level22) at its final cap, 20 walkers and 4 gunners
+// on the field, the player's gun firing, two wall turrets (the player stands in one's lane) and a
+// saw running, bullets of both sides in flight. The player is never hurt and nothing dies, so the
 // fight stays as it is; the frames are the engine's own (physics, every hook, the spawner's
 // counts, the scheduled calls, the end of frame).
 #include <benchmark/benchmark.h>
@@ -43,6 +43,7 @@ struct Survival {
         spawner = s->get<game::Spawn>();
         if (!player || !gun || !spawner) return;
         spawner->Dalga8();  // the cap of the 75th second on
+        p->setPosition({-0.5f, 2.0f, 0.0f});  // in the north turret's lane: it fires too
         // Fifteen seconds: past the spawner's 2 s, the field full, the enemies closing in.
         for (int i = 0; i < 900; ++i) step();
         ok = true;

@@ -158,3 +158,26 @@ def install(m):
     def _saw_rail(s):
         s.add(rect(0, 5, 100, 10, "#37474f", rx=5, stroke=None))
         s.add(rect(0, 8, 100, 4, "#ffb300", stroke=None, op=0.8))
+
+    # ------------------------------------------------------------ door gate
+
+    @m.sprite("door_bars", 100, 100)
+    def _door_bars(s):
+        # One cell of the closed door: bars behind a hazard rail. Cells tile side by side.
+        s.add(rect(0, 12, 100, 80, "#37474f", stroke=None))
+        s.add(rect(0, 12, 100, 80, "none", sw=4))
+        for x in range(10, 100, 20):
+            s.add(rect(x - 4, 16, 8, 72, "#b0bec5", rx=4, sw=3))
+        s.add(rect(0, 44, 100, 12, "#ffb300", sw=4))
+        for x in range(-4, 100, 16):
+            s.add(poly([(x, 45), (x + 8, 45), (x + 2, 55), (x - 6, 55)], OUTLINE, stroke=None, op=0.85))
+        s.add(rect(0, 44, 100, 12, "none", sw=4))
+
+    @m.sprite("door_post", 32, 110)
+    def _door_post(s):
+        # The frame either side of a door: it stays when the bars go, so the open way reads as a door.
+        s.add(rect(4, 8, 24, 98, "#607d8b", rx=5, sw=SW_PART))
+        s.add(rect(8, 14, 6, 86, "#90a4ae", rx=3, stroke=None))
+        s.add(circle(16, 10, 8, "#ff1744", sw=3))
+        s.add(circle(14, 8, 2.5, "#ffcdd2", stroke=None))
+
