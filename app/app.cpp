@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include "app/command_line.h"
 #include "app/play.h"
 #include "app/playtest.h"
 #include "app/sim.h"
@@ -41,18 +42,14 @@ int main(int argc, char** argv) {
         a->add_option("scene", playOpt.scene, "Scene to start in: a build index or a scene name (default: build index 0)");
         a->add_option("--content", contentDir, "Content folder");
         a->add_option("--store", playOpt.storeDir, "Stored-settings folder (default: the per-user data folder)");
-        a->add_option("--seed", seed, "Random seed (default: a fresh one, written to the log)");
-        a->add_option("--quit-after", playOpt.quitAfter, "Quit after this many seconds")->group("");
+        a->add_option("--seed", seed, "Random seed (default: a fresh one, written to the log)")->check(wholeNumber());
+        a->add_option("--quit-after", playOpt.quitAfter, "Quit after this many seconds")
+            ->check(positiveSeconds("--quit-after"))
+            ->group("");
         a->add_flag("--software", playOpt.software, "Draw with the software renderer");
     }
 
-    try {
-        cli.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        const int status = cli.exit(e);
-        if (status != 0 && *playtestCmd) return kPlaytestBadCommand;
-        return status != 0 && *simCmd ? kSimBadScript : status;
-    }
+    if (const int status = parseCommandLine(cli, argc, argv); status >= 0) return status;
     if (*checkCmd) return check(contentDir);
     if (*simCmd) return sim(simOpt);
     if (*playtestCmd) return playtest(playtestOpt);

@@ -120,6 +120,12 @@ int play(const PlayOptions& options) {
     std::snprintf(line, sizeof line, "%ld frames in %.1f s (%.0f a second)", engine.time().frame, seconds,
                   seconds > 0 ? double(engine.time().frame) / seconds : 0.0);
     platform::log::info(line);
+    // Nothing the player earned may be dropped silently.
+    if (const std::string lost = engine.saveStoredSettings(); !lost.empty()) {
+        std::fprintf(stderr, "autogun: %s\n", lost.c_str());
+        platform::log::warning(lost);
+        return 1;
+    }
     return 0;
 }
 

@@ -19,10 +19,12 @@
 
 #include "app/app.h"
 #include "platform/ads.h"
+#include "platform/json_text.h"
 #include "platform/audio.h"
 #include "platform/content.h"
 #include "platform/engine.h"
 #include "platform/headless/headless_device.h"
+#include "platform/json_text.h"
 #include "platform/log.h"
 #include "platform/registry.h"
 #include "platform/render.h"
@@ -120,6 +122,12 @@ void appendJson(std::string& out, const json& j) {
 }
 
 json vec3Json(glm::vec3 v) { return json::array({v.x, v.y, v.z}); }
+
+// The runner's bounds: a run that could not finish in reasonable time is refused up front.
+// Ten million frames are about 46 hours of game time at 60 frames a second.
+constexpr int64_t kMaxFrames = 10'000'000;
+// A frame delta below this (1/10,000 s) would take forever to cover any span of game time.
+constexpr double kMinDelta = 1e-4;
 
 // ---------------------------------------------------------------- failures
 
@@ -386,6 +394,8 @@ int Runner::main() {
         stepIndex_ = -1;
         runFrames(frames_);
         out_.flush();
+        // A store that still cannot take the values at the end is a failure, not a quiet loss.
+        if (const std::string lost = engine_->saveStoredSettings(); !lost.empty()) fail(kSimFailed, lost);
         return kSimOk;
     } catch (const Failure& f) {
         out_.flush();
@@ -419,12 +429,12 @@ void Runner::readOptions() {
         double dt = 0.0;
         // The frame delta is a float: a value that rounds to 0 would let no time pass at all
         // (and a run_seconds step would never end).
-        if (!parseDouble(o.dt, dt) || !(float(dt) > 0.0f) || dt > double(platform::Time::kMaxDelta) + 1e-12)
-            fail(kSimBadScript, "--dt " + quote(o.dt) + ": expected seconds in (0, 0.1]");
+        if (!parseDouble(o.dt, dt) || !(dt >= kMinDelta) || dt > double(platform::Time::kMaxDelta) + 1e-12)
+            fail(kSimBadScript, "--dt " + quote(o.dt) + ": expected seconds in (0, 0.1], at least 0.0001");
         dt_ = float(dt);
     }
-    if (!parseInt64(o.frames, frames_) || frames_ < 0)
-        fail(kSimBadScript, "--frames " + quote(o.frames) + ": expected a whole number >= 0");
+    if (!parseInt64(o.frames, frames_) || frames_ < 0 || frames_ > kMaxFrames)
+        fail(kSimBadScript, "--frames " + quote(o.frames) + ": expected a whole number from 0 to 10000000");
     {
         const size_t x = o.screen.find('x');
         int64_t w = 0, h = 0;
@@ -455,11 +465,10 @@ json Runner::readScript() {
         ss << f.rdbuf();
         text = ss.str();
     }
-    try {
-        return json::parse(text, nullptr, true, true);
-    } catch (const json::parse_error& e) {
-        fail(kSimBadScript, "the script is not valid JSON: " + std::string(e.what()));
-    }
+    json script;
+    std::string why;
+    if (!platform::jsontext::parse(text, script, why)) fail(kSimBadScript, "the script is not valid JSON: " + why);
+    return script;
 }
 
 void Runner::startEngine() {
@@ -599,14 +608,19 @@ Step Runner::compileStep(const json& j) {
     s.name = found->name;
     const json& v = j[found->name];
     switch (s.kind) {
-        case StepKind::Run:
-            if (!v.is_number_integer() || v.get<int64_t>() < 0) stepFail("expected a whole number of frames >= 0");
-            s.frames = v.get<int64_t>();
+        case StepKind::Run: {
+            int32_t n = 0;
+            if (!v.is_number_integer() || !platform::jsontext::toInt(v, n) || n < 0 || n > kMaxFrames)
+                stepFail("expected a whole number of frames from 0 to 10000000");
+            s.frames = n;
             break;
+        }
         case StepKind::RunSeconds:
             if (!v.is_number() || !std::isfinite(v.get<double>()) || v.get<double>() < 0.0)
                 stepFail("expected seconds >= 0");
             s.seconds = v.get<double>();
+            if (s.seconds / double(dt_) > double(kMaxFrames))
+                stepFail("more than 10000000 frames at --dt " + std::to_string(dt_) + " s");
             break;
         case StepKind::Touch:
         case StepKind::TouchWorld: {
@@ -634,7 +648,7 @@ Step Runner::compileStep(const json& j) {
         case StepKind::Key:
             if (v == "escape") s.key = platform::Key::Escape;
             else if (v == "f11") s.key = platform::Key::F11;
-            else stepFail("unknown key " + v.dump() + " (known: \"escape\", \"f11\")");
+            else stepFail("unknown key " + platform::jsontext::brief(v) + " (known: \"escape\", \"f11\")");
             break;
         case StepKind::Click:
             s.path = compilePath(v, "an entity path");
@@ -644,9 +658,10 @@ Step Runner::compileStep(const json& j) {
             compileMember(v.get<std::string>(), true, s);
             if (j.contains("arg")) {
                 const json& a = j["arg"];
-                if (!a.is_number_integer() || a.get<int64_t>() < INT32_MIN || a.get<int64_t>() > INT32_MAX)
-                    stepFail("\"arg\" must be a whole number");
-                s.arg = int(a.get<int64_t>());
+                int32_t n = 0;
+                if (!a.is_number_integer() || !platform::jsontext::toInt(a, n))
+                    stepFail("\"arg\" must be a whole number in the 32-bit range");
+                s.arg = n;
             }
             if (s.method->takesInt && !s.arg) stepFail(s.cls->name + "." + s.method->name + " takes an int: give \"arg\"");
             if (!s.method->takesInt && s.arg) stepFail(s.cls->name + "." + s.method->name + " takes no argument");
@@ -667,6 +682,7 @@ Step Runner::compileStep(const json& j) {
                                 (a.size() == 2 || a[2].is_number());
                 if (!ok) stepFail("\"at\" must be [x, y] or [x, y, z]");
                 s.at = {a[0].get<float>(), a[1].get<float>(), a.size() == 3 ? a[2].get<float>() : 0.0f};
+                if (!platform::insideWorld(s.at)) stepFail("\"at\" is outside the world (at most 100000 units from the origin)");
             }
             if (j.contains("name")) {
                 if (!j["name"].is_string() || j["name"].get<std::string>().empty())
@@ -688,10 +704,12 @@ Step Runner::compileStep(const json& j) {
                 if (!p.is_object()) stepFail(std::string("\"") + name + "\" must be an object of KEY: value");
                 for (auto& [key, x] : p.items()) {
                     if (key.empty()) stepFail("a stored-settings key cannot be empty");
-                    if (kind == StoreOp::Int && (!x.is_number_integer() || x.get<int64_t>() < INT32_MIN || x.get<int64_t>() > INT32_MAX))
+                    int32_t i = 0;
+                    float f = 0.0f;
+                    if (kind == StoreOp::Int && (!x.is_number_integer() || !platform::jsontext::toInt(x, i)))
                         stepFail("int " + quote(key) + " must be a whole number in the 32-bit range");
-                    if (kind == StoreOp::Float && (!x.is_number() || !std::isfinite(x.get<double>())))
-                        stepFail("float " + quote(key) + " must be a number");
+                    if (kind == StoreOp::Float && !platform::jsontext::toFloat(x, f))
+                        stepFail("float " + quote(key) + " must be a number in the range of a float");
                     if (kind == StoreOp::String && !x.is_string()) stepFail("string " + quote(key) + " must be a string");
                     s.store.push_back(StoreOp{kind, key, x});
                 }
@@ -732,7 +750,7 @@ Step Runner::compileStep(const json& j) {
         case StepKind::Print:
             if (!v.is_array()) stepFail("expected a list of queries");
             for (const json& q : v) {
-                if (!q.is_string()) stepFail("each query is a string, not " + q.dump());
+                if (!q.is_string()) stepFail("each query is a string, not " + platform::jsontext::brief(q));
                 s.queries.push_back(compileQuery(q.get<std::string>()));
             }
             break;
@@ -742,8 +760,8 @@ Step Runner::compileStep(const json& j) {
 
 SceneRef Runner::sceneRef(const json& j) {
     if (j.is_number_integer()) {
-        const int64_t i = j.get<int64_t>();
-        if (i < 0 || i > INT32_MAX) stepFail("no build index " + j.dump());
+        int32_t i = 0;
+        if (!platform::jsontext::toInt(j, i) || i < 0) stepFail("no build index " + platform::jsontext::brief(j));
         return SceneRef{true, int(i), ""};
     }
     if (!j.is_string()) stepFail("expected a scene name or build index");
@@ -973,7 +991,12 @@ void Runner::execute(const Step& s) {
             case StepKind::Store: {
                 platform::StoredSettings& st = engine_->settings();
                 for (const StoreOp& op : s.store) switch (op.kind) {
-                        case StoreOp::Int: st.setInt(op.key, int32_t(op.value.get<int64_t>())); break;
+                        case StoreOp::Int: {
+                            int32_t i = 0;
+                            platform::jsontext::toInt(op.value, i);  // checked when the step was read
+                            st.setInt(op.key, i);
+                            break;
+                        }
                         case StoreOp::Float: st.setFloat(op.key, op.value.get<float>()); break;
                         case StoreOp::String: st.setString(op.key, op.value.get<std::string>()); break;
                         case StoreOp::Delete: st.deleteKey(op.key); break;

@@ -1,4 +1,5 @@
 #include "platform/app_services.h"
+#include "platform/json_text.h"
 
 #include <cctype>
 
@@ -24,8 +25,8 @@ bool readObject(const std::string& path, const std::string& label, nlohmann::jso
         log::warning(label + " cannot be read; its settings are left out");
         return false;
     }
-    out = nlohmann::json::parse(text, nullptr, false, true);
-    if (out.is_discarded() || !out.is_object()) {
+    std::string why;
+    if (!jsontext::parse(text, out, why) || !out.is_object()) {
         log::warning(label + " is not a JSON object; its settings are left out");
         return false;
     }

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/content.h"
+#include "platform/json_text.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/registry.h"
@@ -45,9 +46,9 @@ inline bool readJsonObject(const std::string& dir, const std::string& rel, nlohm
         errors.push_back(rel + ": no such file");
         return false;
     }
-    out = nlohmann::json::parse(text, nullptr, false, true);
-    if (out.is_discarded()) {
-        errors.push_back(rel + ": not valid JSON");
+    std::string why;
+    if (!jsontext::parse(text, out, why)) {
+        errors.push_back(rel + ": not valid JSON: " + why);
         return false;
     }
     if (!out.is_object()) {

@@ -1,4 +1,5 @@
 #include "platform/content.h"
+#include "platform/json_text.h"
 
 #include <algorithm>
 #include <set>
@@ -11,6 +12,12 @@
 namespace platform {
 
 namespace {
+
+// Scale beyond this makes shapes no physics engine can hold.
+constexpr float kMaxScale = 10000.0f;
+// One scene build or spawn makes at most this many entities: a template that multiplies
+// itself would otherwise eat all memory.
+constexpr size_t kMaxEntities = 50000;
 constexpr int kMaxTemplateDepth = 16;
 
 std::unordered_map<std::string, ComponentLoader>& kinds() {
@@ -20,9 +27,10 @@ std::unordered_map<std::string, ComponentLoader>& kinds() {
 
 bool readVec3(const json& j, glm::vec3& out) {
     if (!j.is_array() || j.size() < 2 || j.size() > 3) return false;
-    for (auto& v : j)
-        if (!v.is_number()) return false;
-    out = {j[0].get<float>(), j[1].get<float>(), j.size() == 3 ? j[2].get<float>() : 0.0f};
+    glm::vec3 v(0.0f);
+    for (size_t i = 0; i < j.size(); ++i)
+        if (!jsontext::toFloat(j[i], v[int(i)])) return false;
+    out = v;
     return true;
 }
 
@@ -193,12 +201,8 @@ void Content::readJson(const std::string& file, json& out, std::vector<ContentEr
         out = nullptr;
         return;
     }
-    try {
-        out = json::parse(text, nullptr, true, true);
-    } catch (const json::parse_error& e) {
-        errors.push_back(ContentError{file, "", "", std::string("invalid JSON: ") + e.what()});
-        out = nullptr;
-    }
+    std::string why;
+    if (!jsontext::parse(text, out, why)) errors.push_back(ContentError{file, "", "", "invalid JSON: " + why});
 }
 
 Content::Content(std::string dir) : dir_(std::move(dir)) {
@@ -206,12 +210,17 @@ Content::Content(std::string dir) : dir_(std::move(dir)) {
     readJson("build.json", build, loadErrors_);
     if (build.is_object() && build.contains("scenes") && build["scenes"].is_array()) {
         for (auto& entry : build["scenes"]) {
+            int32_t index = 0;
             if (!entry.is_object() || !entry.contains("index") || !entry["index"].is_number_integer() ||
                 !entry.contains("scene") || !entry["scene"].is_string()) {
                 loadErrors_.push_back({"build.json", "", "scenes", "each entry needs \"index\" (int) and \"scene\" (name)"});
                 continue;
             }
-            const int index = entry["index"].get<int>();
+            if (!jsontext::toInt(entry["index"], index) || index < 0) {
+                loadErrors_.push_back({"build.json", "", "scenes.index",
+                                       "build index " + jsontext::brief(entry["index"]) + " is not a whole number from 0 to 2147483647"});
+                continue;
+            }
             const std::string name = entry["scene"].get<std::string>();
             if (build_.count(index)) {
                 loadErrors_.push_back({"build.json", "", "scenes",
@@ -221,6 +230,7 @@ Content::Content(std::string dir) : dir_(std::move(dir)) {
             }
             build_[index] = name;
         }
+        if (build_.empty()) loadErrors_.push_back({"build.json", "", "scenes", "the build lists no scenes"});
     } else if (!build.is_null()) {
         loadErrors_.push_back({"build.json", "", "", "expected {\"scenes\": [{\"index\": N, \"scene\": NAME}, ...]}"});
     }
@@ -295,13 +305,14 @@ void Content::applyEntitySpec(Entity& e, const json& spec, BuildContext& ctx, bo
     if (spec.contains("layer")) {
         const json& l = spec["layer"];
         const int id = l.is_string() ? layers::id(l.get<std::string>()) : -1;
-        if (id < 0) ctx.error("unknown layer " + l.dump());
+        if (id < 0) ctx.error("unknown layer " + jsontext::brief(l));
         else e.setLayer(id);
     }
     glm::vec3 v;
     if (spec.contains("position")) {
-        if (readVec3(spec["position"], v)) e.setLocalPosition(v);
-        else ctx.error("\"position\" must be [x, y] or [x, y, z]");
+        if (!readVec3(spec["position"], v)) ctx.error("\"position\" must be [x, y] or [x, y, z]");
+        else if (!insideWorld(v)) ctx.error("\"position\" is outside the world (at most 100000 units from the origin)");
+        else e.setLocalPosition(v);
     }
     if (spec.contains("rotation")) {
         if (spec["rotation"].is_number()) e.setLocalEulerAngles({0, 0, spec["rotation"].get<float>()});
@@ -309,11 +320,15 @@ void Content::applyEntitySpec(Entity& e, const json& spec, BuildContext& ctx, bo
         else ctx.error("\"rotation\" must be degrees about z or [x, y, z] Euler degrees");
     }
     if (spec.contains("scale")) {
-        if (spec["scale"].is_number()) e.setLocalScale(glm::vec3(spec["scale"].get<float>()));
-        else if (readVec3(spec["scale"], v)) {
-            if (spec["scale"].size() == 2) v.z = 1.0f;
-            e.setLocalScale(v);
-        } else ctx.error("\"scale\" must be a number or [x, y, z]");
+        const bool number = spec["scale"].is_number();
+        if (number) v = glm::vec3(spec["scale"].get<float>());
+        if (!number && !readVec3(spec["scale"], v)) ctx.error("\"scale\" must be a number or [x, y, z]");
+        else {
+            if (!number && spec["scale"].size() == 2) v.z = 1.0f;
+            if (glm::any(glm::greaterThan(glm::abs(v), glm::vec3(kMaxScale))))
+                ctx.error("\"scale\" must be at most 10000 in every direction");
+            else e.setLocalScale(v);
+        }
     }
 
     if (spec.contains("components")) {
@@ -424,7 +439,19 @@ Entity* Content::buildEntity(const json& spec, Scene& scene, Entity* parent, Bui
         const json& tn = spec["template"];
         const Template* t = tn.is_string() ? findTemplate(tn.get<std::string>()) : nullptr;
         if (!t) {
-            ctx.error("no template named " + tn.dump());
+            ctx.error("no template named " + jsontext::brief(tn));
+            return nullptr;
+        }
+        // A template met again on its own instantiation path contains itself: report the cycle
+        // at its first repeat instead of building copies until the depth cap.
+        for (const BuildContext::TemplateChain* c = ctx.chain; c; c = c->outer) {
+            if (c->tmpl != t) continue;
+            std::string cycle = t->name();
+            for (const BuildContext::TemplateChain* d = ctx.chain;; d = d->outer) {
+                cycle = d->tmpl->name() + " > " + cycle;
+                if (d == c) break;
+            }
+            ctx.error("template cycle: " + cycle);
             return nullptr;
         }
         // Build the template's own entity, then apply the instance's overrides on top.
@@ -434,6 +461,8 @@ Entity* Content::buildEntity(const json& spec, Scene& scene, Entity* parent, Bui
                            (spec.contains("name") && spec["name"].is_string() ? spec["name"].get<std::string>() : t->name());
         inner.instanceRoot = nullptr;
         inner.tmpl = t;
+        const BuildContext::TemplateChain link{t, ctx.chain};
+        inner.chain = &link;
         e = buildEntity(t->spec(), scene, parent, inner, depth + 1);
         if (!e) return nullptr;
         if (ctx.templateRoots) ctx.templateRoots->emplace_back(e, t);
@@ -456,6 +485,11 @@ Entity* Content::buildEntity(const json& spec, Scene& scene, Entity* parent, Bui
         std::string name;
         if (spec.contains("name") && spec["name"].is_string()) name = spec["name"].get<std::string>();
         else ctx.error("an entity needs a \"name\"");
+        if (ctx.entityCount && ++*ctx.entityCount > kMaxEntities) {
+            if (*ctx.entityCount == kMaxEntities + 1)
+                ctx.error("more than " + std::to_string(kMaxEntities) + " entities in one scene or spawn");
+            return nullptr;
+        }
         e = &scene.create(name, parent);
         BuildContext mine = ctx;
         mine.entityPath = e->path();
@@ -481,11 +515,15 @@ void Content::buildTilemap(const json& spec, Scene& scene, BuildContext& ctx) {
         return;
     }
     glm::vec3 origin(0.0f);
-    if (spec.contains("origin") && !readVec3(spec["origin"], origin)) ctx.error("\"origin\" must be [x, y]");
+    if (spec.contains("origin") && (!readVec3(spec["origin"], origin) || !insideWorld(origin))) {
+        ctx.error("\"origin\" must be [x, y] inside the world (at most 100000 units from the origin)");
+        origin = glm::vec3(0.0f);
+    }
     float cell = 1.0f;
     if (spec.contains("cell")) {
-        if (spec["cell"].is_number() && spec["cell"].get<float>() > 0.0f) cell = spec["cell"].get<float>();
-        else ctx.error("\"cell\" must be a positive number of world units");
+        if (spec["cell"].is_number() && spec["cell"].get<float>() > 0.0f && spec["cell"].get<float>() <= 1000.0f)
+            cell = spec["cell"].get<float>();
+        else ctx.error("\"cell\" must be a positive number of world units, at most 1000");
     }
     // Optional names: a value of the wrong kind is reported and the default kept.
     auto text = [&](const char* key, const char* def) {
@@ -519,7 +557,7 @@ void Content::buildTilemap(const json& spec, Scene& scene, BuildContext& ctx) {
                 if (v.contains("solid")) l.solid = v["solid"].is_boolean() && v["solid"].get<bool>();
                 if (v.contains("template")) {
                     const Template* t = v["template"].is_string() ? findTemplate(v["template"].get<std::string>()) : nullptr;
-                    if (!t) ctx.error("legend '" + key + "': no template named " + v["template"].dump());
+                    if (!t) ctx.error("legend '" + key + "': no template named " + jsontext::brief(v["template"]));
                     else l.templates.push_back(t);
                 }
             } else {
@@ -572,7 +610,7 @@ void Content::buildTilemap(const json& spec, Scene& scene, BuildContext& ctx) {
         json wallSpec = {{"type", "tileWalls"}, {"cell", cell}, {"rows", solidRows}};
         if (spec.contains("wallLayer")) {
             const int id = spec["wallLayer"].is_string() ? layers::id(spec["wallLayer"].get<std::string>()) : -1;
-            if (id < 0) ctx.error("unknown \"wallLayer\" " + spec["wallLayer"].dump());
+            if (id < 0) ctx.error("unknown \"wallLayer\" " + jsontext::brief(spec["wallLayer"]));
             else walls.setLayer(id);
         }
         BuildContext wctx = ctx;
@@ -602,7 +640,9 @@ bool Content::buildScene(const std::string& name, Scene& scene, std::vector<Cont
         return false;
     }
     std::vector<std::function<void()>> deferred;
+    size_t entities = 0;
     BuildContext ctx;
+    ctx.entityCount = &entities;
     ctx.file = file;
     ctx.scene = &scene;
     ctx.content = this;
@@ -652,7 +692,9 @@ Content::Compiled& Content::compiled(const Template& t) {
     std::vector<std::function<void()>> deferred;
     std::vector<std::pair<Entity*, const Template*>> roots;
     bool namesScene = false;
+    size_t entities = 0;
     BuildContext ctx;
+    ctx.entityCount = &entities;
     ctx.file = t.file();
     ctx.scene = &c->holder;
     ctx.content = this;
@@ -756,7 +798,9 @@ Entity* Content::instantiate(const Template& t, Scene& scene, glm::vec3 position
     }
     std::vector<ContentError> errors;
     std::vector<std::function<void()>> deferred;
+    size_t entities = 0;
     BuildContext ctx;
+    ctx.entityCount = &entities;
     ctx.file = t.file();
     ctx.scene = &scene;
     ctx.content = this;
@@ -788,7 +832,9 @@ std::vector<ContentError> Content::validate() {
         Scene scratch("template:" + name, -1);
         std::vector<std::function<void()>> deferred;
         std::vector<ContentError> found;
+        size_t entities = 0;
         BuildContext ctx;
+        ctx.entityCount = &entities;
         ctx.file = templates_[name]->file();
         ctx.scene = &scratch;
         ctx.content = this;

@@ -74,6 +74,14 @@ public:
     class Content* content = nullptr;
     std::vector<ContentError>* errors = nullptr;
     std::vector<std::function<void()>>* deferred = nullptr;
+    // The templates being instantiated around this entity, innermost first (a cycle check).
+    struct TemplateChain {
+        const Template* tmpl;
+        const TemplateChain* outer;
+    };
+    const TemplateChain* chain = nullptr;
+    // Entities made by this scene build or spawn so far, against kMaxEntities.
+    size_t* entityCount = nullptr;
     // While a template is compiled: the roots of the templates it is made of, and whether a
     // reference names a scene entity (such a template is built from its description at spawn).
     std::vector<std::pair<Entity*, const Template*>>* templateRoots = nullptr;

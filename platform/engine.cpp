@@ -9,6 +9,8 @@
 #include "platform/settings.h"
 #include "platform/ui.h"
 
+#include <chrono>
+
 namespace platform {
 
 namespace {
@@ -100,6 +102,15 @@ void Engine::persist() {
     if (settings_) settings_->flush();
 }
 
+std::string Engine::saveStoredSettings() {
+    if (!settings_ || settings_->save(std::chrono::seconds(2))) return {};
+    const size_t n = settings_->unsaved();
+    std::string why = settings_->lastError().empty() ? "the disk sync failed" : settings_->lastError();
+    const std::string what = n ? std::to_string(n) + " stored value" + (n == 1 ? "" : "s") + " could not be saved"
+                               : "the stored values could not be synced to the disk";
+    return what + " to \"" + settings_->path() + "\": " + why;
+}
+
 bool Engine::loadScene(int buildIndex) {
     const std::string name = content_->sceneNameOf(buildIndex);
     if (name.empty()) {
@@ -186,7 +197,7 @@ void Engine::frame(float realDelta) {
         quit();
         return;
     }
-    if (events.background) persist();
+    if (events.background && settings_) settings_->sync();
     // A screen held upright shows the "turn your phone" screen: the game waits for landscape,
     // and nothing it would have seen of the input reaches it.
     const bool upright = ui::portrait(device_->screenSize());

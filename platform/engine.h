@@ -118,8 +118,11 @@ public:
         return r;
     }
 
-    // Persists stored settings now (quit, scene change, background).
+    // Commits stored settings now (end of frame, scene change); never blocks.
     void persist();
+    // At quit: saves every stored value to the disk, waiting a little for a lock held elsewhere.
+    // Empty when everything is saved, else what could not be saved and why.
+    std::string saveStoredSettings();
     bool suspended() const { return suspended_; }
     void setSuspended(bool s) { suspended_ = s; }
 

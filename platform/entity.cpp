@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/euler_angles.hpp>
 
 #include "platform/behaviour.h"
+#include "platform/log.h"
 #include "platform/registry.h"
 #include "platform/scene.h"
 
@@ -155,8 +157,17 @@ glm::vec3 Entity::inverseTransformPoint(glm::vec3 world) const {
 glm::vec3 Entity::position() const { return parent_ ? parent_->transformPoint(localPosition_) : localPosition_; }
 
 void Entity::setPosition(glm::vec3 world) {
-    localPosition_ = parent_ ? parent_->inverseTransformPoint(world) : world;
-    transformChanged();
+    if (!insideWorld(world)) return refusePosition(world);
+    setLocalPosition(parent_ ? parent_->inverseTransformPoint(world) : world);
+}
+
+void Entity::refusePosition(glm::vec3 p) {
+    if (warnedPosition_) return;  // once per entity: a behaviour may try every frame
+    warnedPosition_ = true;
+    char text[160];
+    std::snprintf(text, sizeof text, "(%g, %g, %g) is outside the world (at most %g units from the origin)", double(p.x),
+                  double(p.y), double(p.z), double(kWorldLimit));
+    log::warning("entity \"" + path() + "\": position " + text + "; it stays where it was");
 }
 
 glm::quat Entity::rotation() const {

@@ -5,6 +5,7 @@
 // References kept across frames are weak: EntityRef and Ref<T> read as empty once their target
 // is destroyed. The entity table is process-wide, so a reference from a previous scene simply
 // reads as empty after the scene change.
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,6 +24,13 @@ class Behaviour;
 template <class T>
 constexpr uint32_t behaviourHooks();
 void setBehaviourHooks(Behaviour& b, uint32_t mask);
+
+// The world's sane range: positions beyond it lose all precision in floats, and the physics
+// engine asserts on them. Content, spawns and moves outside it are refused.
+constexpr float kWorldLimit = 100000.0f;
+inline bool insideWorld(glm::vec3 p) {
+    return std::fabs(p.x) <= kWorldLimit && std::fabs(p.y) <= kWorldLimit && std::fabs(p.z) <= kWorldLimit;
+}
 
 // Stable small integer per component class (exact type), for per-class lists and fast lookup.
 uint32_t nextComponentTypeId();
@@ -134,7 +142,12 @@ public:
 
     // --- transform ---
     glm::vec3 localPosition() const { return localPosition_; }
-    void setLocalPosition(glm::vec3 p) { localPosition_ = p; transformChanged(); }
+    // A position outside the world (or not finite) is refused with a warning; the entity stays put.
+    void setLocalPosition(glm::vec3 p) {
+        if (!insideWorld(p)) return refusePosition(p);
+        localPosition_ = p;
+        transformChanged();
+    }
     glm::quat localRotation() const { return localRotation_; }
     void setLocalRotation(glm::quat q) { localRotation_ = glm::normalize(q); transformChanged(); }
     glm::vec3 localScale() const { return localScale_; }
@@ -213,6 +226,7 @@ public:
 private:
     friend class Scene;
     void transformChanged() { ++transformVersion_; }
+    void refusePosition(glm::vec3 p);
     void refreshActive(bool parentActive);
 
     Scene* scene_;
@@ -222,6 +236,7 @@ private:
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     bool destroying_ = false;
+    bool warnedPosition_ = false;
     Entity* parent_ = nullptr;
     std::vector<Entity*> children_;
     glm::vec3 localPosition_{0.0f};

@@ -7,11 +7,22 @@
 
 namespace platform::files {
 
+namespace {
+// No content file comes near this; a bigger one is a mistake, not something to load.
+constexpr Sint64 kMaxFileBytes = Sint64(64) << 20;
+}  // namespace
+
 bool read(const std::string& path, std::string& out) {
+    out.clear();
+    // Only a regular file of a sane size: a folder opens as a "file" of absurd size, and a
+    // device or FIFO could block or never end.
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::is_regular_file(status)) return false;
     SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
     if (!rw) return false;
     const Sint64 size = SDL_RWsize(rw);
-    if (size < 0) {
+    if (size < 0 || size > kMaxFileBytes) {
         SDL_RWclose(rw);
         return false;
     }

@@ -1,4 +1,5 @@
 #include "platform/particles.h"
+#include "platform/json_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -459,8 +460,9 @@ void loadParticles(Entity& e, const json& spec, BuildContext& ctx) {
         else ctx.error("\"playOnStart\" must be a bool");
     }
     if (spec.contains("order")) {
-        if (spec["order"].is_number_integer()) p.sortingOrder = spec["order"].get<int>();
-        else ctx.error("\"order\" must be a whole number");
+        int32_t order = 0;
+        if (spec["order"].is_number_integer() && jsontext::toInt(spec["order"], order)) p.sortingOrder = order;
+        else ctx.error("\"order\" must be a whole number from -2147483648 to 2147483647");
     }
 }
 

@@ -89,10 +89,14 @@ Pose poseOf(const Entity& e) {
     return {position, std::atan2(sn, c), unturn * glm::mat2(right, up)};
 }
 
+// A pose Box2D can take: finite, inside the world, and not scaled beyond any sane size (a child
+// of a far-away or huge parent can end up outside even when its own values are fine).
+constexpr float kMaxFrameScale = 10000.0f;
 bool finitePose(const Pose& p) {
-    return std::isfinite(p.position.x) && std::isfinite(p.position.y) && std::isfinite(p.angle) &&
-           std::isfinite(p.frame[0][0]) && std::isfinite(p.frame[0][1]) && std::isfinite(p.frame[1][0]) &&
-           std::isfinite(p.frame[1][1]);
+    auto sane = [](float v, float limit) { return std::fabs(v) <= limit; };  // false for NaN
+    return sane(p.position.x, kWorldLimit) && sane(p.position.y, kWorldLimit) && std::isfinite(p.angle) &&
+           sane(p.frame[0][0], kMaxFrameScale) && sane(p.frame[0][1], kMaxFrameScale) &&
+           sane(p.frame[1][0], kMaxFrameScale) && sane(p.frame[1][1], kMaxFrameScale);
 }
 
 b2BodyType b2TypeOf(Body::Type t) {
@@ -905,11 +909,12 @@ void World::deliver() {
 RaycastHit World::raycast(glm::vec2 origin, glm::vec2 direction, float maxDistance) {
     RaycastHit hit;
     const float len = glm::length(direction);
-    if (!(len > 1e-12f) || !std::isfinite(len) || !(maxDistance > 0.0f) || !std::isfinite(origin.x) ||
-        !std::isfinite(origin.y))
+    // A ray from outside the world hits nothing; a longer one than the world is wide is clamped.
+    if (!(len > 1e-12f) || !std::isfinite(len) || !(maxDistance > 0.0f) || !(std::fabs(origin.x) <= kWorldLimit) ||
+        !(std::fabs(origin.y) <= kWorldLimit))
         return hit;
     const glm::vec2 dir = direction / len;
-    const float reach = std::min(maxDistance, 1e6f);
+    const float reach = std::min(maxDistance, 3.0f * kWorldLimit);
     struct Callback : b2RayCastCallback {
         RaycastHit* out;
         float ReportFixture(b2Fixture* f, const b2Vec2& point, const b2Vec2& normal, float fraction) override {

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/content.h"
+#include "platform/json_text.h"
 #include "platform/physics.h"
 #include "platform/physics_internal.h"
 
@@ -157,10 +158,9 @@ std::vector<std::vector<glm::vec2>> outlineTiles(const std::vector<std::string>&
 
 void parseLayerFile(const std::string& text, LayerMatrix& matrix, std::vector<std::string>& problems) {
     json j;
-    try {
-        j = json::parse(text, nullptr, true, true);
-    } catch (const json::parse_error& e) {
-        problems.push_back(std::string("invalid JSON: ") + e.what());
+    std::string why;
+    if (!jsontext::parse(text, j, why)) {
+        problems.push_back("invalid JSON: " + why);
         return;
     }
     if (!j.is_object()) {
@@ -177,7 +177,7 @@ void parseLayerFile(const std::string& text, LayerMatrix& matrix, std::vector<st
             std::set<std::string> seen;
             for (auto& n : names) {
                 if (!n.is_string()) {
-                    problems.push_back("\"layers\": every entry must be a name, not " + n.dump());
+                    problems.push_back("\"layers\": every entry must be a name, not " + jsontext::brief(n));
                     continue;
                 }
                 if (!seen.insert(n.get<std::string>()).second)
@@ -197,7 +197,7 @@ void parseLayerFile(const std::string& text, LayerMatrix& matrix, std::vector<st
         }
         for (auto& p : pairs) {
             if (!p.is_array() || p.size() != 2 || !p[0].is_string() || !p[1].is_string()) {
-                problems.push_back("\"ignore\": each entry is a pair of layer names, not " + p.dump());
+                problems.push_back("\"ignore\": each entry is a pair of layer names, not " + jsontext::brief(p));
                 continue;
             }
             const std::string a = p[0].get<std::string>(), b = p[1].get<std::string>();
@@ -355,11 +355,11 @@ bool readFloat(const json& spec, const char* key, float& out, Range range, Build
         return false;
     }
     if (range == Range::Positive && !(f > 0.0f)) {
-        ctx.error("must be more than 0, not " + v.dump());
+        ctx.error("must be more than 0, not " + jsontext::brief(v));
         return false;
     }
     if (range == Range::NonNegative && f < 0.0f) {
-        ctx.error("must be 0 or more, not " + v.dump());
+        ctx.error("must be 0 or more, not " + jsontext::brief(v));
         return false;
     }
     out = f;
@@ -387,7 +387,7 @@ bool readVec2(const json& spec, const char* key, glm::vec2& out, BuildContext& c
     if (!spec.contains(key)) return false;
     FieldScope scope(ctx, key);
     if (!toVec2(spec[key], out)) {
-        ctx.error("expected [x, y] (two finite numbers), got " + spec[key].dump());
+        ctx.error("expected [x, y] (two finite numbers), got " + jsontext::brief(spec[key]));
         return false;
     }
     return true;
@@ -408,7 +408,7 @@ bool readPoints(const json& spec, const char* key, std::vector<glm::vec2>& out, 
     for (size_t i = 0; i < v.size(); ++i) {
         glm::vec2 p;
         if (!toVec2(v[i], p)) {
-            ctx.error("point " + std::to_string(i) + " must be [x, y], not " + v[i].dump());
+            ctx.error("point " + std::to_string(i) + " must be [x, y], not " + jsontext::brief(v[i]));
             return false;
         }
         out.push_back(p);
@@ -446,7 +446,7 @@ void loadBody(Entity& e, const json& spec, BuildContext& ctx) {
         if (s == "dynamic") type = Body::Type::Dynamic;
         else if (s == "kinematic") type = Body::Type::Kinematic;
         else if (s == "static") type = Body::Type::Static;
-        else ctx.error("expected \"dynamic\", \"kinematic\" or \"static\", got " + t.dump());
+        else ctx.error("expected \"dynamic\", \"kinematic\" or \"static\", got " + jsontext::brief(t));
     }
     Body& b = e.add<Body>(type);
     float f;
@@ -519,7 +519,7 @@ void loadCapsule(Entity& e, const json& spec, BuildContext& ctx) {
         const json& d = spec["direction"];
         if (d == "vertical") s.vertical = true;
         else if (d == "horizontal") s.vertical = false;
-        else ctx.error("expected \"vertical\" or \"horizontal\", got " + d.dump());
+        else ctx.error("expected \"vertical\" or \"horizontal\", got " + jsontext::brief(d));
     }
     addCollider(e, proto, std::move(s), ctx);
 }
@@ -564,7 +564,7 @@ void loadTileWalls(Entity& e, const json& spec, BuildContext& ctx) {
     for (size_t r = 0; r < spec["rows"].size(); ++r) {
         const json& row = spec["rows"][r];
         if (!row.is_string()) {
-            ctx.error("row " + std::to_string(r) + " must be a string, not " + row.dump());
+            ctx.error("row " + std::to_string(r) + " must be a string, not " + jsontext::brief(row));
             return;
         }
         std::string s = row.get<std::string>();

@@ -1,5 +1,7 @@
 #include "platform/registry.h"
 
+#include "platform/json_text.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -42,21 +44,15 @@ const char* fieldKindName(FieldKind k) {
 }
 
 void FieldTraits<int>::set(int& v, const json& j, FieldContext& ctx) {
-    if (j.is_number_integer()) {
-        const auto x = j.get<int64_t>();
-        if (x < INT32_MIN || x > INT32_MAX) { ctx.error("integer out of range"); return; }
-        v = int(x);
-    } else if (j.is_number_float() && std::floor(j.get<double>()) == j.get<double>()) {
-        // Converting a double outside the int range is undefined: check first.
-        const double d = j.get<double>();
-        if (d < double(INT32_MIN) || d > double(INT32_MAX)) { ctx.error("integer out of range"); return; }
-        v = int(d);
-    } else {
-        ctx.error("expected an int, got " + std::string(j.type_name()));
-    }
+    int32_t x = 0;
+    if (jsontext::toInt(j, x)) v = x;
+    else if (j.is_number_integer() || (j.is_number_float() && std::floor(j.get<double>()) == j.get<double>()))
+        ctx.error("integer out of range: " + jsontext::brief(j) + " (an int holds -2147483648 to 2147483647)");
+    else ctx.error("expected an int, got " + std::string(j.type_name()));
 }
 void FieldTraits<float>::set(float& v, const json& j, FieldContext& ctx) {
-    if (j.is_number()) v = j.get<float>();
+    if (jsontext::toFloat(j, v)) return;
+    if (j.is_number()) ctx.error("expected a float, got " + jsontext::brief(j) + " (beyond the range of a float)");
     else ctx.error("expected a float, got " + std::string(j.type_name()));
 }
 void FieldTraits<bool>::set(bool& v, const json& j, FieldContext& ctx) {
@@ -68,14 +64,16 @@ void FieldTraits<std::string>::set(std::string& v, const json& j, FieldContext& 
     else ctx.error("expected a string, got " + std::string(j.type_name()));
 }
 void FieldTraits<glm::vec2>::set(glm::vec2& v, const json& j, FieldContext& ctx) {
-    if (j.is_array() && j.size() == 2 && j[0].is_number() && j[1].is_number()) v = {j[0].get<float>(), j[1].get<float>()};
-    else ctx.error("expected [x, y]");
+    glm::vec2 r;
+    if (j.is_array() && j.size() == 2 && jsontext::toFloat(j[0], r.x) && jsontext::toFloat(j[1], r.y)) v = r;
+    else ctx.error("expected [x, y] (finite floats)");
 }
 void FieldTraits<glm::vec3>::set(glm::vec3& v, const json& j, FieldContext& ctx) {
-    if (j.is_array() && (j.size() == 2 || j.size() == 3) && j[0].is_number() && j[1].is_number() &&
-        (j.size() == 2 || j[2].is_number()))
-        v = {j[0].get<float>(), j[1].get<float>(), j.size() == 3 ? j[2].get<float>() : 0.0f};
-    else ctx.error("expected [x, y, z]");
+    glm::vec3 r(0.0f);
+    if (j.is_array() && (j.size() == 2 || j.size() == 3) && jsontext::toFloat(j[0], r.x) && jsontext::toFloat(j[1], r.y) &&
+        (j.size() == 2 || jsontext::toFloat(j[2], r.z)))
+        v = r;
+    else ctx.error("expected [x, y, z] (finite floats)");
 }
 
 Entity* CloneMap::entity(Entity* proto) const {

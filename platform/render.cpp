@@ -1,7 +1,9 @@
 #include "platform/render.h"
+#include "platform/json_text.h"
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -38,32 +40,65 @@ std::vector<std::unique_ptr<Sprite>>& store() {
     return s;
 }
 
-void readMeta(SpriteTable& t) {
-    t.metaRead = true;
+// Reads the sprite table (sprites.json) of a sprite folder. Problems are collected; the values
+// that are wrong keep their defaults (100 pixels per unit, pivots in the centre).
+void parseMeta(const std::string& folder, float& pixelsPerUnit,
+               std::unordered_map<std::string, glm::vec2, StringHash, std::equal_to<>>& pivots,
+               std::vector<std::string>& problems) {
     std::string text;
-    const std::string file = t.folder + "/sprites.json";
-    if (!files::exists(file) || !files::read(file, text)) return;
-    json j = json::parse(text, nullptr, false);
-    if (!j.is_object()) {
-        log::warning(file + ": not a JSON object; sprite pivots fall back to the centre");
+    const std::string file = folder + "/sprites.json";
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return;
+    if (!files::read(file, text)) {
+        problems.push_back(file + ": cannot be read");
         return;
     }
+    if (text.find('\0') != std::string::npos) {
+        problems.push_back(file + ": not UTF-8 text (UTF-16?)");
+        return;
+    }
+    json j;
+    std::string why;
+    if (!jsontext::parse(text, j, why)) {
+        problems.push_back(file + ": not valid JSON: " + why);
+        return;
+    }
+    if (!j.is_object()) {
+        problems.push_back(file + ": not a JSON object");
+        return;
+    }
+    for (auto& [key, value] : j.items())
+        if (key != "pixelsPerUnit" && key != "sprites" && key != "comment") problems.push_back(file + ": unknown key \"" + key + "\"");
     if (j.contains("pixelsPerUnit")) {
-        if (j["pixelsPerUnit"].is_number() && j["pixelsPerUnit"].get<float>() > 0.0f)
-            t.pixelsPerUnit = j["pixelsPerUnit"].get<float>();
-        else
-            log::warning(file + ": \"pixelsPerUnit\" must be a positive number");
+        float ppu = 0.0f;
+        if (jsontext::toFloat(j["pixelsPerUnit"], ppu) && ppu > 0.0f) pixelsPerUnit = ppu;
+        else problems.push_back(file + ": \"pixelsPerUnit\" must be a positive number");
     }
-    if (j.contains("sprites") && j["sprites"].is_object()) {
-        for (auto& [name, v] : j["sprites"].items()) {
-            if (!v.is_object() || !v.contains("pivot")) continue;
-            const json& p = v["pivot"];
-            if (p.is_array() && p.size() == 2 && p[0].is_number() && p[1].is_number())
-                t.pivots[name] = {p[0].get<float>(), p[1].get<float>()};
-            else
-                log::warning(file + ": pivot of \"" + name + "\" must be [x, y]");
+    if (!j.contains("sprites")) return;
+    if (!j["sprites"].is_object()) {
+        problems.push_back(file + ": \"sprites\" must be an object of NAME: {\"pivot\": [x, y]}");
+        return;
+    }
+    for (auto& [name, v] : j["sprites"].items()) {
+        if (!v.is_object()) {
+            problems.push_back(file + ": \"" + name + "\" must be an object with a \"pivot\"");
+            continue;
         }
+        if (!v.contains("pivot")) continue;
+        const json& p = v["pivot"];
+        glm::vec2 pivot;
+        if (p.is_array() && p.size() == 2 && jsontext::toFloat(p[0], pivot.x) && jsontext::toFloat(p[1], pivot.y))
+            pivots[name] = pivot;
+        else
+            problems.push_back(file + ": pivot of \"" + name + "\" must be [x, y]");
     }
+}
+
+void readMeta(SpriteTable& t) {
+    t.metaRead = true;
+    std::vector<std::string> problems;
+    parseMeta(t.folder, t.pixelsPerUnit, t.pivots, problems);
+    for (auto& p : problems) log::warning(p + "; sprite pivots and sizes fall back to their defaults");
 }
 
 // A length attribute such as width="22", width="22px" or width="22.5".
@@ -178,6 +213,14 @@ const Sprite* find(std::string_view name) {
     Sprite* s = readSprite(t, name);
     t.byName.emplace(std::string(name), s);
     return s;
+}
+
+std::vector<std::string> tableProblems(const std::string& dir) {
+    float ppu = 100.0f;
+    std::unordered_map<std::string, glm::vec2, StringHash, std::equal_to<>> pivots;
+    std::vector<std::string> problems;
+    parseMeta(dir, ppu, pivots, problems);
+    return problems;
 }
 
 void setFolder(const std::string& dir) {

@@ -6,6 +6,7 @@
 // otherwise); the pivot (0..1 of width and height, origin bottom left) comes from sprites.json,
 // centre by default. Sprites keep their name, which the game compares.
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include <glm/glm.hpp>
@@ -33,6 +34,9 @@ const Sprite* find(std::string_view name);
 // lookup table; sprites already handed out stay valid.
 void setFolder(const std::string& dir);
 const std::string& folder();
+// What is wrong with the sprite table (sprites.json) of a sprite folder; empty when it is fine
+// or absent.
+std::vector<std::string> tableProblems(const std::string& dir);
 }  // namespace sprites
 
 // A sprite by name in content and fields.

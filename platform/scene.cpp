@@ -1,9 +1,11 @@
 #include "platform/scene.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/content.h"
 #include "platform/engine.h"
+#include "platform/log.h"
 
 namespace platform {
 
@@ -19,6 +21,12 @@ Entity& Scene::create(std::string name, Entity* parent) {
 }
 
 Entity* Scene::spawn(const Template& t, glm::vec3 position, glm::quat rotation) {
+    if (!insideWorld(position)) {
+        char at[96];
+        std::snprintf(at, sizeof at, "(%g, %g, %g)", double(position.x), double(position.y), double(position.z));
+        log::warning("spawning template \"" + t.name() + "\" at " + at + " refused: outside the world");
+        return nullptr;
+    }
     return Engine::get().content().instantiate(t, *this, position, rotation);
 }
 

@@ -5,6 +5,12 @@
 #include <sqlite3.h>
 
 #include <bit>
+#include <chrono>
+#include <condition_variable>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <mutex>
+#include <thread>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -26,6 +32,9 @@ constexpr const char* kFileName = "settings.db";
 // Marks a database as ours, so that a foreign SQLite file in the folder is not taken for a store.
 constexpr int kApplicationId = 0x41475354;  // "AGST"
 constexpr int kSchemaVersion = 1;
+constexpr auto kSyncInterval = std::chrono::seconds(1);
+// The WAL is folded back into the database past this size (and at quit and in the background).
+constexpr uintmax_t kCheckpointBytes = 1 << 20;
 constexpr const char* kSelectAll = "SELECT key, type, ival, fval, sval FROM settings";
 
 // Type codes as stored in the `type` column.
@@ -92,6 +101,26 @@ struct StoredSettings::Impl {
     }();
     std::vector<Map::value_type*> dirty;  // unordered_map nodes keep their address across rehashes
     bool flushFailing = false;
+    std::string vfs;  // empty: SQLite's default
+    std::string lastError;  // why the last commit failed
+
+    // The durable sync: commits only hand their pages to the OS (WAL, synchronous=NORMAL), which
+    // survives a killed process; this thread makes them survive a power cut, at most once a second.
+    struct Syncer {
+        std::thread thread;
+        std::mutex m;
+        std::condition_variable wake, done;
+        sqlite3* db = nullptr;  // its own connection, used for checkpoints only
+        std::string walPath;
+        uint64_t committed = 0;  // commits handed over by the main thread
+        uint64_t synced = 0;     // commits known to be on the disk
+        uint64_t attempts = 0;   // syncs tried, good or bad
+        bool urgent = false;     // sync now (background, quit)
+        bool checkpoint = false; // also fold the WAL back into the database file
+        bool stop = false;
+        std::string error;       // the last failure, reported by the main thread
+        bool errorShown = false;
+    } sync;
 
     sqlite3* db = nullptr;
     sqlite3_stmt* begin = nullptr;
@@ -99,10 +128,12 @@ struct StoredSettings::Impl {
     sqlite3_stmt* rollback = nullptr;
     sqlite3_stmt* upsert = nullptr;
     sqlite3_stmt* erase = nullptr;
+    bool walMode = false;
 
     ~Impl() { close(); }
 
     void close() {
+        stopSyncer();
         for (sqlite3_stmt** s : {&begin, &commit, &rollback, &upsert, &erase}) {
             sqlite3_finalize(*s);
             *s = nullptr;
@@ -157,10 +188,11 @@ struct StoredSettings::Impl {
     }
 
     OpenError tryOpen() {
-        int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                 vfs.empty() ? nullptr : vfs.c_str());
         if (rc != SQLITE_OK) return fail(Failure::Unusable, "opening " + inQuotes(path), rc);
         sqlite3_extended_result_codes(db, 1);
-        // A second copy of the game holding the store must not stall a frame for long.
+        // Opening may wait a little for another copy of the game; frames never do (see flush()).
         sqlite3_busy_timeout(db, 200);
         if (sqlite3_db_readonly(db, "main") == 1) return {Failure::Unusable, inQuotes(path) + " is read-only"};
 
@@ -188,10 +220,9 @@ struct StoredSettings::Impl {
             if (rc != SQLITE_OK) return fail(Failure::Unreadable, "wrong schema", rc);
         }
 
-        // Durability. WAL with synchronous=NORMAL would already survive kill -9 (only the process
-        // dies; the OS still writes what it was handed), but a phone that loses power could drop the
-        // last commits. FULL syncs the WAL on every commit, so every flushed frame survives both.
-        // Only frames that changed a value commit at all, so the sync is rare enough to afford.
+        // Durability. WAL with synchronous=NORMAL survives kill -9 (only the process dies; the OS
+        // still writes what it was handed) and keeps the disk sync out of the frame; the syncer
+        // thread syncs the WAL at most once a second, so a power cut loses at most that second.
         std::string mode;
         if (OpenError e = queryText("PRAGMA journal_mode=WAL", mode); e.kind != Failure::None) return e;
         if (mode != "wal") {
@@ -199,7 +230,13 @@ struct StoredSettings::Impl {
             log::warning("stored settings: " + inQuotes(path) + " uses journal mode " + inQuotes(mode) +
                          " instead of WAL");
         }
-        if (OpenError e = exec("PRAGMA synchronous=FULL", "setting synchronous"); e.kind != Failure::None) return e;
+        // Without WAL every commit has to sync its rollback journal: FULL is the only safe choice.
+        if (OpenError e = exec(mode == "wal" ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL",
+                               "setting synchronous");
+            e.kind != Failure::None) {
+            return e;
+        }
+        walMode = mode == "wal";
 
         if (objects == 0) {
             // The fval column has no declared type on purpose: REAL affinity would store -0.0 as the
@@ -231,6 +268,10 @@ struct StoredSettings::Impl {
             return e;
         }
         if (OpenError e = prepare("DELETE FROM settings WHERE key = ?1", erase); e.kind != Failure::None) return e;
+        // Checkpoints (which sync) belong to the syncer thread, never to a frame's commit.
+        if (walMode) sqlite3_wal_autocheckpoint(db, 0);
+        // From now on a lock held elsewhere makes a commit fail at once; the values wait in memory.
+        sqlite3_busy_timeout(db, 0);
         return {};
     }
 
@@ -261,7 +302,12 @@ struct StoredSettings::Impl {
                     if (t == SQLITE_NULL) {
                         e.f = std::numeric_limits<float>::quiet_NaN();
                     } else if (t == SQLITE_FLOAT || t == SQLITE_INTEGER) {
-                        e.f = float(sqlite3_column_double(st.stmt, 3));
+                        const double d = sqlite3_column_double(st.stmt, 3);
+                        // Infinities are kept as written; a finite double beyond float would become one.
+                        if (std::isfinite(d) && std::fabs(d) > double(std::numeric_limits<float>::max())) {
+                            bad = "float value out of range";
+                        }
+                        e.f = float(d);
                     } else {
                         bad = "float value is not a number";
                     }
@@ -324,7 +370,10 @@ struct StoredSettings::Impl {
 
         for (int attempt = 0;; ++attempt) {
             OpenError e = tryOpen();
-            if (e.kind == Failure::None) return;
+            if (e.kind == Failure::None) {
+                startSyncer();
+                return;
+            }
             close();
             values.clear();
             if (e.kind == Failure::Unusable || attempt > 0) throw StoreError(storeError(e.reason));
@@ -368,52 +417,209 @@ struct StoredSettings::Impl {
         return rc == SQLITE_DONE;
     }
 
-    void flush() {
-        if (dirty.empty()) return;
-        if (db) {
-            bool ok = sqlite3_step(begin) == SQLITE_DONE;
-            sqlite3_reset(begin);
-            for (size_t k = 0; ok && k < dirty.size(); ++k) ok = bindAndStep(*dirty[k]);
-            if (ok) {
-                ok = sqlite3_step(commit) == SQLITE_DONE;
-                sqlite3_reset(commit);
-            }
-            if (!ok) {
-                const std::string reason = sqlite3_errmsg(db);
-                if (!sqlite3_get_autocommit(db)) {
-                    sqlite3_step(rollback);
-                    sqlite3_reset(rollback);
-                }
-                // Keep the changes in memory and retry at the next flush; say so once per outage.
-                if (!flushFailing) {
-                    log::warning("stored settings: cannot save to " + inQuotes(path) + " (" + reason +
-                                 "); will keep retrying");
-                }
-                flushFailing = true;
-                return;
-            }
-            if (flushFailing) log::info("stored settings: saving to " + inQuotes(path) + " works again");
-            flushFailing = false;
+    // One transaction for every change since the last commit. Never waits: a lock held elsewhere
+    // or a failing disk leaves the changes in memory for the next commit.
+    bool commitDirty() {
+        if (dirty.empty()) return true;
+        if (!db) {
+            clearDirty();
+            return true;
         }
+        bool ok = sqlite3_step(begin) == SQLITE_DONE;
+        sqlite3_reset(begin);
+        for (size_t k = 0; ok && k < dirty.size(); ++k) ok = bindAndStep(*dirty[k]);
+        if (ok) {
+            ok = sqlite3_step(commit) == SQLITE_DONE;
+            sqlite3_reset(commit);
+        }
+        if (!ok) {
+            lastError = sqlite3_errmsg(db);
+            if (!sqlite3_get_autocommit(db)) {
+                sqlite3_step(rollback);
+                sqlite3_reset(rollback);
+            }
+            // Say so once per outage; the values stay in memory and the next commit retries.
+            if (!flushFailing) {
+                log::warning("stored settings: cannot save to " + inQuotes(path) + " (" + lastError +
+                             "); keeping the values and retrying");
+            }
+            flushFailing = true;
+            return false;
+        }
+        if (flushFailing) log::info("stored settings: saving to " + inQuotes(path) + " works again");
+        flushFailing = false;
+        lastError.clear();
+        clearDirty();
+        if (sync.thread.joinable()) {
+            std::unique_lock lock(sync.m);
+            const bool wasIdle = sync.committed == sync.synced;
+            ++sync.committed;
+            lock.unlock();
+            if (wasIdle) sync.wake.notify_one();
+        }
+        return true;
+    }
+
+    void clearDirty() {
         for (Map::value_type* node : dirty) {
             node->second.dirty = false;
             if (node->second.type == Type::None) values.erase(values.find(node->first));
         }
         dirty.clear();
     }
+
+    void flush() {
+        commitDirty();
+        reportSyncError();
+    }
+
+    // A failure of the syncer thread, told once on the main thread (the log is not shared).
+    void reportSyncError() {
+        if (!sync.thread.joinable()) return;
+        std::unique_lock lock(sync.m, std::try_to_lock);
+        if (!lock.owns_lock() || sync.error.empty() || sync.errorShown) return;
+        sync.errorShown = true;
+        const std::string why = sync.error;
+        lock.unlock();
+        log::warning("stored settings: cannot sync " + inQuotes(path) + " to the disk (" + why + "); retrying");
+    }
+
+    // ---- the syncer thread ----
+
+    void startSyncer() {
+        if (!walMode) return;  // every commit is synced already
+        if (sqlite3_open_v2(path.c_str(), &sync.db, SQLITE_OPEN_READWRITE, vfs.empty() ? nullptr : vfs.c_str()) !=
+            SQLITE_OK) {
+            log::warning("stored settings: no background sync for " + inQuotes(path) + " (" +
+                         sqlite3_errmsg(sync.db) + "); every commit is synced instead");
+            sqlite3_close_v2(sync.db);
+            sync.db = nullptr;
+            sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+            return;
+        }
+        sqlite3_extended_result_codes(sync.db, 1);
+        sqlite3_wal_autocheckpoint(sync.db, 0);
+        sync.walPath = path + "-wal";
+        sync.stop = false;
+        sync.thread = std::thread([this] { syncLoop(); });
+    }
+
+    void stopSyncer() {
+        if (sync.thread.joinable()) {
+            {
+                std::lock_guard lock(sync.m);
+                sync.stop = true;
+            }
+            sync.wake.notify_all();
+            sync.thread.join();
+        }
+        if (sync.db) sqlite3_close_v2(sync.db);
+        sync.db = nullptr;
+    }
+
+    // The WAL is fsynced on its own descriptor: that makes every commit handed to the OS durable
+    // without a lock that a frame's commit could wait for. A checkpoint folds the WAL back into
+    // the database (so it does not grow without end) when it gets big, and on request.
+    std::string syncOnce(bool checkpoint) {
+        const int fd = ::open(sync.walPath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            const int rc = ::fsync(fd);
+            const int err = errno;
+            ::close(fd);
+            if (rc != 0) return std::string("fsync: ") + std::strerror(err);
+        } else if (errno != ENOENT) {
+            return std::string("opening the WAL: ") + std::strerror(errno);
+        }
+        struct stat st {};
+        if (checkpoint || (::stat(sync.walPath.c_str(), &st) == 0 && uintmax_t(st.st_size) > kCheckpointBytes)) {
+            const int rc = sqlite3_wal_checkpoint_v2(sync.db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            if (rc != SQLITE_OK && rc != SQLITE_BUSY) return std::string("checkpoint: ") + sqlite3_errmsg(sync.db);
+        }
+        return {};
+    }
+
+    void syncLoop() {
+        using clock = std::chrono::steady_clock;
+        auto last = clock::now() - kSyncInterval;
+        std::unique_lock lock(sync.m);
+        for (;;) {
+            const bool due = sync.committed != sync.synced || sync.checkpoint;
+            if (sync.stop) break;
+            if (!due) {
+                sync.wake.wait(lock);
+                continue;
+            }
+            if (!sync.urgent && clock::now() < last + kSyncInterval) {
+                sync.wake.wait_until(lock, last + kSyncInterval);
+                continue;
+            }
+            const uint64_t target = sync.committed;
+            const bool checkpoint = sync.checkpoint;
+            sync.urgent = false;
+            lock.unlock();
+            const std::string error = syncOnce(checkpoint);
+            last = clock::now();
+            lock.lock();
+            if (error.empty()) {
+                sync.synced = target;
+                if (checkpoint) sync.checkpoint = false;
+                sync.error.clear();
+                sync.errorShown = false;
+            } else {
+                sync.error = error;
+            }
+            ++sync.attempts;
+            sync.done.notify_all();
+        }
+        lock.unlock();
+        // Whatever was committed before the stop is synced on the way out.
+        if (sync.committed != sync.synced) {
+            if (syncOnce(false).empty()) sync.synced = sync.committed;
+        }
+    }
+
+    // Commits and asks for a durable sync now. With `wait`, returns once it is done (or failed).
+    bool syncNow(bool wait, bool checkpoint) {
+        commitDirty();
+        if (!sync.thread.joinable()) return dirty.empty();
+        std::unique_lock lock(sync.m);
+        sync.urgent = true;
+        if (checkpoint) sync.checkpoint = true;
+        const uint64_t target = sync.committed;
+        const uint64_t tried = sync.attempts;
+        sync.wake.notify_all();
+        if (!wait) return dirty.empty();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        // Waits for the sync that covers this commit; a failed attempt meanwhile means the disk
+        // is failing now (it is retried later and reported by flush()).
+        sync.done.wait_until(lock, deadline,
+                             [&] { return sync.synced >= target || (sync.attempts > tried && !sync.error.empty()); });
+        return dirty.empty() && sync.synced >= target;
+    }
+
+    // Quit: keep trying for `patience` (waiting for a lock is fine now), then sync.
+    bool save(std::chrono::milliseconds patience) {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (!commitDirty() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return syncNow(true, false);
+    }
 };
 
-StoredSettings::StoredSettings(const std::string& folder) : impl_(std::make_unique<Impl>()) {
+StoredSettings::StoredSettings(const std::string& folder, std::string_view vfs) : impl_(std::make_unique<Impl>()) {
     impl_->folder = folder;
     impl_->path = (fs::path(folder) / kFileName).string();
+    impl_->vfs = std::string(vfs);
     impl_->open();
 }
 
 StoredSettings::StoredSettings() : impl_(std::make_unique<Impl>()) {}
 
 StoredSettings::~StoredSettings() {
-    // The engine flushes on quit already; this keeps writes made after its last flush.
-    impl_->flush();
+    // The engine saves on quit already; this keeps writes made after its last commit.
+    impl_->commitDirty();
+    impl_->close();
 }
 
 int32_t StoredSettings::getInt(std::string_view key, int32_t def) const {
@@ -476,6 +682,16 @@ void StoredSettings::setWriteObserver(std::function<void(std::string_view key)> 
 }
 
 void StoredSettings::flush() { impl_->flush(); }
+
+void StoredSettings::sync() { impl_->syncNow(false, true); }
+
+bool StoredSettings::save(std::chrono::milliseconds patience) { return impl_->save(patience); }
+
+size_t StoredSettings::unsaved() const { return impl_->dirty.size(); }
+
+const std::string& StoredSettings::lastError() const { return impl_->lastError; }
+
+const std::string& StoredSettings::path() const { return impl_->path; }
 
 bool StoredSettings::dirty() const { return !impl_->dirty.empty(); }
 

@@ -2,9 +2,13 @@
 // Stored settings: the persistent key-value store behind progress, options and gun parts.
 //
 // Every read is served from an in-memory copy (no disk access, no allocation). A write applies
-// in memory at once; flush() persists every value changed since the last flush in one SQLite
-// transaction. The engine flushes at the end of every frame, and synchronously on quit, scene
-// change and when the app goes to the background.
+// in memory at once; flush() commits every value changed since the last commit in one SQLite
+// transaction (WAL, synchronous=NORMAL: a killed process keeps it), at the end of every frame.
+// A thread of the store syncs committed values to the disk at most once a second, and at once
+// when asked (sync(): the app goes to the background; save(): quit), so that a power cut loses
+// at most the last second. A commit never waits: when the store is locked elsewhere or the disk
+// fails, the values stay in memory, one warning is logged, and the next commit retries.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,7 +23,8 @@ public:
     // Opens (or creates) the store "settings.db" inside `folder`. A store file that cannot be read
     // is moved aside (kept, renamed with a ".corrupt-<n>" suffix) with a warning, and a fresh store
     // starts. Throws StoreError with a message naming the folder when it cannot be written.
-    explicit StoredSettings(const std::string& folder);
+    // `vfs` names a registered SQLite VFS (tests inject faults with one); empty: the default.
+    explicit StoredSettings(const std::string& folder, std::string_view vfs = {});
     // A store that lives only in memory (tests, benchmarks).
     StoredSettings();
     ~StoredSettings();
@@ -41,10 +46,21 @@ public:
     // (tests follow the order of a behaviour's writes). Empty: none.
     void setWriteObserver(std::function<void(std::string_view key)> observer);
 
-    // Persists every change since the last flush in one transaction. Cheap when nothing changed.
+    // Commits every change since the last commit in one transaction. Cheap when nothing changed;
+    // never blocks on a lock.
     void flush();
+    // Commits, and has the commits synced to the disk now, without waiting (the app goes to the
+    // background).
+    void sync();
+    // Commits, waiting up to `patience` for a lock held elsewhere, and syncs to the disk before it
+    // returns (quit). False when some values could not be saved: unsaved() and lastError() say
+    // how many and why.
+    bool save(std::chrono::milliseconds patience);
     bool dirty() const;
+    size_t unsaved() const;
+    const std::string& lastError() const;
     const std::string& folder() const;
+    const std::string& path() const;  // the store file; empty for a memory-only store
 
     struct Impl;
 

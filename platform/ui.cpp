@@ -1,4 +1,5 @@
 #include "platform/ui.h"
+#include "platform/json_text.h"
 
 #include <algorithm>
 #include <atomic>
@@ -689,7 +690,7 @@ void loadText(Entity& e, const json& spec, BuildContext& ctx) {
     if (spec.contains("text")) {
         const json& v = spec["text"];
         if (v.is_string()) t->setText(v.get<std::string>());
-        else if (v.is_number_integer()) t->setText(v.get<int>());
+        else if (int32_t n = 0; v.is_number_integer() && jsontext::toInt(v, n)) t->setText(n);
         else ctx.error("\"text\" must be a string");
     }
     ctx.readField(spec, "fontSize", t->fontSize);
@@ -752,12 +753,12 @@ void loadBindings(std::vector<ButtonBinding>& out, const json& list, const char*
                 ctx.error("\"arg\" must be an int");
                 continue;
             }
-            const auto v = j["arg"].get<int64_t>();
-            if (v < INT32_MIN || v > INT32_MAX) {
+            int32_t v = 0;
+            if (!jsontext::toInt(j["arg"], v)) {
                 ctx.error("\"arg\" is out of the int range");
                 continue;
             }
-            arg = int(v);
+            arg = v;
         } else if (m->takesInt) {
             ctx.error(cls + "." + method + " takes an int: give \"arg\"");
             continue;

@@ -26,8 +26,23 @@ void applySound(MainMenuControl& m, bool off) {
     show(m.soundOn, !off);
 }
 
-bool hostChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+// A host name as DNS spells it: dot-separated labels of 1 to 63 letters, digits and hyphens, no
+// label starting or ending with a hyphen, 253 characters at most. Nothing else ("..", "-", an
+// address with a path or a user) may become the host of the store page.
+bool hostName(std::string_view host) {
+    if (host.empty() || host.size() > 253) return false;
+    size_t start = 0;
+    for (;;) {
+        const size_t dot = host.find('.', start);
+        const std::string_view label = host.substr(start, dot == std::string_view::npos ? dot : dot - start);
+        if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
+        for (char c : label) {
+            const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+            if (!ok) return false;
+        }
+        if (dot == std::string_view::npos) return true;
+        start = dot + 1;
+    }
 }
 
 }  // namespace
@@ -52,9 +67,7 @@ std::string percentEncode(std::string_view text) {
 }
 
 std::string storePageUrl(std::string_view host, std::string_view packageId) {
-    if (host.empty() || packageId.empty()) return {};
-    for (char c : host)
-        if (!hostChar(c)) return {};
+    if (!hostName(host) || packageId.empty()) return {};
     std::string url = "https://";
     url += host;
     url += "/store/apps/details?id=";

@@ -5,8 +5,10 @@
 
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 #include <string>
 
+#include "app/app.h"
 #include "app/sim.h"
 #include "platform/ads.h"
 #include "platform/audio.h"
@@ -351,6 +353,80 @@ TEST(Sim, SameSeedSameOutput) {
     ASSERT_EQ(a.status, 0) << a.err;
     EXPECT_EQ(a.out, b.out);
     EXPECT_THAT(a.out, HasSubstr("\"frame\": 45, "));
+}
+
+}  // namespace
+
+namespace {
+
+// Scripts that could never finish, values beyond every range, a value nested without end: each
+// is refused before any frame runs, with the step named.
+TEST(Sim, HostileScriptsAreRefusedBeforeTheyRun) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    struct Case {
+        std::string script;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"steps": [{"run": 4611686018427387904}]})", "steps[0] (run): expected a whole number of frames from 0 to 10000000"},
+        {R"({"steps": [{"run": 18446744073709551615}]})", "steps[0] (run): expected a whole number of frames"},
+        {R"({"steps": [{"run_seconds": 1e12}]})", "steps[0] (run_seconds): more than 10000000 frames"},
+        {R"({"steps": [{"set": "Probe1:SimProbe.count", "value": 18446744073709551615}]})", "steps[0] (set): SimProbe.count: integer out of range"},
+        {R"({"steps": [{"set": "Probe1:SimProbe.count", "value": -2147483649}]})", "SimProbe.count: integer out of range"},
+        {R"({"steps": [{"set": "Probe1:SimProbe.speed", "value": 1e39}]})", "the number 1e+39 at \"value\" is beyond the range of a float"},
+        {R"({"steps": [{"store": {"int": {"hs": 18446744073709551615}}}]})", "int \"hs\" must be a whole number in the 32-bit range"},
+        {R"({"steps": [{"call": "Probe1:SimProbe.Add", "arg": 4294967297}]})", "\"arg\" must be a whole number in the 32-bit range"},
+        {R"({"steps": [{"load": 4294967297}]})", "no build index 4294967297"},
+        {R"({"steps": [{"set": "Probe1:SimProbe.label", "value": )" + deep + "}]}", "the script is not valid JSON: nested more than 100 levels deep"},
+    };
+    for (const Case& c : cases) {
+        const Result r = runSim(c.script);
+        EXPECT_EQ(r.status, 2) << c.script.substr(0, 200) << "\n" << r.err;
+        EXPECT_THAT(r.err, HasSubstr(c.message)) << c.script.substr(0, 200);
+        EXPECT_LT(r.err.size(), 1000u);
+    }
+}
+
+TEST(Sim, ATinyFrameDeltaIsRefused) {
+    for (const char* dt : {"1e-40", "0.00001", "0"}) {
+        autogun::app::SimOptions o;
+        o.content = testing_support::fixture("sim");
+        o.scene = "Probe";
+        o.dt = dt;
+        std::istringstream in;
+        std::ostringstream out, err;
+        EXPECT_EQ(autogun::app::sim(o, out, err, in), 2) << dt;
+        EXPECT_THAT(err.str(), HasSubstr("--dt")) << dt;
+    }
+}
+
+// One rule for every subcommand: a bad command line exits 2 with a message; help exits 0.
+TEST(CommandLine, ABadCommandLineExits2WithAMessageForEverySubcommand) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--bogus"}, {"play", "--bogus"}, {"play", "Level1", "extra"}, {"sim", "--bogus"}, {"sim", "Main", "extra"},
+        {"check", "--bogus"}, {"check", "extra"}, {"--quit-after", "-1"}, {"--quit-after", "nan"},
+        {"play", "--quit-after", "inf"}, {"--quit-after", ""}, {"--seed", "-1"}, {"play", "--seed", "12x"},
+        {"--store", ""}, {"play", "--content", ""}, {"sim", "--dt", ""}, {"sim", "--seed", ""}, {"sim", "--script", ""},
+        {"check", "--content", ""}, {"--quit-after"}, {"nosuchcommand", "x"},
+    };
+    for (const auto& args : bad) {
+        std::vector<std::string> words = {"autogun"};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& w : words) argv.push_back(w.data());
+        std::string line;
+        for (auto& a : args) line += "'" + a + "' ";
+        ::testing::internal::CaptureStderr();
+        const int status = autogun::app::main(int(argv.size()), argv.data());
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, 2) << line;
+        EXPECT_THAT(err, HasSubstr("autogun: ")) << line;
+    }
+    std::string help = "--help", self = "autogun";
+    char* argv[] = {self.data(), help.data()};
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(autogun::app::main(2, argv), 0);
+    EXPECT_THAT(::testing::internal::GetCapturedStdout(), HasSubstr("Usage"));
 }
 
 }  // namespace

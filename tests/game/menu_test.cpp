@@ -358,6 +358,17 @@ TEST(StorePage, AddressKeepsUnreservedCharactersAndEncodesTheRest) {
         {"user@evil.example", "com.autogun.game", ""},
         {"", "com.autogun.game", ""},
         {"play.google.com", "", ""},
+        // Only a syntactically valid host name: labels of letters, digits and inner hyphens.
+        {".", "com.autogun.game", ""},
+        {"..", "com.autogun.game", ""},
+        {"-", "com.autogun.game", ""},
+        {"play..google.com", "com.autogun.game", ""},
+        {"-play.google.com", "com.autogun.game", ""},
+        {"play-.google.com", "com.autogun.game", ""},
+        {"play.google.com.", "com.autogun.game", ""},
+        {"play.google.com:443", "com.autogun.game", ""},
+        {"a-b.c9", "x", "https://a-b.c9/store/apps/details?id=x"},
+        {"localhost", "x", "https://localhost/store/apps/details?id=x"},
     };
     for (const Case& c : cases) EXPECT_EQ(game::storePageUrl(c.host, c.package), c.url) << c.host << " " << c.package;
 }

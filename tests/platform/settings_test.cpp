@@ -479,3 +479,115 @@ TEST(StoredSettings, MissingFolderIsCreated) {
 }
 
 }  // namespace
+
+// ---- a disk that fails, a store locked elsewhere ----
+
+#include "platform/fault_vfs.h"
+#include "support.h"
+
+#include <chrono>
+
+namespace {
+
+using testing_support::Fault;
+using testing_support::FaultVfs;
+
+// The game keeps playing on a disk that fails: every value stays readable, one warning is
+// logged for the outage, and everything is saved by the first commit after the disk recovers.
+TEST(StoredSettings, FailingDiskKeepsValuesWarnsOnceAndSavesOnRecovery) {
+    const struct {
+        const char* name;
+        Fault fault;
+    } cases[] = {{"short write", Fault::ShortWrite}, {"I/O error", Fault::IoError}, {"disk full", Fault::DiskFull}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        FaultVfs vfs;
+        Warnings warnings;
+        {
+            testing_support::TestEngine engine(testing_support::fixture("core"), dir.path);
+            platform::StoredSettings& s = engine->settings();
+            s.setString("rateUs", "openSurvive");
+            engine.frames(1);
+            vfs.set(c.fault);
+            const long framesBefore = engine->time().frame;
+            for (int n = 1; n <= 40; ++n) {
+                s.setInt("hs", n);
+                s.setFloat("f" + std::to_string(n % 5), float(n) * 0.5f);
+                engine.frames(1);
+            }
+            EXPECT_EQ(engine->time().frame, framesBefore + 40) << "the game stopped on a failing disk";
+            EXPECT_GT(vfs.failures(), 0);
+            EXPECT_EQ(s.getInt("hs"), 40);
+            EXPECT_GT(s.unsaved(), 0u);
+            EXPECT_EQ(warnings.lines.size(), 1u) << "one warning per outage";
+
+            vfs.set(Fault::None);
+            s.setInt("hs", 41);
+            engine.frames(1);
+            EXPECT_EQ(s.unsaved(), 0u);
+            EXPECT_EQ(engine->saveStoredSettings(), "");
+        }
+        EXPECT_EQ(warnings.lines.size(), 1u);
+        StoredSettings again(dir.path);
+        EXPECT_EQ(again.getInt("hs"), 41);
+        EXPECT_EQ(again.getString("rateUs"), "openSurvive");
+        for (int k = 0; k < 5; ++k) EXPECT_EQ(again.getFloat("f" + std::to_string(k)), float(40 - (40 - k) % 5) * 0.5f);
+    }
+}
+
+// Another process holding the store's lock never holds up a frame; its values wait in memory,
+// and a quit that still cannot save them says so.
+TEST(StoredSettings, HeldLockNeverBlocksAFrameAndAQuitThatCannotSaveSaysSo) {
+    TempDir dir;
+    Warnings warnings;
+    StoredSettings s(dir.path);
+    s.setInt("openLevel", 3);
+    s.flush();
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.db().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    // With a 200 ms wait per commit these frames took 10 s; a frame must not wait at all.
+    const auto start = std::chrono::steady_clock::now();
+    for (int n = 1; n <= 50; ++n) {
+        s.setInt("hs", n);
+        s.flush();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(s.getInt("hs"), 50);
+    EXPECT_EQ(s.unsaved(), 1u);
+    EXPECT_EQ(warnings.lines.size(), 1u);
+
+    EXPECT_FALSE(s.save(std::chrono::milliseconds(100)));
+    EXPECT_EQ(s.unsaved(), 1u);
+    EXPECT_NE(s.lastError().find("locked"), std::string::npos) << s.lastError();
+
+    ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_TRUE(s.save(std::chrono::milliseconds(100)));
+    EXPECT_EQ(s.unsaved(), 0u);
+    StoredSettings again(dir.path);
+    EXPECT_EQ(again.getInt("hs"), 50);
+    EXPECT_EQ(again.getInt("openLevel"), 3);
+    sqlite3_close(other);
+}
+
+// A stored float beyond float range would come back as infinity: it costs its key instead.
+TEST(StoredSettings, StoredFloatOutOfRangeIsRefused) {
+    TempDir dir;
+    {
+        StoredSettings s(dir.path);
+        s.setFloat("big", 1.0f);
+        s.setFloat("inf", std::numeric_limits<float>::infinity());
+    }
+    sql(dir.db(), "UPDATE settings SET fval = 1e300 WHERE key = 'big';");
+    Warnings warnings;
+    StoredSettings s(dir.path);
+    EXPECT_EQ(s.getFloat("big", -1.0f), -1.0f);
+    EXPECT_EQ(s.getFloat("inf"), std::numeric_limits<float>::infinity());
+    ASSERT_EQ(warnings.lines.size(), 1u);
+    EXPECT_NE(warnings.lines[0].find("out of range"), std::string::npos) << warnings.lines[0];
+}
+
+}  // namespace

@@ -1,0 +1,237 @@
+// Content written by a hostile level designer: files that are folders, values nested without
+// end, templates that multiply themselves, positions and numbers beyond every sane range, broken
+// assets. Each is reported as a content problem; none crashes, hangs or eats the memory.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "content_dir.h"
+#include "platform/content.h"
+#include "platform/entity.h"
+#include "platform/json_text.h"
+#include "platform/log.h"
+#include "platform/physics.h"
+#include "platform/render.h"
+#include "platform/scene.h"
+#include "platform/sdl/asset_decode.h"
+#include "support.h"
+
+using namespace platform;
+using testing_support::ContentDir;
+using testing_support::TestEngine;
+
+namespace {
+
+std::vector<std::string> texts(const std::vector<ContentError>& errors) {
+    std::vector<std::string> out;
+    for (auto& e : errors) out.push_back(e.text());
+    return out;
+}
+
+// True when some line contains `part`; the lines are printed when none does.
+::testing::AssertionResult mentions(const std::vector<std::string>& lines, const std::string& part) {
+    for (auto& l : lines)
+        if (l.find(part) != std::string::npos) return ::testing::AssertionSuccess();
+    auto r = ::testing::AssertionFailure() << "no line mentions \"" << part << "\" in:";
+    for (auto& l : lines) r << "\n  " << l;
+    return r;
+}
+
+std::string nested(size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+// Collects warnings while alive.
+struct Warnings {
+    std::vector<std::string> lines;
+    Warnings() {
+        log::setSink([this](log::Level level, std::string_view line) {
+            if (level == log::Level::Warning) lines.emplace_back(line);
+        });
+    }
+    ~Warnings() { log::setSink(nullptr); }
+};
+
+TEST(HostileContent, AContentFileThatIsAFolderIsReportedNotRead) {
+    ContentDir dir;
+    std::string out = "kept";
+    EXPECT_FALSE(files::read(dir.path(), out));
+    EXPECT_EQ(out, "");
+    EXPECT_FALSE(files::read("/dev/zero", out)) << "a device is not a content file";
+
+    std::filesystem::remove(dir.path() + "/build.json");
+    std::filesystem::create_directories(dir.path() + "/build.json");
+    std::filesystem::create_directories(dir.path() + "/config.json");
+    std::filesystem::create_directories(dir.path() + "/sprites/sprites.json");
+    std::filesystem::remove(dir.path() + "/scenes/Main.json");
+    std::filesystem::create_directories(dir.path() + "/scenes/Main.json");
+    Content content(dir.path());
+    const auto errors = texts(content.validate());
+    EXPECT_TRUE(mentions(errors, "build.json: cannot read the file"));
+    Scene scratch("Main", 0);
+    std::vector<ContentError> sceneErrors;
+    EXPECT_FALSE(content.buildScene("Main", scratch, sceneErrors));
+    EXPECT_FALSE(sceneErrors.empty());
+    EXPECT_TRUE(mentions(sprites::tableProblems(dir.path() + "/sprites"), "cannot be read"));
+}
+
+TEST(HostileContent, NestingIsBoundedAndMessagesNeverDumpTheValue) {
+    json out;
+    std::string why;
+    EXPECT_TRUE(jsontext::parse(nested(jsontext::kMaxDepth), out, why)) << why;
+    EXPECT_FALSE(jsontext::parse(nested(jsontext::kMaxDepth + 1), out, why));
+    EXPECT_NE(why.find("nested more than"), std::string::npos) << why;
+    EXPECT_TRUE(out.is_null());
+
+    ContentDir dir;
+    // 100,000 arrays deep in a template field, and a long value where a layer name belongs.
+    dir.write("templates/Deep.json", R"({"name": "Deep", "behaviours": [{"class": "RefHolder", "fields": {"count": )" +
+                                         nested(100000) + "}}]}");
+    std::string many = "[";
+    for (int i = 0; i < 20000; ++i) many += std::string(i ? "," : "") + "\"layer-name-" + std::to_string(i) + "\"";
+    many += "]";
+    dir.write("scenes/Main.json", R"({"entities": [{"name": "Wide", "layer": )" + many + "}]}");
+    Content content(dir.path());
+    const auto errors = texts(content.validate());
+    EXPECT_TRUE(mentions(errors, "templates/Deep.json: invalid JSON: nested more than 100 levels deep"));
+    EXPECT_TRUE(mentions(errors, "unknown layer a list of 20000"));
+    for (auto& e : errors) EXPECT_LT(e.size(), 400u) << e.substr(0, 400);
+}
+
+TEST(HostileContent, TemplateCyclesAreReportedAtTheFirstRepeatAndEntitiesAreCapped) {
+    ContentDir dir;
+    json eight = json::array();
+    for (int i = 0; i < 8; ++i) eight.push_back({{"template", "Self"}});
+    dir.json("templates/Self.json", {{"name", "Self"}, {"children", eight}});
+    dir.json("templates/A.json", {{"name", "A"}, {"children", {{{"template", "B"}}}}});
+    dir.json("templates/B.json", {{"name", "B"}, {"children", {{{"template", "A"}}}}});
+    // No cycle, but ten of ten of ten...: a million entities from one spawn.
+    for (int level = 0; level < 6; ++level) {
+        json kids = json::array();
+        if (level < 5)
+            for (int i = 0; i < 10; ++i) kids.push_back({{"template", "L" + std::to_string(level + 1)}});
+        dir.json("templates/L" + std::to_string(level) + ".json", {{"name", "L" + std::to_string(level)}, {"children", kids}});
+    }
+    TestEngine t(dir.path());
+    const auto errors = texts(t->content().validate());
+    EXPECT_TRUE(mentions(errors, "template cycle: Self > Self"));
+    EXPECT_TRUE(mentions(errors, "template cycle: A > B > A"));
+    EXPECT_TRUE(mentions(errors, "template cycle: B > A > B"));
+    EXPECT_TRUE(mentions(errors, "more than 50000 entities in one scene or spawn"));
+
+    ASSERT_TRUE(t->loadSceneNow("Main"));
+    std::vector<ContentError> spawnErrors;
+    t->content().instantiate(*t->content().findTemplate("L0"), t.scene(), glm::vec3(0.0f), glm::quat(1, 0, 0, 0),
+                             &spawnErrors);
+    EXPECT_TRUE(mentions(texts(spawnErrors), "more than 50000 entities"));
+    EXPECT_LE(t.scene().entities().size(), 50001u);
+}
+
+TEST(HostileContent, PositionsAndNumbersOutsideTheirRangeAreRefusedWithTheFieldNamed) {
+    ContentDir dir;
+    dir.write("scenes/Main.json", R"({"entities": [
+        {"name": "Far", "position": [1e20, 0]},
+        {"name": "Huge", "scale": 1e9},
+        {"name": "Wrap", "behaviours": [{"class": "RefHolder", "fields": {"count": 18446744073709551615}}]},
+        {"name": "Low", "behaviours": [{"class": "RefHolder", "fields": {"count": -2147483649}}]}
+    ]})");
+    dir.write("templates/Beyond.json", R"({"name": "Beyond", "position": [1e39, 0]})");
+    dir.write("build.json", R"({"scenes": [{"index": 0, "scene": "Main"}, {"index": -2147483649, "scene": "A"},
+        {"index": 4294967297, "scene": "B"}, {"index": -1, "scene": "C"}]})");
+    Content content(dir.path());
+    const auto errors = texts(content.validate());
+    EXPECT_TRUE(mentions(errors, "Far: \"position\" is outside the world"));
+    EXPECT_TRUE(mentions(errors, "the number 1e+39 at \"position\" is beyond the range of a float"));
+    EXPECT_TRUE(mentions(errors, "Huge: \"scale\" must be at most 10000"));
+    EXPECT_TRUE(mentions(errors, "Wrap [RefHolder.count]: integer out of range"));
+    EXPECT_TRUE(mentions(errors, "Low [RefHolder.count]: integer out of range"));
+    EXPECT_TRUE(mentions(errors, "build index -2147483649 is not a whole number"));
+    EXPECT_TRUE(mentions(errors, "build index 4294967297 is not a whole number"));
+    EXPECT_TRUE(mentions(errors, "build index -1 is not a whole number"));
+    for (auto& e : errors) EXPECT_EQ(e.find("duplicate build index"), std::string::npos) << e;
+    EXPECT_EQ(content.buildList().size(), 1u);
+
+    ContentDir empty;
+    empty.write("build.json", R"({"scenes": []})");
+    EXPECT_TRUE(mentions(texts(Content(empty.path()).errors()), "the build lists no scenes"));
+}
+
+// Far-away values reach the engine at run time too: a spawn, a move, a ray.
+TEST(HostileContent, TheEngineRefusesPositionsOutsideTheWorldAndClampsRays) {
+    ContentDir dir;
+    dir.write("scenes/Main.json", R"({"entities": [
+        {"name": "Box", "position": [0, 0], "components": [{"type": "body"}, {"type": "boxCollider", "size": [1, 1]}]}
+    ]})");
+    dir.json("templates/Dot.json", {{"name", "Dot"}, {"components", {{{"type", "body"}}, {{"type", "circleCollider"}, {"radius", 0.5}}}}});
+    TestEngine t(dir.path());
+    ASSERT_TRUE(t->loadSceneNow("Main")) << t->lastLoadError();
+    t.frames(2);
+    Warnings warnings;
+    const Template& dot = *t->content().findTemplate("Dot");
+    EXPECT_EQ(t.scene().spawn(dot, glm::vec3(3e38f, 0, 0), glm::quat(1, 0, 0, 0)), nullptr);
+    EXPECT_EQ(t.scene().spawn(dot, glm::vec3(NAN, 0, 0), glm::quat(1, 0, 0, 0)), nullptr);
+    Entity* box = t.scene().find("Box");
+    ASSERT_NE(box, nullptr);
+    box->setPosition({1e20f, 5.0f, 0.0f});
+    box->setLocalPosition({2.0f, std::numeric_limits<float>::infinity(), 0.0f});
+    EXPECT_EQ(box->position(), glm::vec3(0.0f));
+    EXPECT_GE(warnings.lines.size(), 3u);
+    t.frames(2);
+
+    EXPECT_FALSE(physics::raycast({1e20f, 0.0f}, {-1.0f, 0.0f}).hit);
+    EXPECT_FALSE(physics::raycast({3e38f, 3e38f}, {-1.0f, -1.0f}, 3e38f).hit);
+    const auto hit = physics::raycast({-50000.0f, 0.0f}, {1.0f, 0.0f}, 3e38f);
+    EXPECT_TRUE(hit.hit);
+    EXPECT_NEAR(hit.point.x, -0.5f, 0.05f);
+}
+
+// `check` decodes every sound and sprite the game would load and reads the sprite table.
+TEST(HostileContent, CheckDecodesEverySoundAndSpriteAndTheSpriteTable) {
+    struct Case {
+        const char* name;
+        std::function<void(const ContentDir&)> make;
+        const char* problem;
+    };
+    const std::string header = [] {
+        ContentDir d;
+        d.sound("x", 0.0);
+        std::string s;
+        files::read(d.path() + "/sounds/x.wav", s);
+        return s;
+    }();
+    const Case cases[] = {
+        {"zero-byte WAV", [](const ContentDir& d) { d.write("sounds/fire.wav", ""); }, "sounds/fire.wav: is empty"},
+        {"garbage WAV", [](const ContentDir& d) { d.write("sounds/fire.wav", std::string(500, 'g')); }, "sounds/fire.wav: is not a playable WAV"},
+        {"header-only WAV", [&](const ContentDir& d) { d.write("sounds/fire.wav", header); }, "sounds/fire.wav: is a WAV file without samples"},
+        {"garbage SVG", [](const ContentDir& d) { d.write("sprites/bad.svg", "<svg"); }, "sprites/bad.svg: cannot be decoded"},
+        {"garbage PNG", [](const ContentDir& d) { d.write("sprites/bad.png", "\x89PNG\r\n\x1a\nnope"); }, "sprites/bad.png: cannot be decoded"},
+        {"negative pixelsPerUnit", [](const ContentDir& d) { d.write("sprites/sprites.json", R"({"pixelsPerUnit": -5})"); },
+         "\"pixelsPerUnit\" must be a positive number"},
+        {"pivot not a number", [](const ContentDir& d) { d.write("sprites/sprites.json", R"({"sprites": {"a": {"pivot": ["x", 1]}}})"); },
+         "pivot of \"a\" must be [x, y]"},
+        {"empty sprite table", [](const ContentDir& d) { d.write("sprites/sprites.json", ""); }, "sprites.json: not valid JSON"},
+        {"UTF-16 sprite table", [](const ContentDir& d) { d.write("sprites/sprites.json", std::string("\xFF\xFE{\0}\0", 6)); },
+         "sprites.json: not UTF-8 text"},
+        {"negative build index", [](const ContentDir& d) { d.write("build.json", R"({"scenes": [{"index": -3, "scene": "Main"}]})"); },
+         "build index -3 is not a whole number"},
+        {"empty scene list", [](const ContentDir& d) { d.write("build.json", R"({"scenes": []})"); }, "the build lists no scenes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContentDir dir;
+        dir.sound("good", 0.1);
+        dir.sprite("good");
+        c.make(dir);
+        ::testing::internal::CaptureStdout();
+        const int status = autogun::app::check(dir.path());
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, 1);
+        EXPECT_NE(out.find(c.problem), std::string::npos) << out;
+        EXPECT_EQ(out.find("sounds/good.wav:"), std::string::npos) << out;
+        EXPECT_EQ(out.find("sprites/good.svg:"), std::string::npos) << out;
+    }
+}
+
+}  // namespace
