@@ -46,8 +46,10 @@ std::string nameOf(const json& spec) {
 
 // Entities of the scene and their children, with the positions of their roots added up.
 // (Levels do not rotate or scale the groups that hold their things.)
-void collect(const platform::Content& content, const json& spec, glm::vec2 parent, LevelMap& map, int depth) {
+void collect(const platform::Content& content, const json& spec, glm::vec2 parent, bool hidden, LevelMap& map,
+             int depth) {
     if (!spec.is_object() || depth > 16) return;
+    if (spec.contains("active") && spec["active"].is_boolean() && !spec["active"].get<bool>()) hidden = true;
     glm::vec2 at = parent;
     glm::vec2 local(0.0f);
     if (spec.contains("position") && readVec2(spec["position"], local)) at += local;
@@ -56,7 +58,7 @@ void collect(const platform::Content& content, const json& spec, glm::vec2 paren
         map.hasPlayer = true;
         map.playerStart = at;
     } else if (!tag.empty() && tag != "Untagged") {
-        map.things.push_back({tag, nameOf(spec), at});
+        map.things.push_back({tag, nameOf(spec), at, hidden});
     }
     if (spec.contains("behaviours") && spec["behaviours"].is_array())
         for (const json& b : spec["behaviours"])
@@ -64,7 +66,7 @@ void collect(const platform::Content& content, const json& spec, glm::vec2 paren
                 b["fields"].contains("traps") && b["fields"]["traps"].is_string())
                 map.door = b["fields"]["traps"].get<std::string>();
     if (spec.contains("children") && spec["children"].is_array())
-        for (const json& c : spec["children"]) collect(content, c, at, map, depth + 1);
+        for (const json& c : spec["children"]) collect(content, c, at, hidden, map, depth + 1);
 }
 
 // The templates that one legend entry lays, and whether it is solid.
@@ -184,7 +186,7 @@ bool loadLevelMap(const platform::Content& content, const std::string& scene, Le
     }
 
     if (spec.contains("entities") && spec["entities"].is_array())
-        for (const json& e : spec["entities"]) collect(content, e, glm::vec2(0.0f), map, 0);
+        for (const json& e : spec["entities"]) collect(content, e, glm::vec2(0.0f), false, map, 0);
     // Hazards placed as entities (saws, spikes) close their cell as tiles do.
     for (const LevelMap::Thing& t : map.things)
         if (t.tag == "trap1") {

@@ -23,6 +23,7 @@ struct LevelMap {
         std::string tag;
         std::string name;  // the template's name, or the entity's
         glm::vec2 at{0.0f};
+        bool hidden = false;  // under an entity that starts inactive (an ambush's group)
     };
 
     float cell = 1.0f;

@@ -48,7 +48,7 @@ constexpr glm::ivec2 kScreen{1280, 720};
 constexpr float kReplanSeconds = 0.2f;
 constexpr float kNoProgressSeconds = 5.0f;  // a goal that comes no closer for this long is dropped
 constexpr float kBanSeconds = 10.0f;
-constexpr float kTooClose = 1.7f;           // an enemy nearer than this: step back
+constexpr float kTooClose = 2.0f;           // an enemy nearer than this: step back
 constexpr float kTapFrames = 2;
 
 struct Failure {
@@ -128,6 +128,7 @@ private:
     void release();
     void tap(Entity& button);
     std::optional<glm::vec2> retreat() const;
+    std::optional<glm::vec2> dodge() const;
     Entity* findButton(Entity& root, std::string_view method) const;
     void noteStuck(const std::string& reason);
 
@@ -315,10 +316,14 @@ void Bot::buildBlocked() {
                 case Cell::Floor: break;
             }
         }
+    // A cell is closed when its centre, where a path puts the player's centre, lies in the box.
     auto mark = [&](glm::vec2 lo, glm::vec2 hi, uint8_t value) {
         const glm::ivec2 a = map_.cellOf({lo.x, hi.y}), b = map_.cellOf({hi.x, lo.y});
         for (int y = std::max(0, a.y); y <= std::min(map_.rows - 1, b.y); ++y)
-            for (int x = std::max(0, a.x); x <= std::min(map_.cols - 1, b.x); ++x) blocked_[size_t(map_.index({x, y}))] = value;
+            for (int x = std::max(0, a.x); x <= std::min(map_.cols - 1, b.x); ++x) {
+                const glm::vec2 p = map_.centre({x, y});
+                if (p.x > lo.x && p.x < hi.x && p.y > lo.y && p.y < hi.y) blocked_[size_t(map_.index({x, y}))] = value;
+            }
     };
     const int playerLayer = player_->layer();
     bool enemiesLeft = false;
@@ -347,9 +352,10 @@ void Bot::buildBlocked() {
                 half = s.size * 0.5f;
             half *= glm::vec2(std::fabs(sc.x), std::fabs(sc.y));
             // The player's own radius, so that a path keeps the whole body clear.
-            half += glm::vec2(hazard ? 0.45f : 0.3f);
+            half += glm::vec2(hazard ? 0.5f : 0.4f);
             const glm::vec2 c = xy(e.position()) + s.offset * glm::vec2(sc);
             mark(c - half, c + half, 1);
+
         }
     }
     // Walls and hazards next door make a cell dearer, so paths keep to the middle of corridors;
@@ -536,6 +542,29 @@ void Bot::replan() {
     }
 }
 
+// A side step out of the line of an enemy bullet that would pass within reach of the body.
+std::optional<glm::vec2> Bot::dodge() const {
+    const glm::vec2 pos = xy(player_->position());
+    for (auto& up : en_.scene()->entities()) {
+        Entity& e = *up;
+        if (!e.activeInHierarchy() || e.destroying() || !e.compareTag("enemyCopBullet")) continue;
+        const platform::Body* b = e.get<platform::Body>();
+        if (!b) continue;
+        const glm::vec2 v = b->velocity(), d = pos - xy(e.position());
+        const float vv = glm::dot(v, v);
+        if (vv < 0.01f || glm::dot(d, d) > 36.0f) continue;
+        const float t = glm::dot(d, v) / vv;  // when it passes closest
+        if (t < 0.0f || t > 0.8f) continue;
+        const glm::vec2 miss = d - v * t;
+        if (glm::length(miss) > 0.75f) continue;
+        glm::vec2 side = glm::normalize(glm::vec2(-v.y, v.x));
+        if (glm::dot(side, miss) < 0.0f) side = -side;  // keep going the way it already misses
+        for (glm::vec2 s : {side, -side})
+            if (clearLine(pos, pos + s * 1.0f)) return s;
+    }
+    return std::nullopt;
+}
+
 // The free direction that best keeps the nearest enemies at a distance.
 std::optional<glm::vec2> Bot::retreat() const {
     const glm::vec2 pos = xy(player_->position());
@@ -616,6 +645,11 @@ void Bot::decide() {
         return;
     }
 
+    if (auto side = dodge()) {
+        wantsMove_ = true;
+        steer(*side);
+        return;
+    }
     if (goal_.kind != Goal::Gun) {
         if (auto away = retreat()) {
             wantsMove_ = true;
@@ -697,7 +731,14 @@ Report Bot::play(const std::string& scene, double limit) {
             const glm::vec2 p = xy(player_->position());
             *trace_ << "t " << round2(en_.time().clock - clock0_) << " at " << round2(p.x) << "," << round2(p.y)
                     << " hearts " << move_->playerCan << " goal " << kindName(goal_.kind) << " " << goal_.label
-                    << " [" << goal_.cell.x << "," << goal_.cell.y << "] path " << path_.size() << "\n";
+                    << " [" << goal_.cell.x << "," << goal_.cell.y << "] path " << path_.size();
+            for (auto& up : en_.scene()->entities())
+                if (up->activeInHierarchy() && up->compareTag("TeleportLevel")) {
+                    const glm::ivec2 c = map_.cellOf(xy(up->position()));
+                    *trace_ << " exit [" << c.x << "," << c.y << "] " << (free(c) ? "free" : "blocked")
+                            << (map_.inside(c) && dist_.size() == map_.cells.size() && dist_[size_t(map_.index(c))] < 1e8f ? " in reach" : " out of reach");
+                }
+            *trace_ << "\n";
         }
     }
     report_.time = round2(en_.time().clock - clock0_);

@@ -46,27 +46,31 @@ CHAPTERS = [
 
 # Character -> the templates that may stand for it, first existing one wins.
 THINGS = {
-    "E": ["TeleportLevel", "PortalLevel", "LevelPortal", "ExitPortal"],
-    "M": ["TeleportMarket", "PortalMarket", "MarketPortal"],
+    "E": ["PortalLevel"],
+    "M": ["PortalMarket"],
     "X": ["DangerZone"],
     "T": ["Trap1"],
     "s": ["Enemy_Slime"], "z": ["Enemy_Zombie"], "r": ["Enemy_Robot"], "d": ["Enemy_Drone"], "b": ["Enemy_Brute"],
-    "c": ["Enemy_Cop", "EnemyCop", "PoliceGunner", "Enemy_Police"],
-    "u": ["Turret", "TurretAim", "AimTurret", "Turret_Aim"],
-    "f": ["TurretFixed", "FixedTurret", "Turret_Fixed"],
-    "w": ["Saw", "SawTrap", "CSaw"],
-    "A": ["Ambush", "AmbushTrap", "TrapSpawner", "SpawnTrapEnemies"],
+    "c": ["Cop_Officer"],  # chapters 3 and 4 send the sheriff and the swat (see COPS)
+    "u": ["Turret_Aim"],
+    "f": ["Turret_Fixed"],
+    "w": ["Saw"],          # with its rail and end markers, as entities
+    "A": ["AmbushArea"],   # with its hidden group, as entities
     "g": ["Gem"],
-    "k": ["RandomItem", "Random Item", "GunPartBox", "ItemBox"],
-    "1": ["PuMoveSpeed", "puMoveSpeed", "PowerUpMove"],
-    "2": ["PuFireSpeed", "puFireSpeed", "PowerUpFire"],
-    "3": ["PuDamageUp", "puDamageUp", "PowerUpDamage"],
-    "Y": ["YellowGun", "GunYellow", "yellowGun"], "B": ["BlueGun", "GunBlue", "blueGun"],
-    "R": ["RedGun", "GunRed", "redGun"], "C": ["CyanGun", "GunCyan", "cyanGun"],
-    "N": ["SniperGun", "GunSniper", "sniperGun"], "K": ["SekenGun", "GunSeken", "sekenGun"],
-    "h": ["Bush", "Bush1", "bush1"], "x": ["CardBox", "cardBox"], "o": ["WoodBox", "woodBox"],
-    "q": ["BeachBall", "beachBall"],
+    "k": ["GunPartBox"],
+    "1": ["PuMoveSpeed"], "2": ["PuFireSpeed"], "3": ["PuDamageUp"],
+    "Y": ["YellowGunPickup"], "B": ["BlueGunPickup"], "R": ["RedGunPickup"], "C": ["CyanGunPickup"],
+    "N": ["SniperGunPickup"], "K": ["SekenGunPickup"],
+    "h": ["Bush"], "x": ["CardBox"], "o": ["WoodBox"], "q": ["BeachBall"],
 }
+
+COPS = {0: "Cop_Officer", 1: "Cop_Officer", 2: "Cop_Sheriff", 3: "Cop_Swat"}
+# The walkers an ambush hides, by chapter.
+AMBUSHERS = {0: ["Enemy_Slime", "Enemy_Zombie"], 1: ["Enemy_Zombie", "Enemy_ZombieBlue", "Enemy_Slime"],
+             2: ["Enemy_Robot", "Enemy_Drone", "Enemy_Robot"], 3: ["Enemy_Brute", "Enemy_Drone", "Enemy_RobotGold"]}
+# Characters laid as entities beside the tile map rather than in it.
+ENTITY_CHARS = "wAc"  # gunners must be root entities
+SOLID_CHARS = "#O"
 
 # name, reklamOynat, then the map. Level 1 is the tutorial and lives in its own hand-written
 # scene file.
@@ -128,7 +132,7 @@ LEVELS = {
     5: ("Gatehouse", False, [
         "####################################",
         "#.......#..........#...............#",
-        "#...P...X,,,,,,,,,,D,,,,...s...z...#",
+        "#...P...X,,,,,,,,,,,,,,,...s...z...#",
         "#.......#....s.....#...............#",
         "#########..........#.....OO........#",
         "        #...g...z..#.....OO...k....#",
@@ -277,7 +281,7 @@ LEVELS = {
     14: ("Crossfire", False, [
         "########################################",
         "#......#.......#.........#.............#",
-        "#..P...X,,,,,,,D,,,,,,,,,D,,,,,,,,,....#",
+        "#..P...X,,,,,,,,,,,,,,,,,,,,,,,,,,,....#",
         "#......#...c...#...u...c.#...r....,....#",
         "########.......#.........#....c...,....#",
         "       #..f....#....w....#.......f,....#",
@@ -346,7 +350,7 @@ LEVELS = {
         "#...P...X,,,,,,,,,,,X,,,,,,,,,,,,,,,...#",
         "#.......#.....b.....#.....c.......,..d.#",
         "#########...........#.............,....#",
-        "        #..u.....d..#...w.....b...,....#",
+        "        #........d..#...w.....b...,....#",
         "        #...........#.............,..k.#",
         "        #####,#######......r......,....#",
         "            #,#     #.....T.......,....#",
@@ -416,8 +420,51 @@ def pick(chars, templates):
     return None
 
 
+def chapter_index(n):
+    return min(3, (n - 1) // 5)
+
+
 def chapter_of(n):
-    return CHAPTERS[min(3, (n - 1) // 5)]
+    return CHAPTERS[chapter_index(n)]
+
+
+def saw_entities(n, k, x, y, rows):
+    """A saw in its groove across the open floor either side of it (at most three cells)."""
+    def open_at(cx):
+        return 0 <= cx < len(rows[y]) and rows[y][cx] not in SOLID_CHARS + " "
+    left = x
+    while left - 1 >= x - 3 and open_at(left - 1):
+        left -= 1
+    right = x
+    while right + 1 <= x + 3 and open_at(right + 1):
+        right += 1
+    name = "Saw%d" % k
+    mid = (left + right) / 2.0
+    return [
+        {"name": name + "A", "position": [left, -y, 0]},
+        {"name": name + "B", "position": [right, -y, 0]},
+        {"template": "SawRail", "name": name + "Rail", "position": [mid, -y, 0], "scale": [right - left + 1, 1, 1]},
+        {"template": "Saw", "name": name, "position": [x, -y, 0],
+         "fields": {"cSawMove": {"leftPoint": name + "A", "rightPoint": name + "B"}}},
+    ]
+
+
+def ambush_entities(n, k, x, y, rows):
+    """An ambush: the 3 x 3 area that springs it, and its hidden walkers on floor around it."""
+    walkers = AMBUSHERS[chapter_index(n)]
+    spots = []
+    for dx, dy in [(-2, -1), (2, 1), (0, 2), (-2, 2), (2, -1), (0, -2)]:
+        cx, cy = x + dx, y + dy
+        if 0 <= cy < len(rows) and 0 <= cx < len(rows[cy]) and rows[cy][cx] in ".,":
+            spots.append((cx, cy))
+    group = "Ambush%d" % k
+    children = [{"template": walkers[i % len(walkers)], "position": [cx - x, -(cy - y), 0]}
+                for i, (cx, cy) in enumerate(spots[:3])]
+    return [
+        {"name": group, "active": False, "position": [x, -y, 0], "children": children},
+        {"template": "AmbushArea", "name": group + "Area", "position": [x, -y, 0],
+         "fields": {"SpawnTrapEnemies": {"spawnTrap": group}}},
+    ]
 
 
 def level_scene(n, name, reklam, rows, templates, missing):
@@ -436,8 +483,13 @@ def level_scene(n, name, reklam, rows, templates, missing):
     for c in used:
         if c not in THINGS:
             sys.exit("Level%d: unknown map character %r" % (n, c))
-        t = pick(THINGS[c], templates)
+        t = COPS[chapter_index(n)] if c == "c" else pick(THINGS[c], templates)
         base = path if c in "EXM" else floor
+        if c in ENTITY_CHARS:
+            legend[c] = floor
+            if t is None:
+                missing.setdefault(c, []).append(n)
+            continue
         if t is None:
             missing.setdefault(c, []).append(n)
             legend[c] = base
@@ -458,8 +510,21 @@ def level_scene(n, name, reklam, rows, templates, missing):
         door_rows = ["".join("D" if c == "D" else " " for c in r).rstrip() for r in rows]
         tilemaps.append({"name": "Door", "origin": [0, 0], "cell": 1, "wallLayer": "Wall",
                          "legend": {" ": None, "D": {"template": "GateTile", "solid": True}}, "rows": door_rows})
-        entities.append({"name": "DoorGate", "behaviours": [{"class": "OpenDoor", "fields": {"traps": "Door", "traps2": "GateLatch"}}]})
+        entities.append({"name": "Gate", "behaviours": [{"class": "OpenDoor", "fields": {"traps": "Door", "traps2": "GateLatch"}}]})
         entities.append({"name": "GateLatch"})
+
+    extra = []
+    counts = {}
+    for y, r in enumerate(rows):
+        for x, c in enumerate(r):
+            if c in ENTITY_CHARS and pick(THINGS[c], templates):
+                counts[c] = counts.get(c, 0) + 1
+                if c == "c":
+                    extra.append({"template": COPS[chapter_index(n)], "name": "Cop%d" % counts[c], "position": [x, -y, 0]})
+                    continue
+                make = saw_entities if c == "w" else ambush_entities
+                extra += make(n, counts[c], x, y, rows)
+    entities = entities + extra
 
     next_index = n + 1 if n < 20 else ENDING_INDEX
     entities = [

@@ -57,7 +57,10 @@ TEST(LevelMap, HazardsAndClosedDoorsCutTheWayAndAnOpenDoorDoesNot) {
     EXPECT_EQ(map.at({8, 6}), LevelMap::Cell::Outside);
 
     std::map<std::string, glm::vec2> at;
-    for (auto& t : map.things) at[t.name + ":" + t.tag] = t.at;
+    std::map<std::string, bool> hidden;
+    for (auto& t : map.things) at[t.name + ":" + t.tag] = t.at, hidden[t.name] = t.hidden;
+    EXPECT_TRUE(hidden["Inner"]) << "under an inactive group";
+    EXPECT_FALSE(hidden["Walker"]);
     ASSERT_EQ(at.size(), 4u);
     EXPECT_EQ(at["Inner:Enemy"], glm::vec2(7, -3)) << "a child's position is added to its parent's";
 
@@ -136,8 +139,9 @@ TEST_P(StoryLevel, FollowsTheNumberingRule) {
     EXPECT_EQ(b->onClick[0].arg, n);
 }
 
-// From the tile maps alone: every enemy, pickup and prop is reachable on foot from the start
-// with the door closed, without crossing a hazard; the exit and market portals with it open.
+// From the tile maps alone, without crossing a hazard: every enemy that is there from the start
+// is reachable on foot with the door closed (else the door never opens); hidden ambushers,
+// pickups, props and both portals with it open.
 TEST_P(StoryLevel, EverythingIsReachableOnFoot) {
     const int n = GetParam();
     platform::Content content(kContent);
@@ -152,11 +156,12 @@ TEST_P(StoryLevel, EverythingIsReachableOnFoot) {
     for (const LevelMap::Thing& t : map.things) {
         const std::string where = t.name + " (" + t.tag + ") at " + std::to_string(int(std::lround(t.at.x))) + "," +
                                   std::to_string(int(std::lround(t.at.y)));
-        if (t.tag == "TeleportLevel" || t.tag == "TeleportMarket") {
-            exits += t.tag == "TeleportLevel";
-            EXPECT_GE(reachableCount(map, open, t.at), 0) << where << " cannot be reached with the door open";
-        } else if (autogun::app::isEnemyTag(t.tag) || autogun::app::isPickupTag(t.tag) || autogun::app::isPropTag(t.tag)) {
+        exits += t.tag == "TeleportLevel";
+        if (autogun::app::isEnemyTag(t.tag) && !t.hidden) {
             EXPECT_GE(reachableCount(map, closed, t.at), 0) << where << " cannot be reached before the door opens";
+        } else if (autogun::app::isEnemyTag(t.tag) || autogun::app::isPickupTag(t.tag) || autogun::app::isPropTag(t.tag) ||
+                   t.tag == "TeleportLevel" || t.tag == "TeleportMarket") {
+            EXPECT_GE(reachableCount(map, open, t.at), 0) << where << " cannot be reached even with the door open";
         }
     }
     EXPECT_EQ(exits, 1) << "one exit portal";
