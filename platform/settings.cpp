@@ -48,12 +48,21 @@ struct Entry {
     std::string s;
 };
 
-// Transparent hash and equality: reads look keys up by string_view without building a string.
+// Transparent hash and equality: reads look keys up by string_view, or by a key whose hash is
+// precomputed, without building a string. Not noexcept on purpose: libstdc++ then keeps each
+// node's hash, so a probe never rehashes the other keys of its bucket.
 struct KeyHash {
     using is_transparent = void;
-    size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
+    size_t operator()(std::string_view key) const { return SettingsKey::hashOf(key); }
+    size_t operator()(const SettingsKey& key) const { return key.hash; }
 };
-using Map = std::unordered_map<std::string, Entry, KeyHash, std::equal_to<>>;
+struct KeyEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return a == b; }
+    bool operator()(const SettingsKey& a, std::string_view b) const { return a.name == b; }
+    bool operator()(std::string_view a, const SettingsKey& b) const { return a == b.name; }
+};
+using Map = std::unordered_map<std::string, Entry, KeyHash, KeyEqual>;
 
 bool sameFloat(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
 
@@ -633,6 +642,21 @@ float StoredSettings::getFloat(std::string_view key, float def) const {
 }
 
 std::string_view StoredSettings::getString(std::string_view key, std::string_view def) const {
+    auto it = impl_->values.find(key);
+    return it != impl_->values.end() && it->second.type == Type::String ? std::string_view(it->second.s) : def;
+}
+
+int32_t StoredSettings::getInt(const SettingsKey& key, int32_t def) const {
+    auto it = impl_->values.find(key);
+    return it != impl_->values.end() && it->second.type == Type::Int ? it->second.i : def;
+}
+
+float StoredSettings::getFloat(const SettingsKey& key, float def) const {
+    auto it = impl_->values.find(key);
+    return it != impl_->values.end() && it->second.type == Type::Float ? it->second.f : def;
+}
+
+std::string_view StoredSettings::getString(const SettingsKey& key, std::string_view def) const {
     auto it = impl_->values.find(key);
     return it != impl_->values.end() && it->second.type == Type::String ? std::string_view(it->second.s) : def;
 }

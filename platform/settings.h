@@ -18,6 +18,32 @@
 
 namespace platform {
 
+// A key with its hash worked out once. Declared constexpr, it is hashed at compile time, so the
+// keys read every frame cost one table probe each and no hashing.
+struct SettingsKey {
+    std::string_view name;
+    size_t hash;
+    constexpr SettingsKey(std::string_view n) : name(n), hash(hashOf(n)) {}  // NOLINT: implicit on purpose
+    // The store's own hash, so that a precomputed value finds the same bucket. Eight bytes a step
+    // (the byte loop compiles to one load), each step a multiply: short keys take a few cycles.
+    static constexpr size_t hashOf(std::string_view s) {
+        constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+        uint64_t h = uint64_t(s.size()) * kMul;
+        size_t i = 0;
+        for (; i + 8 <= s.size(); i += 8) {
+            uint64_t w = 0;
+            for (int b = 0; b < 8; ++b) w |= uint64_t(static_cast<unsigned char>(s[i + size_t(b)])) << (8 * b);
+            h = (h ^ w) * kMul;
+            h ^= h >> 32;
+        }
+        uint64_t w = 0;
+        for (int b = 0; i + size_t(b) < s.size(); ++b) w |= uint64_t(static_cast<unsigned char>(s[i + size_t(b)])) << (8 * b);
+        h = (h ^ w) * kMul;
+        h ^= h >> 29;
+        return size_t(h);
+    }
+};
+
 class StoredSettings {
 public:
     // Opens (or creates) the store "settings.db" inside `folder`. A store file that cannot be read
@@ -36,6 +62,10 @@ public:
     float getFloat(std::string_view key, float def = 0.0f) const;
     // The returned view stays valid until the key is next written or deleted.
     std::string_view getString(std::string_view key, std::string_view def = {}) const;
+    // The same reads by a precomputed key.
+    int32_t getInt(const SettingsKey& key, int32_t def = 0) const;
+    float getFloat(const SettingsKey& key, float def = 0.0f) const;
+    std::string_view getString(const SettingsKey& key, std::string_view def = {}) const;
 
     void setInt(std::string_view key, int32_t value);
     void setFloat(std::string_view key, float value);

@@ -20,14 +20,22 @@ using platform::UIText;
 
 namespace {
 
+constexpr platform::SettingsKey kDegerleriKontrolEt{keys::DegerleriKontrolEt};
+constexpr platform::SettingsKey kRealSpeed{keys::realSpeed};
+constexpr platform::SettingsKey kWeaponDamage{keys::weaponDamage};
+constexpr platform::SettingsKey kDistance{keys::distance};
+constexpr platform::SettingsKey kFireDelay{keys::fireDelay};
+
 // Everything the code does per slot, in slot order stock, body, muzzle.
+using Key = platform::SettingsKey;
+
 struct SlotInfo {
     std::string_view tag;
-    std::string_view controlKey;
-    std::string_view savedIndexKey;
-    std::string_view spec1Key;
-    std::string_view spec2Key;
-    std::string_view spriteKey;
+    Key controlKey;
+    Key savedIndexKey;
+    Key spec1Key;
+    Key spec2Key;
+    Key spriteKey;
     int ItemInfoControl::*control;
     int ItemInfoControl::*savedIndex;
     std::string ItemInfoControl::*spec1;
@@ -44,7 +52,8 @@ struct SlotInfo {
 using C = ItemInfoControl;
 using P = MovePlayer;
 
-const SlotInfo kSlots[3] = {
+// Keys hashed at compile time: the frame reads cost a table probe each.
+constexpr SlotInfo kSlots[3] = {
     {tags::Dipcik, keys::controlDipcik, keys::savedRandomItemDipcik, keys::savedDipcikSpec1, keys::savedDipcikSpec2,
      keys::savedDipcikSprite, &C::controlDipcik, &C::savedRandomItemDipcik, &C::saveSpec1Dipcik, &C::saveSpec2Dipcik,
      &C::dipcikArray, &C::savedSpecialDipcik1, &C::savedSpecialDipcik2, &P::spriteRendererDipcik, &P::dipcikSprite,
@@ -65,13 +74,13 @@ struct RecordEntry {
     C::Kind kind;
     C::Slot slot;
     int position;  // 1 or 2
-    std::string_view key;
+    Key key;
     int C::*i;
     float C::*f;
 };
 
 // The order of ApplySpecs' steps, of its writes, and of the per-frame reads.
-const RecordEntry kRecord[24] = {
+constexpr RecordEntry kRecord[24] = {
     {C::kMoveSpeed, C::kStock, 1, keys::speedDipcik1, &C::speedDipcik1, nullptr},
     {C::kMoveSpeed, C::kStock, 2, keys::speedDipcik2, &C::speedDipcik2, nullptr},
     {C::kMoveSpeed, C::kBody, 1, keys::speedGunBody1, &C::speedGunBody1, nullptr},
@@ -177,7 +186,7 @@ void ItemInfoControl::reload(const platform::StoredSettings& store) {
         (this->*s.spec1).assign(store.getString(s.spec1Key, {}));
         (this->*s.spec2).assign(store.getString(s.spec2Key, {}));
     }
-    DegerleriKontrolEt = store.getInt(keys::DegerleriKontrolEt, 0);
+    DegerleriKontrolEt = store.getInt(kDegerleriKontrolEt, 0);
 }
 
 // Whatever else changed these four since the last frame (a special gun, a damage power-up)
@@ -185,10 +194,10 @@ void ItemInfoControl::reload(const platform::StoredSettings& store) {
 void ItemInfoControl::restoreLiveValues(const platform::StoredSettings& store) {
     MovePlayer* player = my_player_script.get();
     FindNear* gun = my_findNear_script.get();
-    const float realSpeed = store.getFloat(keys::realSpeed, 0.0f);
-    const int weaponDamage = store.getInt(keys::weaponDamage, 0);
-    const float distance = store.getFloat(keys::distance, 0.0f);
-    const float fireDelay = store.getFloat(keys::fireDelay, 0.0f);
+    const float realSpeed = store.getFloat(kRealSpeed, 0.0f);
+    const int weaponDamage = store.getInt(kWeaponDamage, 0);
+    const float distance = store.getFloat(kDistance, 0.0f);
+    const float fireDelay = store.getFloat(kFireDelay, 0.0f);
     if (player) {
         player->realSpeed = realSpeed;
         player->weaponDamage = weaponDamage;
@@ -353,9 +362,9 @@ void ItemInfoControl::SwapItemImage() {
     const SpriteRef look = image ? image->sprite : SpriteRef{};
     if (MovePlayer* player = my_player_script.get())
         if (platform::SpriteRenderer* r = (player->*s.renderer).get()) r->sprite = look;
-    store.setInt(s.controlKey, keys::kMarkerPresent);
-    store.setInt(s.savedIndexKey, randomItem);
-    store.setString(s.spriteKey, look.name());
+    store.setInt(s.controlKey.name, keys::kMarkerPresent);
+    store.setInt(s.savedIndexKey.name, randomItem);
+    store.setString(s.spriteKey.name, look.name());
     this->*s.control = store.getInt(s.controlKey, 0);
     this->*s.savedIndex = store.getInt(s.savedIndexKey, 0);
 }
@@ -373,8 +382,8 @@ void ItemInfoControl::SwapItemSpecs() {
     // The player's labels are what the stored lines copy; without them, the offer's lines.
     const Ref<UIText>& line1 = player && (player->*s.label1) ? player->*s.label1 : newSpecial1;
     const Ref<UIText>& line2 = player && (player->*s.label2) ? player->*s.label2 : newSpecial2;
-    store.setString(s.spec1Key, textOf(line1));
-    store.setString(s.spec2Key, textOf(line2));
+    store.setString(s.spec1Key.name, textOf(line1));
+    store.setString(s.spec2Key.name, textOf(line2));
     (this->*s.spec1).assign(store.getString(s.spec1Key, {}));
     (this->*s.spec2).assign(store.getString(s.spec2Key, {}));
 }
@@ -458,8 +467,8 @@ void ItemInfoControl::ApplySpecs() {
 
     platform::StoredSettings& store = platform::settings();
     for (const RecordEntry& e : kRecord) {
-        if (e.f) store.setFloat(e.key, this->*e.f);
-        else store.setInt(e.key, this->*e.i);
+        if (e.f) store.setFloat(e.key.name, this->*e.f);
+        else store.setInt(e.key.name, this->*e.i);
     }
     // Stored as they stand: the owners clamp their own copies every frame.
     store.setInt(keys::weaponDamage, weaponDamage);
