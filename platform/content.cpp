@@ -48,7 +48,9 @@ void guarded(BuildContext& ctx, F&& f) {
 // A behaviour's content rule reports through the context of the entity that holds it.
 class ClassCheck final : public CheckReport {
 public:
-    ClassCheck(BuildContext& ctx, const std::string& className) : ctx_(ctx), class_(className) {}
+    ClassCheck(BuildContext& ctx, const std::string& className, bool wholeScene)
+        : ctx_(ctx), class_(className), wholeScene_(wholeScene) {}
+    bool wholeScene() const override { return wholeScene_; }
     void error(std::string_view field, const std::string& message) override {
         const std::string saved = ctx_.field;
         ctx_.field = class_ + "." + std::string(field);
@@ -70,6 +72,7 @@ public:
 private:
     BuildContext& ctx_;
     const std::string& class_;
+    bool wholeScene_;
 };
 
 const std::set<std::string> kEntityKeys = {"name", "tag", "layer", "active", "position", "rotation", "scale",
@@ -375,11 +378,12 @@ void Content::applyEntitySpec(Entity& e, const json& spec, BuildContext& ctx, bo
                     else ctx.error("\"enabled\" of " + info->name + " must be a bool");
                 }
                 e.attach(std::move(behaviour));
-                if (info->check && ctx.deferred) {
+                if (info->check && (ctx.checks || ctx.deferred)) {
                     // After every reference and instance override is in: the rule sees final values.
-                    ctx.deferred->push_back([copy = ctx, &ref, info]() mutable {
+                    const bool wholeScene = ctx.checks != nullptr;
+                    (wholeScene ? ctx.checks : ctx.deferred)->push_back([copy = ctx, &ref, info, wholeScene]() mutable {
                         copy.entityPath = ref.entity().path();  // an instance's own name by now
-                        ClassCheck report(copy, info->name);
+                        ClassCheck report(copy, info->name, wholeScene);
                         info->check(ref, report);
                     });
                 }
@@ -639,7 +643,7 @@ bool Content::buildScene(const std::string& name, Scene& scene, std::vector<Cont
         errors.push_back({file, "", "", "a scene file holds an object with \"entities\""});
         return false;
     }
-    std::vector<std::function<void()>> deferred;
+    std::vector<std::function<void()>> deferred, checks;
     size_t entities = 0;
     BuildContext ctx;
     ctx.entityCount = &entities;
@@ -648,6 +652,7 @@ bool Content::buildScene(const std::string& name, Scene& scene, std::vector<Cont
     ctx.content = this;
     ctx.errors = &errors;
     ctx.deferred = &deferred;
+    ctx.checks = &checks;
     for (auto& [key, value] : spec.items())
         if (key != "entities" && key != "tilemaps" && key != "name" && key != "comment")
             ctx.error("unknown key \"" + key + "\"");
@@ -662,6 +667,7 @@ bool Content::buildScene(const std::string& name, Scene& scene, std::vector<Cont
             for (auto& e : spec["entities"]) buildEntity(e, scene, nullptr, ctx, 0);
     }
     for (auto& d : deferred) d();
+    for (auto& c : checks) c();
     return errors.size() == before;
 }
 

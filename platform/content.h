@@ -74,6 +74,10 @@ public:
     class Content* content = nullptr;
     std::vector<ContentError>* errors = nullptr;
     std::vector<std::function<void()>>* deferred = nullptr;
+    // Behaviours' own content rules of a whole scene, run after every reference is resolved. Left
+    // null (single templates, spawns), the rules run with the deferred references and skip what
+    // only a whole scene can tell (a reference left unset).
+    std::vector<std::function<void()>>* checks = nullptr;
     // The templates being instantiated around this entity, innermost first (a cycle check).
     struct TemplateChain {
         const Template* tmpl;

@@ -218,6 +218,9 @@ public:
     virtual void error(std::string_view field, const std::string& message) = 0;
     // The tag that the root entity of a spawn of `t` gets.
     virtual std::string tagOf(const Template& t) = 0;
+    // True when the behaviour was built as part of a whole scene, every reference resolved: only
+    // then does an empty reference mean the content left it unset.
+    virtual bool wholeScene() const = 0;
 };
 
 struct StringHash {

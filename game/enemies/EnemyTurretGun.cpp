@@ -1,10 +1,19 @@
 #include "game/enemies/EnemyTurretGun.h"
 
+#include "game/common/checks.h"
 #include "game/common/names.h"
 #include "game/enemies/turret_shot.h"
 #include "platform/time.h"
 
 namespace game {
+
+namespace {
+void checkTurret(const EnemyTurretGun& t, platform::CheckReport& report) {
+    requireSet(t.findPlayer, "findPlayer", "the turret has nothing to aim at", report);
+    requireSet(t.bulletPolice, "bulletPolice", "the turret has no bullet to fire", report);
+    requireSet(t.enemyCopFirePoint, "enemyCopFirePoint", "the turret has no muzzle to fire from", report);
+}
+}  // namespace
 
 void EnemyTurretGun::onStart() { canShoot = false; }
 
@@ -44,6 +53,7 @@ AUTOGUN_BEHAVIOUR(EnemyTurretGun) {
     AUTOGUN_FIELD(canShoot);
     AUTOGUN_FIELD(enemyCopFirePoint);
     AUTOGUN_METHOD(Shoot);
+    AUTOGUN_CHECK(&checkTurret);
 }
 
 }  // namespace game

@@ -1,9 +1,16 @@
 #include "game/enemies/OpenDoor.h"
 
+#include "game/common/checks.h"
 #include "game/common/names.h"
 #include "platform/engine.h"
 
 namespace game {
+
+namespace {
+void checkDoor(const OpenDoor& door, platform::CheckReport& report) {
+    requireSet(door.traps, "traps", "there is no barrier to hold", report);
+}
+}  // namespace
 
 void OpenDoor::onStart() {
     platform::Entity* label = platform::findWithTag(tags::HowMany);
@@ -33,6 +40,7 @@ AUTOGUN_BEHAVIOUR(OpenDoor) {
     AUTOGUN_FIELD(howmanyrobot);
     AUTOGUN_FIELD(toplamDusman);
     AUTOGUN_FIELD(howmanyText);
+    AUTOGUN_CHECK(&checkDoor);
 }
 
 }  // namespace game

@@ -1,6 +1,7 @@
 #include "game/enemies/PoliceGun.h"
 
 #include "game/audio/SoundControlScript.h"
+#include "game/common/checks.h"
 #include "game/common/names.h"
 #include "platform/content.h"
 #include "platform/engine.h"
@@ -16,6 +17,9 @@ constexpr float kBulletLife = 3.0f;
 // The body is found as the root of the gun's hierarchy: a gunner placed under a group would
 // look for its Enemy on the group.
 void checkPoliceGun(const PoliceGun& gun, platform::CheckReport& report) {
+    requireSet(gun.bulletPolice, "bulletPolice", "the gun has no bullet to fire", report);
+    requireSet(gun.enemyCopFirePoint, "enemyCopFirePoint", "the gun has no muzzle to fire from", report);
+    requireSet(gun.shootWarning, "shootWarning", "no warning blinks before a shot", report);
     const platform::Entity* root = gun.entity().root();
     if (!root->get<Enemy>())
         report.error("my_enemyChild", "the root of the gun's hierarchy (\"" + root->name() +

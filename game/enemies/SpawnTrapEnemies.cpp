@@ -1,11 +1,16 @@
 #include "game/enemies/SpawnTrapEnemies.h"
 
+#include "game/common/checks.h"
 #include "game/common/names.h"
 
 namespace game {
 
 namespace {
 constexpr float kAmbushDelaySeconds = 1.9f;
+
+void checkAmbush(const SpawnTrapEnemies& trap, platform::CheckReport& report) {
+    requireSet(trap.spawnTrap, "spawnTrap", "the ambush has no hidden group to switch on", report);
+}
 }  // namespace
 
 void SpawnTrapEnemies::onOverlapBegin(platform::Entity& other) {
@@ -20,6 +25,7 @@ void SpawnTrapEnemies::SpawnTrap() {
 AUTOGUN_BEHAVIOUR(SpawnTrapEnemies) {
     AUTOGUN_FIELD(spawnTrap);
     AUTOGUN_METHOD(SpawnTrap);
+    AUTOGUN_CHECK(&checkAmbush);
 }
 
 }  // namespace game

@@ -1,9 +1,18 @@
 #include "game/enemies/TurretFireTopDown.h"
 
+#include "game/common/checks.h"
 #include "game/enemies/turret_shot.h"
 #include "platform/time.h"
 
 namespace game {
+
+namespace {
+void checkTurret(const TurretFireTopDown& t, platform::CheckReport& report) {
+    requireSet(t.bulletPolice, "bulletPolice", "the turret has no bullet to fire", report);
+    requireSet(t.turretFirePoint, "turretFirePoint", "the turret has no muzzle to fire from", report);
+    requireSet(t.myTCFScript, "myTCFScript", "no sensor tells the turret when to fire", report);
+}
+}  // namespace
 
 void TurretFireTopDown::onStart() { anim = entity().get<platform::Animator>(); }
 
@@ -32,6 +41,7 @@ AUTOGUN_BEHAVIOUR(TurretFireTopDown) {
     AUTOGUN_FIELD(myTCFScript);
     AUTOGUN_FIELD(anim);
     AUTOGUN_METHOD(Shoot);
+    AUTOGUN_CHECK(&checkTurret);
 }
 
 }  // namespace game

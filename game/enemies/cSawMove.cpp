@@ -1,5 +1,6 @@
 #include "game/enemies/cSawMove.h"
 
+#include "game/common/checks.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/time.h"
@@ -14,6 +15,11 @@ bool stepToward(platform::Entity& saw, const platform::Entity& marker, float max
     saw.setPosition({next.x, next.y, 0.0f});
     // All three coordinates: a marker off the plane is reached but never recognised.
     return platform::samePosition(saw.position(), goal);
+}
+
+void checkSaw(const cSawMove& saw, platform::CheckReport& report) {
+    requireSet(saw.leftPoint, "leftPoint", "the saw has no end to travel to", report);
+    requireSet(saw.rightPoint, "rightPoint", "the saw has no end to travel to", report);
 }
 }  // namespace
 
@@ -45,6 +51,7 @@ AUTOGUN_BEHAVIOUR(cSawMove) {
     AUTOGUN_FIELD(rightPoint);
     AUTOGUN_FIELD(onL);
     AUTOGUN_FIELD(onR);
+    AUTOGUN_CHECK(&checkSaw);
 }
 
 }  // namespace game

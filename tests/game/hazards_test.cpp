@@ -434,7 +434,7 @@ TEST(Survival, TheCapRisesInWavesFromTheSpawnersStart) {
 
 // ---------------------------------------------------------------- content check
 
-TEST(SpawnCheck, ShortListsAndWrongTagsAreContentErrors) {
+TEST(ContentRules, ShortSpawnListsWrongTagsAndMissingPartsAreContentErrors) {
     World w("Survival");
     std::vector<ContentError> errors;
     Scene scratch("BadSpawn", -1);
@@ -446,17 +446,29 @@ TEST(SpawnCheck, ShortListsAndWrongTagsAreContentErrors) {
         "Spawner [Spawn.enemy[12]] template \"DummyCop\" is tagged \"EnemyCop\", not \"Enemy\": the count would never reach the cap",
         "Spawner [Spawn.enemyCop[1]] template \"Dummy\" is tagged \"Enemy\", not \"EnemyCop\": the count would never reach the cap",
         "Group/Nested/gun [PoliceGun.my_enemyChild] the root of the gun's hierarchy (\"Group\") has no Enemy; a gunner must be a root entity",
+        "Turret [EnemyTurretGun.findPlayer] not set: the turret has nothing to aim at",
+        "Turret [EnemyTurretGun.enemyCopFirePoint] not set: the turret has no muzzle to fire from",
+        "Fixed [TurretFire.bulletPolice] not set: the turret has no bullet to fire",
+        "Fixed [TurretFire.myTCFScript] not set: no sensor tells the turret when to fire",
+        "Saw [cSawMove.rightPoint] not set: the saw has no end to travel to",
+        "Trap [SpawnTrapEnemies.spawnTrap] not set: the ambush has no hidden group to switch on",
+        "Door [OpenDoor.traps] not set: there is no barrier to hold",
     };
     for (const std::string& e : expected)
         EXPECT_NE(std::find(found.begin(), found.end(), e), found.end()) << "missing: " << e << "\nin " << testing::PrintToString(found);
     EXPECT_EQ(found.size(), expected.size()) << testing::PrintToString(found);
     for (const ContentError& e : errors)
-        EXPECT_EQ(e.file, e.field.starts_with("Spawn") ? "scenes/BadSpawn.json" : "templates/Gunner.json");
+        EXPECT_EQ(e.file, e.field.starts_with("PoliceGun") ? "templates/Gunner.json" : "scenes/BadSpawn.json");
 
-    // The fixture's own survival scene passes.
-    errors.clear();
-    Scene good("Survival", -1);
-    EXPECT_TRUE(w.t->content().buildScene("Survival", good, errors)) << errors.size();
+    // The fixture's own scenes pass; so does every template on its own, references to a scene
+    // left for the scenes to tell.
+    for (const char* name : {"Survival", "Gunner", "Turrets", "Hazards", "Gate"}) {
+        errors.clear();
+        Scene good(name, -1);
+        EXPECT_TRUE(w.t->content().buildScene(name, good, errors)) << name << ": " << errors.size();
+    }
+    const std::vector<ContentError> all = w.t->content().validate();
+    EXPECT_TRUE(all.empty()) << all.front().text();
 }
 
 }  // namespace
