@@ -14,7 +14,7 @@ class ViewFitsRange : public platform::Behaviour {
 public:
     platform::Ref<FindNear> gun;  // the level's gun ("gun1") unless the scene sets one
     float baseHalfHeight = 7.0f;  // the view's size while the range fits in it
-    float margin = 1.3f;          // the short half-extent is at least range x margin
+    float margin = 1.15f;         // the short half-extent is at least range x margin
     float narrowSpeed = 3.0f;     // world units of half-height per real second, back to normal
 
     void onStart() override;

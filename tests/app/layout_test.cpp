@@ -166,7 +166,7 @@ TEST_P(Layout, EveryControlFitsTheScreen) {
 
         if (!opened[0]["@FindNear.exists"].get<bool>()) continue;
         // The gun's range, with the normal gun and with the longest one (the red gun's 80), stays
-        // well inside the view: at least a quarter more on the short half-extent.
+        // well inside the view: at least 15% more on the short half-extent.
         json steps = json::array({json{{"run", 2}}, json{{"print", {"view", "@FindNear:FindNear.distance"}}},
                                   json{{"set", "@FindNear:FindNear.distance"}, {"value", 80}}, json{{"run", 1}},
                                   json{{"print", {"view", "@FindNear:FindNear.distance"}}}});
@@ -174,7 +174,7 @@ TEST_P(Layout, EveryControlFitsTheScreen) {
             ASSERT_FALSE(v["view"].is_null()) << scene << " has a gun but no main view";
             const float range = std::sqrt(v["@FindNear:FindNear.distance"].get<float>());
             const float half = std::min(v["view"]["halfExtent"][0].get<float>(), v["view"]["halfExtent"][1].get<float>());
-            EXPECT_GE(half, range * 1.25f) << scene << " at " << shape.text() << ": the view shows " << half
+            EXPECT_GE(half, range * 1.15f) << scene << " at " << shape.text() << ": the view shows " << half
                                            << " units each way from the player, the gun reaches " << range;
         }
     }

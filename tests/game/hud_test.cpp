@@ -115,7 +115,7 @@ TEST(ViewFitsRange, TheGunsRangeStaysWellInsideTheView) {
     EXPECT_FLOAT_EQ(view.halfHeight, 7.0f) << "the normal gun's range fits the normal view";
     gun.distance = 80.0f;  // the red gun
     f.t.frames(1);
-    EXPECT_GE(view.halfHeight, std::sqrt(80.0f) * 1.3f - 1e-4f) << "widened in the same frame";
+    EXPECT_GE(view.halfHeight, std::sqrt(80.0f) * 1.15f - 1e-4f) << "widened in the same frame";
     const float wide = view.halfHeight;
     gun.distance = 20.0f;
     f.t.frames(1);
@@ -125,7 +125,7 @@ TEST(ViewFitsRange, TheGunsRangeStaysWellInsideTheView) {
     EXPECT_FLOAT_EQ(view.halfHeight, 7.0f);
     // On a screen taller than wide, the width is what must hold the range.
     const auto& fit = *f.at("CameraFollow/CameraShake/MainView").get<game::ViewFitsRange>();
-    EXPECT_NEAR(fit.neededHalfHeight(8.0f, {720, 1280}), 8.0f * 1.3f * 1280.0f / 720.0f, 1e-3f);
+    EXPECT_NEAR(fit.neededHalfHeight(8.0f, {720, 1280}), 8.0f * 1.15f * 1280.0f / 720.0f, 1e-3f);
     EXPECT_FLOAT_EQ(fit.neededHalfHeight(1.0f, {1280, 720}), 7.0f);
 }
 
