@@ -99,6 +99,8 @@ int play(const PlayOptions& options) {
         const float dt = float(double(now - last) / freq);
         last = now;
         engine.frame(dt);
+        // tools/measure_startup.sh waits for this line: start-up is over once a frame is shown.
+        if (engine.time().frame == 1) platform::log::info("first frame presented");
         if (options.quitAfter > 0.0 && double(SDL_GetPerformanceCounter() - start) / freq >= options.quitAfter)
             engine.quit();
         if (dev->inBackground()) {

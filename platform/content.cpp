@@ -761,6 +761,7 @@ Entity* Content::copyPrototype(const Compiled& c, Scene& scene) {
         e.setLocalPosition(p.localPosition());
         e.setLocalRotation(p.localRotation());
         e.setLocalScale(p.localScale());
+        e.reserve(p.components().size(), p.behaviours().size());
         for (const Compiled::Part& part : c.parts[i]) {
             if (part.cls) {
                 std::unique_ptr<Behaviour> b = part.cls->create();

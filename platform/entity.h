@@ -188,6 +188,11 @@ public:
         return ref;
     }
     void attach(std::unique_ptr<Component> c);
+    // Room for `components` components and `behaviours` behaviours (spawning a known layout).
+    void reserve(size_t components, size_t behaviours) {
+        components_.reserve(components);
+        behaviours_.reserve(behaviours);
+    }
     // First component of type T (or derived), skipping removed behaviours.
     template <class T>
     T* get() const {

@@ -58,7 +58,10 @@ void Scene::entityActivated(Entity& e) {
 }
 
 void Scene::runCreates(Entity& root) {
-    std::vector<Entity*> all;
+    // The list is kept between calls (a spawn per shot); a creation hook that spawns gets a
+    // fresh one.
+    std::vector<Entity*> all = std::move(createScratch_);
+    all.clear();
     collect(root, all);
     for (Entity* e : all)
         for (auto& c : e->components()) c->onAttached();
@@ -72,6 +75,7 @@ void Scene::runCreates(Entity& root) {
     }
     for (Entity* e : all)
         for (auto* b : e->behaviours()) queueStart(b);
+    if (all.capacity() > createScratch_.capacity()) createScratch_ = std::move(all);
 }
 
 void Scene::runStarts() {

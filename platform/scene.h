@@ -115,6 +115,7 @@ private:
     std::vector<Behaviour*> lateList_;
     std::vector<std::vector<Behaviour*>> byClass_;
     std::vector<Behaviour*> startQueue_;
+    std::vector<Entity*> createScratch_;
     std::vector<Entity*> destroyQueue_;
     struct Delayed {
         EntityRef entity;

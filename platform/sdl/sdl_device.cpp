@@ -51,6 +51,10 @@ std::unique_ptr<SdlDevice> SdlDevice::open(const DeviceOptions& options, std::st
     if (!options.software) d->sdlRenderer_ = SDL_CreateRenderer(d->window_, -1, SDL_RENDERER_ACCELERATED | vsync);
     if (!d->sdlRenderer_) {
         if (!options.software) log::info(std::string("no accelerated renderer (") + SDL_GetError() + "), drawing in software");
+        // Software drawing goes straight to the window (X shared memory and the like): left to
+        // itself SDL backs the window with an OpenGL texture, which on a machine without a GPU
+        // loads a second, software OpenGL rasteriser (tens of MiB and most of a core).
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         d->sdlRenderer_ = SDL_CreateRenderer(d->window_, -1, SDL_RENDERER_SOFTWARE);
         d->software_ = true;
     }
