@@ -535,7 +535,9 @@ def level_scene(n, name, reklam, rows, templates, missing):
         {"template": "HUD"},
     ] + entities
     if "LevelTitle" in templates:
-        entities.append({"template": "LevelTitle", "fields": {"LevelTitle": {"title": "LEVEL %d" % n, "subtitle": name}}})
+        entities.append({"template": "LevelTitle", "fields": {"LevelTitle": {"levelText": "LEVEL %d" % n, "nameText": name}}})
+    if have_door and "WayOpenCue" in templates and "E" in used:
+        entities.append({"template": "WayOpenCue", "fields": {"WayOpenCue": {"door": "Door", "exit": "Map/" + legend["E"][1]}}})
     comment = "Level %d, \"%s\" (%s). Drawn in tools/make_levels.py; cell (column, row) sits at (column, -row)." % (
         n, name, ch["name"])
     if n in NOTES:

@@ -340,8 +340,42 @@ HERO_FRAMES = {
 }
 
 
-def hero(s, frame="idle", hurt=False):
-    pal = tint_palette(HERO, "#ff2020", 0.42) if hurt else HERO
+# The second skin (the player's TosSkin override): a green tracksuit with a headband and dark
+# spiky hair instead of the red cap, so it reads as another character at a glance.
+HERO_TOS = dict(skin="#e0a878", skin_sh="#c07e52", jacket="#27a35a", jacket_hi="#7fe0a4", belt="#1d4d33",
+                pants="#2f2f46", boot="#b8b8c8", cap="#ffc400", cap_hi="#fff08a", hair="#23202c",
+                cheek="#ff9e80", white="#ffffff", outline=OUTLINE)
+
+
+def hero_cap(s, pal, hx, hy, hr):
+    """The red cap with its brim pointing forward."""
+    cap = "M%s A%s,%s 0 0 1 %s Z" % (pts([(hx - hr - 2, hy - 1)]), fmt(hr + 2), fmt(hr + 2), pts([(hx + hr + 2, hy - 1)]))
+    s.add(path(cap, pal["cap"]))
+    s.add(path("M%s A%s,%s 0 0 1 %s" % (pts([(hx - 16, hy - 12)]), fmt(hr - 8), fmt(hr - 8), pts([(hx + 4, hy - 22)])),
+               "none", stroke=pal["cap_hi"], sw=5))
+    s.add(rect(hx + 8, hy - 6, 32, 9, darken(pal["cap"], 0.15), rx=4.5))
+    s.add(circle(hx - 2, hy - hr - 1, 4.5, darken(pal["cap"], 0.1), sw=3))
+
+
+def hero_headband(s, pal, hx, hy, hr):
+    """Spiky hair over the crown, a band across the forehead, its knot's tails behind."""
+    spikes = [(hx - hr - 1, hy - 2)]
+    for i in range(7):
+        a = math.radians(190 + i * 26)
+        tip = 1.32 if i % 2 == 0 else 1.12
+        spikes.append((hx + hr * tip * math.cos(a), hy - 4 + hr * tip * math.sin(a)))
+        b = math.radians(203 + i * 26)
+        spikes.append((hx + hr * 0.9 * math.cos(b), hy - 4 + hr * 0.9 * math.sin(b)))
+    spikes.append((hx + hr + 1, hy - 4))
+    s.add(poly(spikes, pal["hair"], sw=3.5))
+    s.add(poly([(hx - hr - 2, hy - 6), (hx - hr - 16, hy - 14), (hx - hr - 13, hy - 4)], pal["cap"], sw=3))
+    s.add(poly([(hx - hr - 2, hy - 3), (hx - hr - 14, hy + 4), (hx - hr - 6, hy + 6)], darken(pal["cap"], 0.12), sw=3))
+    s.add(rect(hx - hr - 1, hy - 10, 2 * hr + 2, 9, pal["cap"], rx=4))
+    s.add(line(hx - hr + 6, hy - 7, hx + hr - 6, hy - 7, stroke=pal["cap_hi"], sw=2.5))
+
+
+def hero(s, frame="idle", hurt=False, base=HERO, headband=False):
+    pal = tint_palette(base, "#ff2020", 0.42) if hurt else base
     (back_foot, front_foot), bob = HERO_FRAMES[frame]
     s.add(shadow(55, 120, 33, 7))
     hip_y = 100 + bob
@@ -367,12 +401,10 @@ def hero(s, frame="idle", hurt=False):
     s.add(path("M%s Q%s %s Z" % (pts([(hx - hr - 1, hy + 2)]), pts([(hx - 27, hy + 16)]), pts([(hx - 12, hy + 2)])),
                pal["hair"], sw=3.5))
     s.add(ellipse(hx - 9, hy + 9, 3.5, 5, pal["skin_sh"], sw=3))
-    cap = "M%s A%s,%s 0 0 1 %s Z" % (pts([(hx - hr - 2, hy - 1)]), fmt(hr + 2), fmt(hr + 2), pts([(hx + hr + 2, hy - 1)]))
-    s.add(path(cap, pal["cap"]))
-    s.add(path("M%s A%s,%s 0 0 1 %s" % (pts([(hx - 16, hy - 12)]), fmt(hr - 8), fmt(hr - 8), pts([(hx + 4, hy - 22)])),
-               "none", stroke=pal["cap_hi"], sw=5))
-    s.add(rect(hx + 8, hy - 6, 32, 9, darken(pal["cap"], 0.15), rx=4.5))
-    s.add(circle(hx - 2, hy - hr - 1, 4.5, darken(pal["cap"], 0.1), sw=3))
+    if headband:
+        hero_headband(s, pal, hx, hy, hr)
+    else:
+        hero_cap(s, pal, hx, hy, hr)
     if hurt:
         for ex in (hx + 9, hx + 21):
             s.add(polyline([(ex - 4, hy + 4), (ex + 3, hy + 8), (ex - 4, hy + 12)], sw=3))
@@ -388,6 +420,9 @@ def hero(s, frame="idle", hurt=False):
 for _frame in ("idle", "walk1", "walk2"):
     register("player_" + _frame, 110, 130, lambda s, f=_frame: hero(s, f))
 register("player_hurt", 110, 130, lambda s: hero(s, "idle", hurt=True))
+for _frame in ("idle", "walk1", "walk2"):
+    register("player_tos_" + _frame, 110, 130, lambda s, f=_frame: hero(s, f, base=HERO_TOS, headband=True))
+register("player_tos_hurt", 110, 130, lambda s: hero(s, "idle", hurt=True, base=HERO_TOS, headband=True))
 
 
 # ---------------------------------------------------------------- gun parts
@@ -830,6 +865,9 @@ for _name, _w, _h, _fn in ENEMIES:
 
 @sprite("trap1", 100, 100)
 def _trap1(s):
+    s.add(rect(1, 1, 98, 98, "#e53935", rx=14, stroke=None))
+    for i in range(4):
+        s.add(poly([(8 + i * 24, 1), (20 + i * 24, 1), (8 + i * 24, 13)], "#ffca28", stroke=None))
     s.add(rect(5, 5, 90, 90, "#546e7a", rx=12))
     s.add(rect(13, 13, 74, 74, "#37474f", rx=6, stroke=None))
     for gx in range(3):
@@ -844,15 +882,17 @@ def _trap1(s):
 
 @sprite("dangerzone", 100, 100)
 def _dangerzone(s):
-    s.add(rect(0, 0, 100, 100, "#ffd600", stroke=None, op=0.6))
-    step = 25
-    for i in range(-4, 5):
-        x = i * step
-        band = [(x, 0), (x + step / 2, 0), (x + step / 2 + 100, 100), (x + 100, 100)]
-        clipped = clip_rect(band, 0, 0, 100, 100)
-        if len(clipped) >= 3:
-            s.add(poly(clipped, "#1b1b2f", stroke=None, op=0.6))
-    s.add(rect(2, 2, 96, 96, "none", stroke="#1b1b2f", sw=4, op=0.6))
+    # Closed to enemies only: a calm blue ward with a crossed-out claw mark, nothing like a
+    # hazard, so a player walks through it without a second thought.
+    s.add(rect(0, 0, 100, 100, "#4fc3f7", stroke=None, op=0.35))
+    for i in range(0, 100, 20):
+        s.add(circle(i + 10, 10, 2.2, "#e1f5fe", stroke=None, op=0.7))
+        s.add(circle(i + 10, 90, 2.2, "#e1f5fe", stroke=None, op=0.7))
+    s.add(circle(50, 50, 22, "none", stroke="#e1f5fe", sw=5, op=0.75))
+    for dx in (-8, 0, 8):
+        s.add(line(42 + dx, 40, 50 + dx, 60, stroke="#e1f5fe", sw=4, op=0.75))
+    s.add(line(35, 65, 65, 35, stroke="#e1f5fe", sw=5, op=0.75))
+    s.add(rect(2, 2, 96, 96, "none", stroke="#81d4fa", sw=3, op=0.8))
 
 
 def brick_wall(s, seed):
@@ -914,6 +954,62 @@ def _floor(s):
 @sprite("floor2", 100, 100)
 def _floor2(s):
     floor_tile(s, "#8a8275", "#6f685d", 12, stones=True)
+
+
+def brick_wall_in(s, seed, mortar, brick):
+    """brick_wall in other colours: the walls of the later chapters."""
+    rng = random.Random(seed)
+    s.add(rect(0, 0, 100, 100, mortar, stroke=None))
+    for r in range(4):
+        x = 0 if r % 2 == 0 else -25
+        while x < 100:
+            shade = rng.uniform(-0.08, 0.1)
+            base = mix_colour(brick, "#ffffff", shade) if shade > 0 else darken(brick, -shade)
+            bx0, bx1 = max(x + 2, 1.5), min(x + 48, 98.5)
+            if bx1 - bx0 > 4:
+                s.add(rect(bx0, r * 25 + 2, bx1 - bx0, 21, base, rx=3, sw=3))
+                s.add(rect(bx0 + 3, r * 25 + 5, max(2, bx1 - bx0 - 10), 4, lighten(base, 0.3), rx=2, stroke=None))
+            x += 50
+
+
+def plate_wall(s, seed, base, rivet):
+    """Riveted steel plates: the factory's walls."""
+    rng = random.Random(seed)
+    s.add(rect(0, 0, 100, 100, darken(base, 0.35), stroke=None))
+    for px, py in ((2, 2), (52, 2), (2, 52), (52, 52)):
+        col = lighten(base, rng.uniform(0.0, 0.12))
+        s.add(rect(px, py, 46, 46, col, rx=4, sw=3))
+        s.add(rect(px + 4, py + 4, 38, 6, lighten(col, 0.25), rx=2, stroke=None))
+        for rx_, ry_ in ((px + 7, py + 39), (px + 39, py + 39)):
+            s.add(circle(rx_, ry_, 2.6, rivet, sw=1.5))
+
+
+def pillar_block(s, base):
+    s.add(rect(0, 0, 100, 100, darken(base, 0.3), stroke=None))
+    s.add(rect(3, 3, 94, 94, base, rx=8, sw=4))
+    s.add(rect(12, 12, 76, 76, lighten(base, 0.18), rx=6, stroke=None))
+    s.add(rect(3, 82, 94, 15, darken(base, 0.15), stroke=None, op=0.8))
+    s.add(rect(3, 3, 94, 94, "none", rx=8, sw=4))
+
+
+# One setting per chapter of five levels: (floor, path floor, wall look, pillar colour).
+CHAPTER_TILES = {
+    "town": ("#8d7f70", "#a1887f", lambda s: brick_wall_in(s, 21, "#3e3a44", "#8d6e63"), "#8d8079"),
+    "factory": ("#5f6b78", "#77828f", lambda s: plate_wall(s, 31, "#607d8b", "#cfd8dc"), "#7a8793"),
+    "core": ("#5a3d42", "#74484a", lambda s: brick_wall_in(s, 41, "#1f1418", "#7b2f2f"), "#8e4a4a"),
+}
+for _name, (_floor, _path, _wall, _pillar) in CHAPTER_TILES.items():
+    register("floor_" + _name, 100, 100, lambda s, b=_floor, n=len(_name): floor_tile(s, b, darken(b, 0.15), 50 + n, stones=False))
+    register("floor2_" + _name, 100, 100, lambda s, b=_path, n=len(_name): floor_tile(s, b, darken(b, 0.18), 60 + n, stones=True))
+    register("wall_" + _name, 100, 100, _wall)
+    register("wall_top_" + _name, 100, 100, lambda s, b=_pillar: pillar_block(s, b))
+
+
+@sprite("way_arrow", 90, 60)
+def _way_arrow(s):
+    # Beside the player when the door gate opens, pointing (along +x) at the exit.
+    s.add(poly([(6, 20), (52, 20), (52, 6), (86, 30), (52, 54), (52, 40), (6, 40)], "#ffeb3b", sw=SW_PART))
+    s.add(poly([(12, 24), (52, 24), (52, 14), (76, 30), (56, 30)], "#fff9c4", stroke=None, op=0.8))
 
 
 @sprite("portal", 150, 150)

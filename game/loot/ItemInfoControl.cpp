@@ -138,6 +138,15 @@ void setActive(const platform::EntityRef& e, bool on) {
 
 bool inRange(const std::vector<SpriteRef>& list, int index) { return index >= 0 && size_t(index) < list.size(); }
 
+const SpriteRef* findLook(const std::vector<SpriteRef>& looks, const std::vector<SpriteRef>& table,
+                          std::string_view name) {
+    for (const SpriteRef& l : looks)
+        if (l && l.name() == name) return &l;
+    for (const SpriteRef& l : table)
+        if (l && l.name() == name) return &l;
+    return nullptr;
+}
+
 }  // namespace
 
 void ItemInfoControl::warnOnce(std::string_view what) {
@@ -220,8 +229,10 @@ void ItemInfoControl::restoreEquipped(const platform::StoredSettings& store) {
             if (name.empty()) {
                 if (inRange(spriteArray, this->*s.savedIndex)) r->sprite = spriteArray[size_t(this->*s.savedIndex)];
             } else if (r->sprite.name() != name) {
-                if (const platform::Sprite* sprite = platform::sprites::find(name))
-                    r->sprite = SpriteRef{sprite};
+                // Only a look the scene offers for this slot: a stored name never reaches the
+                // sprite files.
+                if (const SpriteRef* look = findLook(this->*s.looks, spriteArray, name))
+                    r->sprite = *look;
                 else if (inRange(spriteArray, this->*s.savedIndex))
                     r->sprite = spriteArray[size_t(this->*s.savedIndex)];
             }

@@ -213,6 +213,38 @@ TEST(Props, BreakWithAnimationEffectsAndTheirDrop) {
     }
 }
 
+// The game's four prop templates, many of each: every one decides at start, and the first drop,
+// nothing and the second drop come up equally often.
+TEST(Props, EachDecidesAtStartFirstDropNothingOrSecondDropEqually) {
+    testing_support::TestEngine t(AUTOGUN_SOURCE_CONTENT);
+    ASSERT_TRUE(t->loadSceneNow(1)) << t->lastLoadError();
+    t.frames(1);
+    constexpr int kEach = 600;
+    for (const char* name : {"Bush", "CardBox", "WoodBox", "BeachBall"}) {
+        SCOPED_TRACE(name);
+        const Template* tmpl = t->content().findTemplate(name);
+        ASSERT_NE(tmpl, nullptr);
+        std::vector<EntityRef> props;
+        for (int i = 0; i < kEach; ++i)
+            props.emplace_back(platform::spawn(*tmpl, {i * 2.0f, 1000.0f, 0}, glm::quat(1, 0, 0, 0)));
+        t.frames(1);
+        int seen[3] = {0, 0, 0};
+        for (auto& e : props) {
+            const int r = rollOf(*e);
+            ASSERT_GE(r, 0);
+            ASSERT_LE(r, 2);
+            ++seen[r];
+        }
+        for (int r = 0; r < 3; ++r) {
+            // A third each: 200, give or take four standard deviations.
+            EXPECT_GT(seen[r], 150) << "roll " << r;
+            EXPECT_LT(seen[r], 250) << "roll " << r;
+        }
+        for (auto& e : props) platform::destroy(*e);
+        t.frames(1);
+    }
+}
+
 TEST(Props, BreakOnceWhateverTouchesThemAgain) {
     World w;
     // Not the player: nothing happens.

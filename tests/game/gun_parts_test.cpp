@@ -457,7 +457,7 @@ TEST(GunPartRestore, StoredValuesWinOverASpecialGunFromTheNextFrame) {
     EXPECT_EQ(f.player().realSpeed, 25.0f);
 }
 
-TEST(GunPartRestore, AStoreWithoutTheLookKeyFallsBackToTheSpriteTable) {
+TEST(GunPartRestore, AStoreWithoutAUsableLookFallsBackToTheSpriteTable) {
     Level f;
     f.store().setInt("controlGunBody", 5);
     f.store().setInt("savedRandomItemGunBody", 3);
@@ -466,6 +466,13 @@ TEST(GunPartRestore, AStoreWithoutTheLookKeyFallsBackToTheSpriteTable) {
     EXPECT_EQ(f.sprite("Player1/gun1/gunbody"), "gunbodydefault_item1");
     EXPECT_EQ(f.text("HUD/Bonus/GunBody1"), "2 DAMAGE");
     EXPECT_EQ(f.text("HUD/Bonus/GunBody2"), "");
+    // A stored name that is no look of the scene (a damaged store) is never looked up as a file.
+    f.store().setString("savedGunBodySprite", "../sprites/box");
+    f.frames(1);
+    EXPECT_EQ(f.sprite("Player1/gun1/gunbody"), "gunbodydefault_item1");
+    f.store().setString("savedGunBodySprite", "gunbody_b");
+    f.frames(1);
+    EXPECT_EQ(f.sprite("Player1/gun1/gunbody"), "gunbody_b");
     // A control value other than 5 is no saved part.
     f.store().setInt("controlMuzzle", 4);
     f.store().setString("savedMuzzleSprite", "muzzle_b");

@@ -4,16 +4,20 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "game/audio/SoundControlScript.h"
 #include "game/loot/ItemInfoControl.h"
 #include "platform/ads.h"
+#include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/registry.h"
+#include "platform/render.h"
+#include "platform/settings.h"
 #include "platform/ui.h"
 #include "player_support.h"
 
@@ -63,6 +67,9 @@ TEST(Pickups, OverlapBeginsByTag) {
              f.frames(1);
              EXPECT_EQ(f.entity("HUD/Gems").get<UIText>()->text(), "1") << "the HUD counter follows";
              EXPECT_EQ(f.player().objGemAnimator->currentState(0), "GemCountAnim");
+             // Started 0.15 of the way in, then at most two frames' worth of its 0.3 s.
+             EXPECT_GE(f.player().objGemAnimator->normalizedTime(0), 0.149f);
+             EXPECT_LE(f.player().objGemAnimator->normalizedTime(0), 0.3f);
          }},
         {"Box", {"randomBoxOpen"}, nullptr, 0, [](Pickups& f) {
              EXPECT_TRUE(f.offer().isActive);
@@ -94,12 +101,18 @@ TEST(Pickups, OverlapBeginsByTag) {
         EXPECT_FALSE(f.entity("Looks/tutorialGun").activeSelf());
         const int hearts = f.player().playerCan;
         Collider* collider = f.entity(r.name).get<Collider>();
-        f.bring(r.name);
+        // Off the player's centre and turned, so an effect spawned at the player, or unturned,
+        // is told from one spawned where the pickup is.
+        Entity& pickup = f.entity(r.name);
+        const glm::vec3 at = f.entity("Player1").position() + glm::vec3(0.3f, -0.2f, 0.0f);
+        pickup.setPosition(at);
+        pickup.setEulerAngles({0.0f, 0.0f, 30.0f});
         f.steps(1);
         EXPECT_EQ(f.sounds(), r.sounds);
         if (r.spawned) {
             EXPECT_EQ(f.count(r.spawned), 1);
-            EXPECT_TRUE(samePosition(f.entity(r.spawned).position(), f.entity("Player1").position()));
+            EXPECT_TRUE(samePosition(f.entity(r.spawned).position(), at));
+            EXPECT_NEAR(f.entity(r.spawned).eulerAngles().z, 30.0f, 1e-3f);
         }
         if (r.check) r.check(f);
         const bool prop = r.removedAfter > 0 || std::string_view(r.name) == "Bush";
@@ -350,6 +363,43 @@ TEST(Tutorial, GunHiddenAtStartShownWhenCollectedAndTheSkinSwap) {
     EXPECT_EQ(f.player().takeGun, 0.0f);
 }
 
+// The game's own player: the skin its template names is drawn, every pose of it, once taken on.
+TEST(Tutorial, TheSecondSkinDressesThePlayerOfARealLevel) {
+    testing_support::TestEngine t(AUTOGUN_SOURCE_CONTENT);
+    ASSERT_TRUE(t->loadSceneNow(1)) << t->lastLoadError();
+    t.frames(2);
+    Entity* player = t.scene().find("Player1");
+    ASSERT_NE(player, nullptr);
+    game::MovePlayer& p = *player->get<game::MovePlayer>();
+    const AnimatorOverride* skin = p.TosSkin.get();
+    ASSERT_NE(skin, nullptr) << "the player template names its second skin";
+    ASSERT_TRUE(p.anim);
+    EXPECT_EQ(skin->base, p.anim->controller()) << "a skin of the player's own controller";
+    ASSERT_EQ(skin->spriteTable.size(), skin->base->spriteTable.size());
+    for (size_t i = 0; i < skin->spriteTable.size(); ++i) {
+        SCOPED_TRACE(skin->base->spriteTable[i]->name);
+        EXPECT_NE(skin->spriteTable[i], skin->base->spriteTable[i]) << "no pose keeps the first look";
+        EXPECT_EQ(skin->spriteTable[i]->name.rfind("player_tos_", 0), 0u);
+    }
+    SpriteRenderer& look = *player->getExact<SpriteRenderer>();
+    EXPECT_EQ(look.sprite.name(), "player_idle");
+
+    p.GoTosSkin();
+    t.frames(1);
+    EXPECT_EQ(p.anim->overrideController(), skin);
+    EXPECT_EQ(look.sprite.name(), "player_tos_idle");
+    p.anim->setBool("Walking", true);
+    std::set<std::string> walk;
+    for (int i = 0; i < 30; ++i) {
+        t.frames(1);
+        walk.emplace(look.sprite.name());
+    }
+    EXPECT_EQ(walk, (std::set<std::string>{"player_tos_walk1", "player_tos_walk2"}));
+    p.anim->play("playerTakeDamage");
+    t.frames(1);
+    EXPECT_EQ(look.sprite.name(), "player_tos_hurt");
+}
+
 TEST(RewardedVideo, ButtonComesBackWhenTheHealVideoIsReady) {
     Pickups f;
     game::MovePlayer& p = f.player();
@@ -362,15 +412,28 @@ TEST(RewardedVideo, ButtonComesBackWhenTheHealVideoIsReady) {
     ads::setScriptedReady(true);  // the service reports every placement ready at the next frame
     f.frames(1);
     EXPECT_TRUE(button.interactable);
-    // The three results once more, through the button of a dead player.
+    // The three results once more, through the button of a dead player whose time has stopped.
     p.playerCan = 0;
-    f.frames(1);
-    for (auto [result, hearts] : {std::pair{ads::AdResult::Skipped, 0}, std::pair{ads::AdResult::Failed, 0},
-                                  std::pair{ads::AdResult::Finished, 3}}) {
-        ads::setNextResult(result);
+    f.frames(20);
+    ASSERT_EQ(timeScale(), 0.0f);
+    struct Case {
+        ads::AdResult result;
+        int hearts;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {{ads::AdResult::Skipped, 0, {}},
+                          {ads::AdResult::Failed, 0, {"The ad did not finish due to an error."}},
+                          {ads::AdResult::Finished, 3, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ads::resultName(c.result));
+        f.warnings.clear();
+        ads::setNextResult(c.result);
         ASSERT_TRUE(ui::click(f.entity("HUD/GameOver/RewardHealAD")));
         f.frames(2);
-        EXPECT_EQ(p.playerCan, hearts) << ads::resultName(result);
+        EXPECT_EQ(p.playerCan, c.hearts);
+        EXPECT_EQ(f.warnings, c.warnings);
+        EXPECT_EQ(timeScale(), c.hearts ? 1.0f : 0.0f) << "a revived player's next frame runs time again";
+        EXPECT_EQ(f.entity("HUD/GameOver").activeSelf(), c.hearts == 0);
     }
     ads::clearScriptedReady();
 }
@@ -388,6 +451,11 @@ TEST(Gems, KeptAcrossALevelLoadAndASecondProcess) {
         t.frames(3);
         EXPECT_EQ(player->get<game::MovePlayer>()->gemCount, 1);
         EXPECT_EQ(t->settings().getInt("gem", -1), 1);
+        {
+            // Committed with the frame, not at a clean exit: a process killed now keeps it.
+            StoredSettings beside(store);
+            EXPECT_EQ(beside.getInt("gem", -1), 1);
+        }
         // Another writer (the market spends 5 a roll): stored by the end of that frame.
         player->get<game::MovePlayer>()->gemCount += 6;
         t.frames(1);

@@ -1,0 +1,84 @@
+// What a level tells the player without words: its title at the start, the counter that
+// matters in the HUD, and the cue when the door gate opens.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/audio.h"
+#include "platform/time.h"
+#include "platform/ui.h"
+#include "support.h"
+
+using namespace platform;
+using testing_support::fixture;
+using testing_support::TestEngine;
+
+namespace {
+
+struct Cues : ::testing::Test {
+    TestEngine t{fixture("game_cues")};
+    void SetUp() override { ASSERT_TRUE(t->loadSceneNow(0)) << t->lastLoadError(); }
+    Entity& at(const char* path) { return *t.scene().findPathAny(path); }
+    int heard(const char* clip) {
+        int n = 0;
+        for (const auto& p : audio::recorded()) n += p.clip == clip;
+        return n;
+    }
+};
+
+TEST_F(Cues, TitleShowsTheLevelThenFadesAndGoesInScaledTime) {
+    t.frames(1);
+    EXPECT_EQ(at("Canvas/Title").get<UIText>()->text(), "LEVEL 7");
+    EXPECT_EQ(at("Canvas/Subtitle").get<UIText>()->text(), "Turret Alley");
+    setTimeScale(0.0f);
+    t.frames(200);
+    EXPECT_TRUE(at("Canvas").activeSelf()) << "a paused start keeps the title";
+    setTimeScale(1.0f);
+    t.frames(75);  // 1.25 s: into the fade
+    const float a = at("Canvas/Title").get<UIText>()->color.a;
+    EXPECT_GT(a, 0.0f);
+    EXPECT_LT(a, 1.0f);
+    t.frames(30);
+    EXPECT_FALSE(at("Canvas").activeSelf());
+}
+
+TEST_F(Cues, StoryHudShowsEnemiesLeftAndSurvivalTheScore) {
+    t.frames(1);
+    EXPECT_FALSE(at("Canvas/Score").activeSelf());
+    EXPECT_FALSE(at("Canvas/ScoreCaption").activeSelf());
+    EXPECT_TRUE(at("Canvas/EnemiesLeft").activeSelf());
+    ASSERT_TRUE(t->loadSceneNow(21));
+    t.frames(1);
+    EXPECT_TRUE(at("Canvas/Score").activeSelf());
+    EXPECT_FALSE(at("Canvas/EnemiesLeft").activeSelf());
+}
+
+TEST_F(Cues, OpeningTheDoorChimesAndPointsAtTheExitUntilItClosesOrTimesOut) {
+    Entity& door = at("Door");
+    Entity& arrow = at("Cue/Arrow");
+    t.frames(2);
+    EXPECT_FALSE(arrow.activeSelf()) << "nothing while the door stays shut";
+    audio::clearRecorded();
+    door.setActive(false);
+    t.frames(1);
+    EXPECT_EQ(heard("powerUp"), 1);
+    ASSERT_TRUE(arrow.activeSelf());
+    EXPECT_NEAR(arrow.position().x, 1.3f, 1e-4f) << "beside the player, toward the exit";
+    EXPECT_NEAR(arrow.position().y, 0.0f, 1e-4f);
+    at("Player1").setPosition({10, -5, 0});  // the exit is now straight up
+    t.frames(1);
+    EXPECT_NEAR(arrow.eulerAngles().z, 90.0f, 0.01f);
+    EXPECT_NEAR(arrow.position().y, -5.0f + 1.3f, 1e-4f);
+
+    door.setActive(true);  // an ambush closes it again
+    t.frames(1);
+    EXPECT_FALSE(arrow.activeSelf());
+    door.setActive(false);
+    t.frames(1);
+    EXPECT_EQ(heard("powerUp"), 2) << "every opening chimes";
+    t.frames(4 * 60 + 2);
+    EXPECT_FALSE(arrow.activeSelf()) << "gone after its few seconds";
+    EXPECT_EQ(heard("powerUp"), 2) << "an open door stays quiet";
+}
+
+}  // namespace
