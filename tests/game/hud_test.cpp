@@ -112,7 +112,10 @@ TEST(ViewFitsRange, TheGunsRangeStaysWellInsideTheView) {
     Shipped f("Level1");
     View& view = *f.at("CameraFollow/CameraShake/MainView").getExact<View>();
     game::FindNear& gun = *f.at("Player1/gun1").get<game::FindNear>();
-    EXPECT_FLOAT_EQ(view.halfHeight, 7.0f) << "the normal gun's range fits the normal view";
+    const auto& fit = *f.at("CameraFollow/CameraShake/MainView").get<game::ViewFitsRange>();
+    const float normal = fit.baseHalfHeight;
+    EXPECT_FLOAT_EQ(view.halfHeight, normal) << "the normal gun's range fits the normal view";
+    EXPECT_GE(normal, std::sqrt(20.0f) * fit.margin);
     gun.distance = 80.0f;  // the red gun
     f.t.frames(1);
     EXPECT_GE(view.halfHeight, std::sqrt(80.0f) * 1.15f - 1e-4f) << "widened in the same frame";
@@ -120,13 +123,12 @@ TEST(ViewFitsRange, TheGunsRangeStaysWellInsideTheView) {
     gun.distance = 20.0f;
     f.t.frames(1);
     EXPECT_LT(view.halfHeight, wide);
-    EXPECT_GT(view.halfHeight, 7.0f) << "narrows back smoothly";
+    EXPECT_GT(view.halfHeight, normal) << "narrows back smoothly";
     f.t.frames(180);
-    EXPECT_FLOAT_EQ(view.halfHeight, 7.0f);
+    EXPECT_FLOAT_EQ(view.halfHeight, normal);
     // On a screen taller than wide, the width is what must hold the range.
-    const auto& fit = *f.at("CameraFollow/CameraShake/MainView").get<game::ViewFitsRange>();
     EXPECT_NEAR(fit.neededHalfHeight(8.0f, {720, 1280}), 8.0f * 1.15f * 1280.0f / 720.0f, 1e-3f);
-    EXPECT_FLOAT_EQ(fit.neededHalfHeight(1.0f, {1280, 720}), 7.0f);
+    EXPECT_FLOAT_EQ(fit.neededHalfHeight(1.0f, {1280, 720}), normal);
 }
 
 }  // namespace
