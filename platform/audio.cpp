@@ -69,6 +69,10 @@ struct State {
     bool recording = false;
     bool paused = false;
     std::vector<audio::Played> recorded;
+    std::string music;         // the track asked for
+    std::string musicBytes;    // its file, alive while it plays
+    bool musicHeld = false;
+    std::vector<std::string> musicMissing;  // reported once each
 };
 State* g_state = nullptr;
 
@@ -142,13 +146,65 @@ void playOneShot(AudioOutput& output, const AudioClip* clip, float volumeScale) 
     }
 }
 
+namespace {
+void applyMusicPause();
+}
+
 void setPaused(bool on) {
     if (!g_state || g_state->paused == on) return;
     g_state->paused = on;
     if (g_state->backend) g_state->backend->setPaused(on);
+    applyMusicPause();
 }
 
 bool paused() { return g_state && g_state->paused; }
+
+namespace {
+void applyMusicPause() {
+    if (g_state->backend && !g_state->music.empty()) g_state->backend->setMusicPaused(g_state->paused || g_state->musicHeld);
+}
+}  // namespace
+
+void playMusic(std::string_view name, float volume) {
+    if (!g_state || name == g_state->music) return;
+    stopMusic();
+    if (!assets::plainName(name)) return;
+    const std::string path = assets::contentDir("") + "/music/" + std::string(name) + ".wav";
+    std::string bytes, why;
+    float seconds = 0.0f;
+    if (!files::exists(path) || !files::read(path, bytes) || !wavSeconds(bytes, seconds, why)) {
+        if (std::find(g_state->musicMissing.begin(), g_state->musicMissing.end(), path) == g_state->musicMissing.end()) {
+            g_state->musicMissing.push_back(path);
+            log::warning("music \"" + std::string(name) + "\" cannot be played (expected music/" + std::string(name) +
+                         ".wav)" + (why.empty() ? "" : ": " + why));
+        }
+        return;
+    }
+    g_state->music = std::string(name);
+    g_state->musicBytes = std::move(bytes);
+    if (g_state->backend) g_state->backend->playMusic(g_state->musicBytes, std::clamp(volume, 0.0f, 1.0f));
+    applyMusicPause();
+}
+
+void stopMusic() {
+    if (!g_state || g_state->music.empty()) return;
+    if (g_state->backend) g_state->backend->stopMusic();
+    g_state->music.clear();
+    g_state->musicBytes.clear();
+}
+
+void holdMusic(bool held) {
+    if (!g_state || g_state->musicHeld == held) return;
+    g_state->musicHeld = held;
+    applyMusicPause();
+}
+
+const std::string& music() {
+    static const std::string none;
+    return g_state ? g_state->music : none;
+}
+
+bool musicAudible() { return g_state && !g_state->music.empty() && !g_state->paused && !g_state->musicHeld; }
 
 int voicesInUse() { return g_state && g_state->backend ? g_state->backend->voicesInUse() : 0; }
 

@@ -51,6 +51,18 @@ void playOneShot(AudioOutput& output, const AudioClip* clip, float volumeScale =
 void setPaused(bool paused);
 bool paused();
 
+// Background music: one track at a time, content/music/<name>.wav looped on the mixer's music
+// channel. Asking for the track that is already playing changes nothing, so it plays on across
+// scene loads. It is silent while the global pause is on (the sound switch, as every sound) and
+// held, to resume where it stopped, while holdMusic(true) (the game's pause). A missing or
+// unreadable file is logged once and plays nothing.
+void playMusic(std::string_view name, float volume = 0.5f);
+void stopMusic();
+void holdMusic(bool held);
+// The track asked for ("" for none) and whether it can be heard right now.
+const std::string& music();
+bool musicAudible();
+
 // Voices busy right now (headless: by clip length in real time).
 int voicesInUse();
 

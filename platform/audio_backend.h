@@ -16,6 +16,11 @@ public:
     // Holds or resumes every sound already playing.
     virtual void setPaused(bool paused) = 0;
     virtual int voicesInUse() = 0;
+    // The music channel: starts `bytes` (a whole file, kept alive by the caller while it plays)
+    // looping at `volume`, replacing any track; holds or resumes it; stops it.
+    virtual void playMusic(const std::string& bytes, float volume) {}
+    virtual void setMusicPaused(bool paused) {}
+    virtual void stopMusic() {}
 };
 
 // SDL2_mixer: opens the sound device on the first sound; without one it plays nothing.

@@ -16,6 +16,7 @@ Map characters (one cell = one world unit; row 0 is the top):
   A  ambush group (its sensor and hidden walkers)
   g  gem   k  gun-part box   1 2 3  move-speed, fire-speed, damage power-ups
   Y B R C N K  yellow, blue, red, cyan, sniper, bouncing special guns
+  t  the tutorial gun (level 1 only)
   h  bush   x  card box   o  wood box   q  beach ball
 
 A character whose template does not exist in content/templates/ is laid as plain floor, and
@@ -62,6 +63,7 @@ THINGS = {
     "Y": ["YellowGunPickup"], "B": ["BlueGunPickup"], "R": ["RedGunPickup"], "C": ["CyanGunPickup"],
     "N": ["SniperGunPickup"], "K": ["SekenGunPickup"],
     "h": ["Bush"], "x": ["CardBox"], "o": ["WoodBox"], "q": ["BeachBall"],
+    "t": ["TutGunObj"],
 }
 
 COPS = {0: "Cop_Officer", 1: "Cop_Officer", 2: "Cop_Sheriff", 3: "Cop_Swat"}
@@ -72,9 +74,28 @@ AMBUSHERS = {0: ["Enemy_Slime", "Enemy_Zombie"], 1: ["Enemy_Zombie", "Enemy_Zomb
 ENTITY_CHARS = "wAc"  # gunners must be root entities
 SOLID_CHARS = "#O"
 
-# name, reklamOynat, then the map. Level 1 is the tutorial and lives in its own hand-written
-# scene file.
+# name, reklamOynat, then the map.
 LEVELS = {
+    1: ("First Steps", False, [
+        "#############       ################",
+        "#...........#       #..............#",
+        "#...........#       #....s.........#",
+        "#..P...t....X,,,,,,,,.........s....#",
+        "#...........#       #...OO.........#",
+        "#...........#       #...OO....z....#",
+        "#############       #..............#",
+        "                    #######,########",
+        "                          #,#       ",
+        "   ########################,######  ",
+        "   #..........................g..#  ",
+        "   #..g..h....Y........s......g..#  ",
+        "   #..g...................s...g..#  ",
+        "   ####,##########################  ",
+        "      #D#                           ",
+        "      #,#                           ",
+        "      #E#                           ",
+        "      ###                           ",
+    ]),
     2: ("Gem Garden", False, [
         "##########################",
         "#........#######.........#",
@@ -399,7 +420,37 @@ LEVELS = {
     ]),
 }
 
+# Level 1's hints: where each shows (cell), within what radius (0: anywhere), and what ends it.
+HINTS = [
+    ("HintMove", "DRAG ANYWHERE TO MOVE", (3, 3), 0, None, 2.5, 0),
+    ("HintPickUp", "WALK OVER THE GUN TO PICK IT UP", (7, 3), 3.5, "Map/TutGunObj", 0, 0),
+    ("HintFire", "YOUR GUN FIRES BY ITSELF AT THE NEAREST ENEMY", (22, 3), 6, None, 0, 5),
+    ("HintTake", "STAND ON A GUN TO TAKE IT", (14, 11), 3, "Map/YellowGunPickup", 0, 0),
+    ("HintGate", "CLEAR THE ENEMIES TO OPEN THE GATE", (7, 12), 4, "Door", 0, 0),
+]
+
+
+def hint_entities():
+    labels = []
+    hints = []
+    for name, text, (x, y), radius, watch, move, seconds in HINTS:
+        labels.append({"name": name, "active": False, "components": [
+            {"type": "ui.rect", "anchor": [0.5, 0], "pivot": [0.5, 0], "position": [0, 150], "size": [980, 64]},
+            {"type": "ui.image", "color": [0, 0, 0, 0.55], "raycast": False}],
+            "children": [{"name": "Text", "components": [
+                {"type": "ui.text", "text": text, "fontSize": 34, "color": [1, 0.95, 0.6, 1], "raycast": False}]}]})
+        fields = {"player": "Player1", "label": "Hints/" + name, "radius": radius, "moveToFinish": move, "showSeconds": seconds}
+        if watch:
+            fields["watch"] = watch
+        hints.append({"name": name + "Spot", "position": [x, -y, 0],
+                      "behaviours": [{"class": "TutorialHint", "fields": fields}]})
+    canvas = {"name": "Hints", "components": [{"type": "canvas", "reference": [1280, 720], "match": 0.5, "order": 4}],
+              "children": labels}
+    return [canvas] + hints
+
+
 NOTES = {
+    1: "The tutorial: the gun is handed over in the first room, hints show where they apply.",
     16: "N marks a sniper gun at the end of a side corridor.",
 }
 
@@ -529,11 +580,15 @@ def level_scene(n, name, reklam, rows, templates, missing):
     next_index = n + 1 if n < 20 else ENDING_INDEX
     entities = [
         {"template": "Player1", "position": start,
-         "fields": {"MovePlayer": {"sceneANumber": next_index, "reklamOynat": reklam, "tutorialFinish": True}}},
-        {"template": "Joystick", "position": [start[0], start[1] - 4, 0]},
+         "fields": {"MovePlayer": {"sceneANumber": next_index, "reklamOynat": reklam, "tutorialFinish": n != 1}}},
+        {"template": "Joystick", "position": [start[0], start[1] - 2, 0]},
         {"template": "CameraFollow", "position": start, "fields": {"CameraFollow": {"levelLoad": n}}},
         {"template": "HUD"},
     ] + entities
+    if "MusicPlayer" in behaviour_classes():
+        entities.append({"name": "Music", "behaviours": [{"class": "MusicPlayer", "fields": {"track": "chapter%d" % (chapter_index(n) + 1)}}]})
+    if n == 1 and "TutorialHint" in behaviour_classes():
+        entities += hint_entities()
     if "LevelTitle" in templates:
         entities.append({"template": "LevelTitle", "fields": {"LevelTitle": {"levelText": "LEVEL %d" % n, "nameText": name}}})
     if have_door and "WayOpenCue" in templates and "E" in used:

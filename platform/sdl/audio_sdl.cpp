@@ -48,6 +48,32 @@ public:
 
     int voicesInUse() override { return opened_ ? Mix_Playing(-1) : 0; }
 
+    void playMusic(const std::string& bytes, float volume) override {
+        if (!open()) return;
+        stopMusic();
+        SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
+        music_ = rw ? Mix_LoadMUS_RW(rw, 1) : nullptr;
+        if (!music_) {
+            log::warning("music cannot be decoded: " + std::string(Mix_GetError()));
+            return;
+        }
+        Mix_VolumeMusic(int(volume * float(MIX_MAX_VOLUME) + 0.5f));
+        if (Mix_PlayMusic(music_, -1) != 0) log::warning("music cannot be played: " + std::string(Mix_GetError()));
+    }
+
+    void setMusicPaused(bool paused) override {
+        if (!opened_ || !music_) return;
+        if (paused) Mix_PauseMusic();
+        else Mix_ResumeMusic();
+    }
+
+    void stopMusic() override {
+        if (!opened_ || !music_) return;
+        Mix_HaltMusic();
+        Mix_FreeMusic(music_);
+        music_ = nullptr;
+    }
+
 private:
     bool open() {
         if (opened_) return true;
@@ -71,6 +97,7 @@ private:
     }
     void close() {
         if (!opened_) return;
+        stopMusic();
         Mix_HaltChannel(-1);
         for (AudioClip* c : decoded_) {
             Mix_FreeChunk(static_cast<Mix_Chunk*>(c->chunk));
@@ -84,6 +111,7 @@ private:
 
     bool opened_ = false;
     bool failed_ = false;
+    Mix_Music* music_ = nullptr;
     std::vector<AudioClip*> decoded_;
 };
 

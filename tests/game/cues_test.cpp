@@ -82,3 +82,52 @@ TEST_F(Cues, OpeningTheDoorChimesAndPointsAtTheExitUntilItClosesOrTimesOut) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Cues, TutorialHintsShowWhereTheyApplyAndGoOnceDone) {
+    Entity& player = at("Player1");
+    t.frames(1);
+    EXPECT_TRUE(at("Canvas/HintMove").activeSelf()) << "anywhere, from the start";
+    EXPECT_FALSE(at("Canvas/HintGun").activeSelf()) << "only near the gun";
+    player.setPosition({1.5f, 0, 0});
+    t.frames(1);
+    EXPECT_TRUE(at("Canvas/HintMove").activeSelf()) << "not yet walked far enough";
+    player.setPosition({0, 2, 0});
+    t.frames(1);
+    EXPECT_FALSE(at("Canvas/HintMove").activeSelf());
+    EXPECT_TRUE(at("Canvas/HintGun").activeSelf());
+    player.setPosition({0, -3, 0});
+    t.frames(1);
+    EXPECT_TRUE(at("Canvas/HintMove").get<UIText>() != nullptr);
+    EXPECT_FALSE(at("Canvas/HintMove").activeSelf()) << "done stays done";
+    EXPECT_FALSE(at("Canvas/HintGun").activeSelf()) << "out of its radius";
+    player.setPosition({0, 3, 0});
+    t.frames(1);
+    ASSERT_TRUE(at("Canvas/HintGun").activeSelf());
+    destroy(at("Gun"));
+    t.frames(2);
+    EXPECT_FALSE(at("Canvas/HintGun").activeSelf()) << "the gun was taken";
+    t.frames(60);
+    EXPECT_FALSE(at("Canvas/HintRead").activeSelf()) << "read for its second";
+}
+
+TEST_F(Cues, MusicLoopsAcrossLoadsIsHeldByThePauseAndSilencedByTheSoundSwitch) {
+    t.frames(1);
+    EXPECT_EQ(audio::music(), "loop");
+    EXPECT_TRUE(audio::musicAudible());
+    audio::holdMusic(true);
+    EXPECT_FALSE(audio::musicAudible());
+    audio::holdMusic(false);
+    audio::setPaused(true);
+    EXPECT_FALSE(audio::musicAudible()) << "the sound switch silences music too";
+    audio::setPaused(false);
+    ASSERT_TRUE(t->loadSceneNow(0));
+    t.frames(1);
+    EXPECT_EQ(audio::music(), "loop") << "the same track plays on";
+    audio::playMusic("missing");
+    EXPECT_EQ(audio::music(), "") << "a missing track plays nothing";
+    audio::stopMusic();
+}
+
+}  // namespace
