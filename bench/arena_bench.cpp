@@ -11,6 +11,7 @@
 #include "bench/allocation_count.h"
 #include "game/audio/SoundControlScript.h"
 #include "game/enemies/Enemy.h"
+#include "game/enemies/EnemyWaves.h"
 #include "game/player/MovePlayer.h"
 #include "game/weapons/FindNear.h"
 #include "platform/audio.h"
@@ -38,7 +39,11 @@ struct Arena {
         config.seed = 7;
         engine = std::make_unique<platform::Engine>(config, std::make_unique<platform::HeadlessDevice>());
         if (!engine->loadSceneNow("Arena")) return;
-        engine->frame(kFrame);  // starts
+        // All three waves at once: the benchmark is the crowded fight.
+        if (platform::Entity* w = engine->scene()->find("Waves"))
+            if (auto* waves = w->get<game::EnemyWaves>()) waves->releaseAt = 1 << 30;
+        engine->frame(kFrame);  // starts; releases the second wave
+        engine->frame(kFrame);  // the third
         platform::Scene& scene = *engine->scene();
         platform::Entity* p = scene.find("Player1");
         platform::Entity* g = scene.find("gun1");

@@ -195,23 +195,66 @@ TEST_P(StoryLevel, PlaytestBotFinishesIt) {
     EXPECT_EQ(line["next"], expected) << out.str();
 }
 
-// Level 1 gets its exit with the tutorial; until then it is checked by the rule and the map only
-// where it already holds.
-std::vector<int> playableLevels() {
-    std::vector<int> out;
-    for (int n : storyLevels())
-        if (n >= 2) out.push_back(n);
-    return out;
-}
-
-INSTANTIATE_TEST_SUITE_P(Levels, StoryLevel, ::testing::ValuesIn(playableLevels()),
+INSTANTIATE_TEST_SUITE_P(Levels, StoryLevel, ::testing::ValuesIn(storyLevels()),
                          [](const ::testing::TestParamInfo<int>& i) { return "Level" + std::to_string(i.param); });
 
-TEST(Story, TheBuildHoldsLevelsTwoToTwentyAndTheEnding) {
+TEST(Story, TheBuildHoldsTwentyLevelsAndTheEnding) {
     platform::Content content(kContent);
     for (int n = 1; n <= 20; ++n) EXPECT_EQ(content.sceneNameOf(n), "Level" + std::to_string(n));
     const int ending = content.buildIndexOf("Ending");
     EXPECT_GT(ending, 24) << "the ending keeps clear of the survival indexes";
+}
+
+}  // namespace
+
+namespace {
+
+// The same content and seed give the same line; another seed plays another game.
+TEST(Playtest, SameSeedSameLineAndBadArgumentsAreReported) {
+    autogun::app::PlaytestOptions o;
+    o.scenes = {"Level2"};
+    o.seed = "4";
+    o.minutes = "2";
+    o.content = kContent;
+    std::ostringstream a, b, err;
+    autogun::app::playtest(o, a, err);
+    autogun::app::playtest(o, b, err);
+    EXPECT_EQ(a.str(), b.str());
+    EXPECT_THAT(a.str(), ::testing::HasSubstr("\"seed\": 4"));
+
+    struct Bad {
+        std::vector<std::string> scenes;
+        std::string seed, minutes;
+        int status;
+        const char* says;
+    } bad[] = {{{"Nowhere"}, "1", "1", autogun::app::kPlaytestBadCommand, "no scene named"},
+               {{"../x"}, "1", "1", autogun::app::kPlaytestBadCommand, "no scene named"},
+               {{"99"}, "1", "1", autogun::app::kPlaytestBadCommand, "no scene at build index 99"},
+               {{"Level2"}, "x", "1", autogun::app::kPlaytestBadCommand, "--seed"},
+               {{"Level2"}, "1", "0", autogun::app::kPlaytestBadCommand, "--minutes"}};
+    for (const Bad& c : bad) {
+        o.scenes = c.scenes;
+        o.seed = c.seed;
+        o.minutes = c.minutes;
+        std::ostringstream out, e;
+        EXPECT_EQ(autogun::app::playtest(o, out, e), c.status) << c.says;
+        EXPECT_THAT(e.str(), ::testing::HasSubstr(c.says));
+    }
+}
+
+// A scene with no way out ends at the time limit, not cleared, with where the bot was.
+TEST(Playtest, AWayOutThatNeverOpensIsReportedStuck) {
+    autogun::app::PlaytestOptions o;
+    o.scenes = {"Arena"};
+    o.minutes = "0.5";
+    o.content = kContent;
+    std::ostringstream out, err;
+    EXPECT_EQ(autogun::app::playtest(o, out, err), autogun::app::kPlaytestNotCleared);
+    const auto line = nlohmann::json::parse(out.str());
+    EXPECT_FALSE(line["cleared"].get<bool>());
+    EXPECT_TRUE(line["stuck"].is_object()) << out.str();
+    EXPECT_TRUE(line["stuck"]["at"].is_array());
+    EXPECT_GT(line["enemiesKilled"].get<int>(), 0) << "it fought";
 }
 
 }  // namespace

@@ -131,3 +131,26 @@ TEST_F(Cues, MusicLoopsAcrossLoadsIsHeldByThePauseAndSilencedByTheSoundSwitch) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Cues, WavesComeInWhenTheFieldThinsOut) {
+    ASSERT_TRUE(t->loadSceneNow(1));
+    t.frames(1);
+    EXPECT_FALSE(at("Second").activeSelf());
+    EXPECT_FALSE(at("Third").activeSelf());
+    destroy(at("First/A"));
+    t.frames(2);
+    EXPECT_FALSE(at("Second").activeSelf()) << "three left (a gunner counts): not yet";
+    destroy(at("First/B"));
+    t.frames(2);  // gone at the end of the first
+    EXPECT_TRUE(at("Second").activeSelf()) << "two left: the next wave";
+    t.frames(1);
+    EXPECT_FALSE(at("Third").activeSelf()) << "four in play again";
+    destroy(at("First/C"));
+    destroy(at("First/D"));
+    t.frames(2);
+    EXPECT_TRUE(at("Third").activeSelf());
+}
+
+}  // namespace
