@@ -154,6 +154,9 @@ void BM_GunShot(benchmark::State& state) {
         return;
     }
     game::FindNear& gun = *arena.gun;
+    // Steady state: the first shots' bullets and flashes have ended, so later shots reuse them.
+    for (int i = 0; i < 64; ++i) gun.Shoot();
+    for (int i = 0; i < 200; ++i) arena.step();
     long allocations = 0, shots = 0;
     for (auto _ : state) {
         const long before = allocationCount();

@@ -505,6 +505,15 @@ const std::vector<Animator*>& animation::all() { return AnimatorRegistry::list()
 Animator::Animator() { AnimatorRegistry::add(this); }
 Animator::~Animator() { AnimatorRegistry::remove(this); }
 
+bool Animator::resetFrom(const Component& proto) {
+    const Animator& p = static_cast<const Animator&>(proto);
+    enabled = p.enabled;
+    controller_ = p.controller_;
+    override_ = p.override_;
+    bound_ = false;  // bound again when attached
+    return true;
+}
+
 std::unique_ptr<Component> Animator::clone() const {
     // Bound when attached, once the copy's children exist.
     auto a = std::make_unique<Animator>();
@@ -550,8 +559,10 @@ void Animator::bind() {
     if (bound_) return;
     layers_.clear();
     params_.clear();
-    targets_.clear();
-    if (!controller_) return;
+    if (!controller_) {
+        targets_.clear();
+        return;
+    }
     params_.resize(controller_->parameters.size());
     for (size_t i = 0; i < params_.size(); ++i) params_[i] = controller_->parameters[i].defaultValue ? 1 : 0;
     layers_.resize(controller_->layers.size());
@@ -561,14 +572,19 @@ void Animator::bind() {
 }
 
 void Animator::resolveTargets() {
-    targets_.clear();
-    if (!controller_) return;
+    // Resized and refilled rather than rebuilt: a reused spawn keeps the lists it had.
+    if (!controller_) {
+        targets_.clear();
+        return;
+    }
     targets_.resize(controller_->layers.size());
     for (size_t l = 0; l < controller_->layers.size(); ++l) {
         const AnimLayer& layer = controller_->layers[l];
         targets_[l].resize(layer.states.size());
-        for (size_t s = 0; s < layer.states.size(); ++s)
+        for (size_t s = 0; s < layer.states.size(); ++s) {
+            targets_[l][s].clear();
             for (const AnimTrack& t : layer.states[s].tracks) targets_[l][s].push_back(EntityRef(resolve(t.target)));
+        }
     }
 }
 

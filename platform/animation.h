@@ -166,6 +166,7 @@ public:
     // An entity that comes back into play starts from the default states (parameters stay).
     void onActiveChanged(bool active) override;
     std::unique_ptr<Component> clone() const override;
+    bool resetFrom(const Component& proto) override;
 
 private:
     struct LayerState {

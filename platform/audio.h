@@ -34,6 +34,11 @@ public:
     float volume = 1.0f;
     bool mute = false;
     std::unique_ptr<Component> clone() const override { return std::make_unique<AudioOutput>(*this); }
+    bool resetFrom(const Component& proto) override {
+        volume = static_cast<const AudioOutput&>(proto).volume;
+        mute = static_cast<const AudioOutput&>(proto).mute;
+        return true;
+    }
 };
 
 namespace audio {

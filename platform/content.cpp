@@ -749,36 +749,77 @@ Content::Compiled& Content::compiled(const Template& t) {
 
 bool Content::spawnsByCopy(const Template& t) { return compiled(t).copyable; }
 
+bool Content::reuseSpawn(const Compiled& c, Scene& scene, std::vector<Entity*>& made) {
+    std::unique_ptr<Entity> root = scene.takeRecycled(&c);
+    if (!root) return false;
+    // Game code may have changed a spawn's make-up (a component added, a behaviour removed,
+    // a child moved): only one that still has its template's shape is reused.
+    auto& tree = root->recycledTree_;
+    auto at = [&](int i) { return i == 0 ? root.get() : tree[size_t(i - 1)].get(); };
+    bool fits = tree.size() + 1 == c.entities.size();
+    for (size_t i = 0; fits && i < c.entities.size(); ++i) {
+        const Entity* e = at(int(i));
+        const auto& parts = c.parts[i];
+        fits = e->components().size() == parts.size() && e->children().size() == c.entities[i]->children().size() &&
+               e->parent() == (c.parent[i] < 0 ? nullptr : at(c.parent[i]));
+        for (size_t k = 0; fits && k < parts.size(); ++k) {
+            const Component* have = e->components()[k].get();
+            fits = have->typeId() == parts[k].proto->typeId() && !have->removed();
+        }
+    }
+    if (!fits) return false;  // freed here, with its descendants
+    for (size_t i = 0; i < c.entities.size(); ++i) {
+        Entity* e = at(int(i));
+        e->revive(scene, *c.entities[i]);
+        for (size_t k = 0; k < c.parts[i].size(); ++k) {
+            const Compiled::Part& part = c.parts[i][k];
+            Component& have = *e->components()[k];
+            if (part.cls) part.cls->copy(static_cast<Behaviour&>(have), static_cast<const Behaviour&>(*part.proto));
+            else have.resetFrom(*part.proto);
+        }
+        e->adoptComponents();
+        made.push_back(e);
+    }
+    Entity* r = root.get();
+    scene.adopt(std::move(root));
+    for (auto& d : r->recycledTree_) scene.adopt(std::move(d));
+    r->recycledTree_.clear();
+    return true;
+}
+
 Entity* Content::copyPrototype(const Compiled& c, Scene& scene) {
     // No hook runs while copying, so one list serves every spawn.
     std::vector<Entity*>& made = copyScratch_;
     made.clear();
-    for (size_t i = 0; i < c.entities.size(); ++i) {
-        const Entity& p = *c.entities[i];
-        Entity& e = scene.create(p.name(), c.parent[i] < 0 ? nullptr : made[size_t(c.parent[i])]);
-        e.setTag(p.tag());
-        e.setLayer(p.layer());
-        e.setLocalPosition(p.localPosition());
-        e.setLocalRotation(p.localRotation());
-        e.setLocalScale(p.localScale());
-        e.reserve(p.components().size(), p.behaviours().size());
-        for (const Compiled::Part& part : c.parts[i]) {
-            if (part.cls) {
-                std::unique_ptr<Behaviour> b = part.cls->create();
-                part.cls->copy(*b, static_cast<const Behaviour&>(*part.proto));
-                e.attach(std::move(b));
-            } else {
-                std::unique_ptr<Component> copy = part.proto->clone();
-                copy->setTypeId(part.proto->typeId());
-                e.attach(std::move(copy));
+    if (!reuseSpawn(c, scene, made)) {
+        for (size_t i = 0; i < c.entities.size(); ++i) {
+            const Entity& p = *c.entities[i];
+            Entity& e = scene.create(p.name(), c.parent[i] < 0 ? nullptr : made[size_t(c.parent[i])]);
+            e.setTag(p.tag());
+            e.setLayer(p.layer());
+            e.setLocalPosition(p.localPosition());
+            e.setLocalRotation(p.localRotation());
+            e.setLocalScale(p.localScale());
+            e.reserve(p.components().size(), p.behaviours().size());
+            for (const Compiled::Part& part : c.parts[i]) {
+                if (part.cls) {
+                    std::unique_ptr<Behaviour> b = part.cls->create();
+                    part.cls->copy(*b, static_cast<const Behaviour&>(*part.proto));
+                    e.attach(std::move(b));
+                } else {
+                    std::unique_ptr<Component> copy = part.proto->clone();
+                    copy->setTypeId(part.proto->typeId());
+                    e.attach(std::move(copy));
+                }
             }
+            made.push_back(&e);
         }
-        // Recolouring a template's own renderer recolours every later spawn of it.
+    }
+    // Recolouring a template's own renderer recolours every later spawn of it.
+    for (size_t i = 0; i < made.size(); ++i)
         if (c.rootOf[i])
             if (const SpriteRenderer* proto = c.rootOf[i]->prototype<SpriteRenderer>())
-                if (SpriteRenderer* r = e.getExact<SpriteRenderer>()) copyRendererState(*r, *proto);
-        made.push_back(&e);
-    }
+                if (SpriteRenderer* r = made[i]->getExact<SpriteRenderer>()) copyRendererState(*r, *proto);
     // References inside the template point into this copy.
     const CloneMap map(c.entities, made);
     for (Entity* e : made)
@@ -788,6 +829,7 @@ Entity* Content::copyPrototype(const Compiled& c, Scene& scene) {
     // Children first, as a description sets "active" after building the children.
     for (size_t i = made.size(); i-- > 0;)
         if (!c.entities[i]->activeSelf()) made[i]->setActive(false);
+    scene.markRecyclable(*made.front(), &c);
     return made.front();
 }
 

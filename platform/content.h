@@ -174,6 +174,7 @@ private:
     struct Compiled;
     Compiled& compiled(const Template& t);
     Entity* copyPrototype(const Compiled& c, Scene& scene);
+    bool reuseSpawn(const Compiled& c, Scene& scene, std::vector<Entity*>& made);
 
     std::string dir_;
     std::map<int, std::string> build_;

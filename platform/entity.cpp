@@ -61,7 +61,9 @@ Entity* Entity::fromSlot(uint32_t slot, uint32_t gen) {
     return s.gen == gen ? s.entity : nullptr;
 }
 
-Entity::Entity(Scene* scene, std::string name) : scene_(scene), name_(std::move(name)) {
+Entity::Entity(Scene* scene, std::string name) : scene_(scene), name_(std::move(name)) { takeSlot(); }
+
+void Entity::takeSlot() {
     auto& t = table();
     if (!freeSlots().empty()) {
         slot_ = freeSlots().back();
@@ -74,12 +76,45 @@ Entity::Entity(Scene* scene, std::string name) : scene_(scene), name_(std::move(
     gen_ = t[slot_].gen;
 }
 
-Entity::~Entity() {
+Entity::~Entity() { releaseSlot(); }
+
+void Entity::releaseSlot() {
+    if (slot_ == 0) return;
     auto& t = table();
     t[slot_].entity = nullptr;
     ++t[slot_].gen;
     if (t[slot_].gen == 0) t[slot_].gen = 1;
     freeSlots().push_back(slot_);
+    slot_ = 0;
+    gen_ = 0;
+}
+
+void Entity::retire() {
+    // Every reference to it reads as empty from now on, as for a freed entity; it takes part in
+    // nothing until it is revived.
+    releaseSlot();
+    scene_ = nullptr;
+    activeInHierarchy_ = false;
+}
+
+void Entity::revive(Scene& scene, const Entity& proto) {
+    takeSlot();
+    scene_ = &scene;
+    name_ = proto.name_;
+    tag_ = proto.tag_;
+    layer_ = proto.layer_;
+    activeSelf_ = true;
+    activeInHierarchy_ = true;
+    destroying_ = false;
+    recycleRoot_ = nullptr;
+    localPosition_ = proto.localPosition_;
+    localRotation_ = proto.localRotation_;
+    localScale_ = proto.localScale_;
+    transformChanged();
+}
+
+void Entity::adoptComponents() {
+    for (auto& c : components_) c->owner_ = this;
 }
 
 std::string Entity::path() const {

@@ -57,6 +57,9 @@ public:
     // from a compiled template; null for kinds that cannot be copied (the template is then
     // built from its description at each spawn).
     virtual std::unique_ptr<Component> clone() const { return nullptr; }
+    // Makes a component of a freed spawn what clone() would give of `proto` (same kind), keeping
+    // the memory it already has; false when it cannot (the spawn is then not reused).
+    virtual bool resetFrom(const Component& proto) { return false; }
     uint32_t typeId() const { return typeId_; }
     void setTypeId(uint32_t id) { typeId_ = id; }
 
@@ -230,6 +233,16 @@ public:
 
 private:
     friend class Scene;
+    friend class Content;
+    void takeSlot();
+    void releaseSlot();
+    // Spawn reuse (Scene and Content): a freed spawn keeps its components and children.
+    void retire();
+    void revive(Scene& scene, const Entity& proto);
+    void adoptComponents();
+    const void* recycleKey_ = nullptr;    // the compiled template a spawn root was copied from
+    Entity* recycleRoot_ = nullptr;       // while being retired: the root of its spawn
+    std::vector<std::unique_ptr<Entity>> recycledTree_;  // a retired root's descendants
     void transformChanged() { ++transformVersion_; }
     void refusePosition(glm::vec3 p);
     void refreshActive(bool parentActive);

@@ -281,6 +281,17 @@ const std::vector<ParticleEffect*>& particles::all() { return ParticleRegistry::
 ParticleEffect::ParticleEffect() { ParticleRegistry::add(this); }
 ParticleEffect::~ParticleEffect() { ParticleRegistry::remove(this); }
 
+bool ParticleEffect::resetFrom(const Component& proto) {
+    const ParticleEffect& p = static_cast<const ParticleEffect&>(proto);
+    setEffect(p.def_);
+    time_ = 0.0f;
+    rateEmitted_ = 0;
+    nextBurst_ = 0;
+    sortingOrder = p.sortingOrder;
+    playOnStart = p.playOnStart;
+    return true;
+}
+
 std::unique_ptr<Component> ParticleEffect::clone() const {
     auto p = std::make_unique<ParticleEffect>();
     p->setEffect(def_);

@@ -122,6 +122,7 @@ public:
     void onAttached() override;
     void onActiveChanged(bool active) override;
     std::unique_ptr<Component> clone() const override;
+    bool resetFrom(const Component& proto) override;
 
 private:
     struct Motion {

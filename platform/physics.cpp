@@ -997,6 +997,25 @@ std::unique_ptr<Component> Body::clone() const {
     return b;
 }
 
+bool Body::resetFrom(const Component& proto) {
+    const Body& p = static_cast<const Body&>(proto);
+    if (host_.b2) return false;  // still in a world: not a freed spawn
+    type_ = p.type_;
+    mass_ = p.mass_;
+    density_ = p.density_;
+    useDensity_ = p.useDensity_;
+    linearDamping_ = p.linearDamping_;
+    angularDamping_ = p.angularDamping_;
+    gravityScale_ = p.gravityScale_;
+    fixedRotation_ = p.fixedRotation_;
+    continuous_ = p.continuous_;
+    velocity_ = p.velocity_;
+    angularVelocity_ = p.angularVelocity_;
+    pendingImpulse_ = p.pendingImpulse_;
+    host_ = physics::Host{};
+    return true;
+}
+
 Body::~Body() {
     if (World* w = World::current(); w && host_.b2) w->leaveBody(*this);
 }
@@ -1103,6 +1122,27 @@ std::unique_ptr<Component> Collider::clone() const {
     c->friction_ = friction_;
     c->restitution_ = restitution_;
     return c;
+}
+
+bool Collider::resetFrom(const Component& proto) {
+    const Collider& p = static_cast<const Collider&>(proto);
+    if (index_ >= 0 || ownHost_.b2) return false;  // still in a world: not a freed spawn
+    shape_ = p.shape_;
+    trigger_ = p.trigger_;
+    enabled_ = p.enabled_;
+    friction_ = p.friction_;
+    restitution_ = p.restitution_;
+    host_ = nullptr;
+    ownHost_ = physics::Host{};
+    fixtures_.clear();
+    id_ = 0;
+    sim_ = false;
+    layer_ = 0;
+    placementSignature_ = 0;
+    frameVersionSeen_ = 0;
+    placementA_ = glm::mat2(1.0f);
+    placementT_ = glm::vec2(0.0f);
+    return true;
 }
 
 Collider::~Collider() {

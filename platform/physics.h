@@ -132,6 +132,7 @@ public:
     void onActiveChanged(bool active) override;
     void onEntityDestroyed() override;
     std::unique_ptr<Component> clone() const override;
+    bool resetFrom(const Component& proto) override;
 
 private:
     friend class physics::World;
@@ -212,6 +213,7 @@ public:
     void onActiveChanged(bool active) override;
     void onEntityDestroyed() override;
     std::unique_ptr<Component> clone() const override;
+    bool resetFrom(const Component& proto) override;
 
 private:
     friend class physics::World;

@@ -314,6 +314,14 @@ void FieldTraits<Material>::set(Material& v, const json& j, FieldContext& ctx) {
 namespace {
 
 void copyState(SpriteRenderer& to, const SpriteRenderer& from) { copyRendererState(to, from); }
+}  // namespace
+
+bool SpriteRenderer::resetFrom(const Component& proto) {
+    copyRendererState(*this, static_cast<const SpriteRenderer&>(proto));
+    return true;
+}
+
+namespace {
 
 void loadSpriteRenderer(Entity& e, const json& spec, BuildContext& ctx) {
     ctx.checkKeys(spec, {"sprite", "color", "material", "order", "enabled", "flipX"});

@@ -100,6 +100,7 @@ public:
     bool enabled = true;
     bool flipX = false;  // drawn mirrored regardless of the transform
     std::unique_ptr<Component> clone() const override { return std::make_unique<SpriteRenderer>(*this); }
+    bool resetFrom(const Component& proto) override;
 };
 
 // Copies what content sets on a renderer (sprite, colour, material, order, enabled, flip).
@@ -123,6 +124,13 @@ public:
     Color background{0.08f, 0.08f, 0.12f, 1.0f};
     bool main = true;
     std::unique_ptr<Component> clone() const override { return std::make_unique<View>(*this); }
+    bool resetFrom(const Component& proto) override {
+        const View& p = static_cast<const View&>(proto);
+        halfHeight = p.halfHeight;
+        background = p.background;
+        main = p.main;
+        return true;
+    }
 };
 
 namespace view {

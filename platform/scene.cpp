@@ -248,16 +248,61 @@ size_t Scene::applyDestructions() {
     for (auto& list : byClass_) list.erase(std::remove_if(list.begin(), list.end(), dying), list.end());
     startQueue_.erase(std::remove_if(startQueue_.begin(), startQueue_.end(), dying), startQueue_.end());
     const size_t n = queue.size();
-    entities_.erase(std::remove_if(entities_.begin(), entities_.end(), [](auto& e) { return e->destroying_; }),
+    // Spawns freed whole are kept for reuse, already out of every list and system.
+    bool keeping = false;
+    if (recycling_)
+        for (Entity* e : queue) {
+            if (!e->recycleKey_ || e->parent_) continue;
+            recycleScratch_.clear();
+            collect(*e, recycleScratch_);
+            bool whole = true;
+            for (Entity* x : recycleScratch_) whole = whole && x->destroying_ && !x->recycleRoot_;
+            if (!whole) continue;
+            for (Entity* x : recycleScratch_) x->recycleRoot_ = e;
+            keeping = true;
+        }
+    if (keeping)
+        for (auto& up : entities_) {
+            Entity* r = up->recycleRoot_;
+            if (!r) continue;
+            up->retire();
+            if (up.get() == r) recycled_[r->recycleKey_].push_back(std::move(up));
+            else r->recycledTree_.push_back(std::move(up));
+        }
+    entities_.erase(std::remove_if(entities_.begin(), entities_.end(), [](auto& e) { return !e || e->destroying_; }),
                     entities_.end());
     return n;
 }
 
 void Scene::destroyAll() {
+    recycling_ = false;
     for (auto& e : entities_)
         if (!e->parent()) destroy(*e);
     applyDestructions();
     delayed_.clear();
+    recycled_.clear();
+}
+
+void Scene::markRecyclable(Entity& root, const void* key) { root.recycleKey_ = key; }
+
+std::unique_ptr<Entity> Scene::takeRecycled(const void* key) {
+    auto it = recycled_.find(key);
+    if (it == recycled_.end() || it->second.empty()) return nullptr;
+    std::unique_ptr<Entity> e = std::move(it->second.back());
+    it->second.pop_back();
+    return e;
+}
+
+void Scene::adopt(std::unique_ptr<Entity> e) {
+    Entity& ref = *e;
+    entities_.push_back(std::move(e));
+    for (Behaviour* b : ref.behaviours()) registerBehaviour(b);
+}
+
+size_t Scene::recycledCount() const {
+    size_t n = 0;
+    for (auto& [key, list] : recycled_) n += list.size();
+    return n;
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -99,6 +100,14 @@ public:
     // Runs onCreate for freshly built entities (after a scene build or a spawn).
     void runCreates(Entity& root);
     void destroyAll();
+    // Spawn reuse: a freed spawn of a compiled template keeps its memory for the next spawn of
+    // the same template. A root marked with `key` is kept when it is freed whole (`size`
+    // entities, no parent); take() hands one back (null when none is kept); adopt() puts a
+    // reused entity back into the enumeration order and the behaviour lists.
+    void markRecyclable(Entity& root, const void* key);
+    std::unique_ptr<Entity> takeRecycled(const void* key);
+    void adopt(std::unique_ptr<Entity> e);
+    size_t recycledCount() const;
     // Called by entities when they become active, so their behaviours start.
     void entityActivated(Entity& e);
 
@@ -116,6 +125,9 @@ private:
     std::vector<std::vector<Behaviour*>> byClass_;
     std::vector<Behaviour*> startQueue_;
     std::vector<Entity*> createScratch_;
+    std::vector<Entity*> recycleScratch_;
+    std::unordered_map<const void*, std::vector<std::unique_ptr<Entity>>> recycled_;
+    bool recycling_ = true;
     std::vector<Entity*> destroyQueue_;
     struct Delayed {
         EntityRef entity;

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/enemies/Enemy.h"
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/content.h"
@@ -108,6 +109,43 @@ TEST(SpawnCopy, EveryTemplateOfTheGameSpawnsAsItsDescriptionBuildsIt) {
     EXPECT_FALSE(t->content().spawnsByCopy(*t->content().findTemplate("Player1")));
 }
 
+TEST(SpawnCopy, AFreedSpawnIsReusedAsIfNewAndOldReferencesStayEmpty) {
+    TestEngine t(AUTOGUN_SOURCE_CONTENT);
+    ASSERT_TRUE(t->loadSceneNow("Arena")) << t->lastLoadError();
+    t.frames(1);
+    Content& content = t->content();
+    // Every template once to have a spawn of each kept, then again: each copy now reuses one.
+    for (const std::string& name : content.templateNames()) {
+        Entity* e = content.instantiate(*content.findTemplate(name), t.scene(), {0, 0, 0}, glm::quat(1, 0, 0, 0));
+        ASSERT_NE(e, nullptr);
+        destroy(*e);
+    }
+    t.frames(1);
+    EXPECT_GT(t.scene().recycledCount(), 0u);
+    for (const std::string& name : content.templateNames()) expectSameSpawn(t, *content.findTemplate(name));
+
+    const Template& robot = *content.findTemplate("Enemy_Robot");
+    Entity* first = t.scene().spawn(robot, {0, 0, 0}, glm::quat(1, 0, 0, 0));
+    EntityRef old(first);
+    Ref<SpriteRenderer> oldRenderer(first->get<SpriteRenderer>());
+    destroy(*first);
+    t.frames(1);
+    const size_t kept = t.scene().recycledCount();
+    Entity* second = t.scene().spawn(robot, {3, 0, 0}, glm::quat(1, 0, 0, 0));
+    EXPECT_EQ(second, first) << "the freed robot is reused";
+    EXPECT_EQ(t.scene().recycledCount(), kept - 1);
+    EXPECT_FALSE(old);
+    EXPECT_FALSE(oldRenderer);
+    ASSERT_NE(second->get<game::Enemy>(), nullptr);
+    EXPECT_EQ(second->get<game::Enemy>()->radar.get(), second->child("radar"));
+    // A spawn whose make-up the game changed is not reused.
+    second->add<AudioOutput>();
+    destroy(*second);
+    t.frames(1);
+    Entity* third = t.scene().spawn(robot, {3, 0, 0}, glm::quat(1, 0, 0, 0));
+    EXPECT_EQ(third->getExact<AudioOutput>(), nullptr);
+}
+
 TEST(SpawnCopy, ARecolouredTemplateRecoloursLaterCopies) {
     TestEngine t(AUTOGUN_SOURCE_CONTENT);
     ASSERT_TRUE(t->loadSceneNow("Arena")) << t->lastLoadError();
@@ -118,4 +156,10 @@ TEST(SpawnCopy, ARecolouredTemplateRecoloursLaterCopies) {
     Entity* second = t.scene().spawn(bullet, {0, 0, 0}, glm::quat(1, 0, 0, 0));
     EXPECT_EQ(first->get<SpriteRenderer>()->color, Color(1, 1, 1, 1));
     EXPECT_EQ(second->get<SpriteRenderer>()->color, Color(1, 0, 0, 1));
+    destroy(*first);
+    t.frames(1);
+    bullet.prototype<SpriteRenderer>()->color = Color(0, 0, 1, 1);
+    Entity* reused = t.scene().spawn(bullet, {0, 0, 0}, glm::quat(1, 0, 0, 0));
+    EXPECT_EQ(reused, first);
+    EXPECT_EQ(reused->get<SpriteRenderer>()->color, Color(0, 0, 1, 1));
 }
