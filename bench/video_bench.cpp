@@ -71,6 +71,42 @@ void BM_DrawWorldSprites(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawWorldSprites)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// A whole frame of a real scene as the player sees it, drawn by the software renderer at
+// 1280x720: Level1 at its start, and the Arena after ten seconds of its fight (the enemies on
+// the player).
+void BM_DrawLevel(benchmark::State& state, const char* sceneName, int framesFirst) {
+    EngineConfig c;
+    c.contentDir = AUTOGUN_SOURCE_CONTENT;
+    c.seed = 7;
+    Engine engine(c, std::make_unique<HeadlessDevice>(glm::ivec2(1280, 720)));
+    if (!engine.loadSceneNow(sceneName)) {
+        state.SkipWithError("the scene did not load");
+        return;
+    }
+    engine.run(framesFirst);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+    {
+        sdl::Renderer renderer(sdl);
+        renderer.setFont(sdl::Renderer::findFont(AUTOGUN_SOURCE_CONTENT));
+        renderer.drawScene(*engine.scene(), {1280, 720});  // rasterise every sprite once
+        const auto before = renderer.stats();
+        long frames = 0;
+        for (auto _ : state) {
+            renderer.drawScene(*engine.scene(), {1280, 720});
+            SDL_RenderFlush(sdl);
+            ++frames;
+        }
+        const auto after = renderer.stats();
+        state.counters["spritesDrawn"] = double(after.spriteDraws - before.spriteDraws) / double(frames);
+        state.counters["entities"] = double(engine.scene()->entities().size());
+    }
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(surface);
+}
+BENCHMARK_CAPTURE(BM_DrawLevel, Level1, "Level1", 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DrawLevel, ArenaCrowded, "Arena", 600)->Unit(benchmark::kMillisecond);
+
 void BM_UiLayoutAndHitTest(benchmark::State& state) {
     Offscreen o;
     Entity& canvas = o.scene().create("Canvas");
