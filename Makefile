@@ -4,7 +4,7 @@ TEST_BUILD_DIR ?= build/test
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: play test bench check deps smoke clean
+.PHONY: play test bench check deps smoke clean fuzz soak storm
 
 deps:
 	@scripts/install-deps
@@ -34,6 +34,34 @@ check: deps $(BUILD_DIR)/CMakeCache.txt
 smoke: deps $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j$(JOBS) --target autogun
 	scripts/smoke.sh $(BUILD_DIR)/autogun
+
+# Slow checks, never part of `make test`: a sanitizer build (clang 14, AddressSanitizer and
+# UndefinedBehaviorSanitizer, libFuzzer coverage) for the fuzz targets and the soak; the storm
+# runs the release build.
+SAN_BUILD_DIR ?= build/asan
+SAN_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+FUZZ_SECONDS ?= 180
+SOAK_MINUTES ?= 10
+STORM_RUNS ?= 1000
+
+$(SAN_BUILD_DIR)/CMakeCache.txt: | deps
+	scripts/install-fuzz-deps
+	cmake -S . -B $(SAN_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAUTOGUN_FUZZ=ON \
+	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+	  "-DCMAKE_CXX_FLAGS=$(SAN_FLAGS) -fsanitize=fuzzer-no-link" "-DCMAKE_EXE_LINKER_FLAGS=$(SAN_FLAGS)" $(CMAKE_FLAGS)
+
+fuzz: deps $(SAN_BUILD_DIR)/CMakeCache.txt
+	cmake --build $(SAN_BUILD_DIR) -j$(JOBS) --target fuzz_content fuzz_script fuzz_store autogun
+	tools/fuzz.sh $(SAN_BUILD_DIR) $(FUZZ_SECONDS)
+
+soak: deps $(SAN_BUILD_DIR)/CMakeCache.txt
+	cmake --build $(SAN_BUILD_DIR) -j$(JOBS) --target autogun_soak
+	SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 $(SAN_BUILD_DIR)/autogun_soak $(SOAK_MINUTES)
+
+storm: deps $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target autogun_storm
+	$(BUILD_DIR)/autogun_storm $(STORM_RUNS)
 
 clean:
 	rm -rf build

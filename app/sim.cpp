@@ -121,9 +121,8 @@ void appendJson(std::string& out, const json& j) {
 
 json vec3Json(glm::vec3 v) { return json::array({v.x, v.y, v.z}); }
 
-// The runner's bounds: a run that could not finish in reasonable time is refused up front.
-// Ten million frames are about 46 hours of game time at 60 frames a second.
-constexpr int64_t kMaxFrames = 10'000'000;
+// The runner's bounds: a run that could not finish in reasonable time is refused up front
+// (SimOptions::maxFrames frames per step).
 // A frame delta below this (1/10,000 s) would take forever to cover any span of game time.
 constexpr double kMinDelta = 1e-4;
 
@@ -430,8 +429,8 @@ void Runner::readOptions() {
             fail(kSimBadScript, "--dt " + quote(o.dt) + ": expected seconds in (0, 0.1], at least 0.0001");
         dt_ = float(dt);
     }
-    if (!parseInt64(o.frames, frames_) || frames_ < 0 || frames_ > kMaxFrames)
-        fail(kSimBadScript, "--frames " + quote(o.frames) + ": expected a whole number from 0 to 10000000");
+    if (!parseInt64(o.frames, frames_) || frames_ < 0 || frames_ > o.maxFrames)
+        fail(kSimBadScript, "--frames " + quote(o.frames) + ": expected a whole number from 0 to " + std::to_string(o.maxFrames));
     {
         const size_t x = o.screen.find('x');
         int64_t w = 0, h = 0;
@@ -605,8 +604,8 @@ Step Runner::compileStep(const json& j) {
     switch (s.kind) {
         case StepKind::Run: {
             int32_t n = 0;
-            if (!v.is_number_integer() || !platform::jsontext::toInt(v, n) || n < 0 || n > kMaxFrames)
-                stepFail("expected a whole number of frames from 0 to 10000000");
+            if (!v.is_number_integer() || !platform::jsontext::toInt(v, n) || n < 0 || n > options_.maxFrames)
+                stepFail("expected a whole number of frames from 0 to " + std::to_string(options_.maxFrames));
             s.frames = n;
             break;
         }
@@ -614,8 +613,8 @@ Step Runner::compileStep(const json& j) {
             if (!v.is_number() || !std::isfinite(v.get<double>()) || v.get<double>() < 0.0)
                 stepFail("expected seconds >= 0");
             s.seconds = v.get<double>();
-            if (s.seconds / double(dt_) > double(kMaxFrames))
-                stepFail("more than 10000000 frames at --dt " + std::to_string(dt_) + " s");
+            if (s.seconds / double(dt_) > double(options_.maxFrames))
+                stepFail("more than " + std::to_string(options_.maxFrames) + " frames at --dt " + std::to_string(dt_) + " s");
             break;
         case StepKind::Touch:
         case StepKind::TouchWorld: {
@@ -1118,7 +1117,8 @@ void Runner::print(const Step& s) {
     // What the `log` and `sounds` queries report is what came since the last print.
     logLines_.clear();
     platform::audio::clearRecorded();
-    out_ << line;
+    // Each line as it happens: a reader of a long run (a pipe, a soak) sees it at once.
+    out_ << line << std::flush;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // `autogun sim`: plays a scene headless from a script of steps and prints queried state as
 // JSON lines. It holds no game rule: everything goes through the engine, the registry and the
 // headless backends.
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 
@@ -21,6 +22,9 @@ struct SimOptions {
     std::string store;            // empty: a fresh store in a temporary folder, removed at exit
     std::string screen = "1280x720";
     std::string content;          // empty: defaultContentDir()
+    // Frames one step (or --frames) may ask for: ten million are about 46 hours of game time at
+    // 60 frames a second; a run that could not finish in reasonable time is refused up front.
+    int64_t maxFrames = 10'000'000;
 };
 
 // Exit statuses.

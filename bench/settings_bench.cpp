@@ -150,7 +150,9 @@ void BM_UnchangedScoreWritesAndFlush(benchmark::State& state) {
 }
 BENCHMARK(BM_UnchangedScoreWritesAndFlush);
 
-// For scale: a frame in which an enemy died, so the score changed and the flush commits.
+// The end-of-frame commit of a frame in which an enemy died: the score changed, so the flush
+// commits (WAL, synchronous=NORMAL; the disk sync runs on the store's own thread). Goal: at
+// most 30 us on the main thread.
 void BM_ChangedScoreFlush(benchmark::State& state) {
     TempStore dir;
     StoredSettings s(dir.folder);
@@ -164,5 +166,27 @@ void BM_ChangedScoreFlush(benchmark::State& state) {
     if (s.dirty()) state.SkipWithError("flush left changes behind");
 }
 BENCHMARK(BM_ChangedScoreFlush)->Unit(benchmark::kMicrosecond);
+
+// The heaviest commit the game makes: accepting a gun part writes all 41 gun-part keys at once.
+void BM_AcceptedPartCommit(benchmark::State& state) {
+    TempStore dir;
+    StoredSettings s(dir.folder);
+    fill(s);
+    s.flush();
+    int32_t n = 0;
+    for (auto _ : state) {
+        ++n;
+        for (std::string_view key : kIntKeys) s.setInt(key, n);
+        for (std::string_view key : kFloatKeys) s.setFloat(key, float(n) * 0.01f);
+        for (std::string_view key : kStringKeys) s.setString(key, n % 2 ? "3 DAMAGE" : "0.2 FIRE SPEED");
+        s.setInt("weaponDamage", n);
+        s.setFloat("realSpeed", float(n));
+        s.setFloat("fireDelay", float(n));
+        s.setFloat("distance", float(n));
+        s.flush();
+    }
+    if (s.dirty()) state.SkipWithError("flush left changes behind");
+}
+BENCHMARK(BM_AcceptedPartCommit)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

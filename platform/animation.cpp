@@ -454,8 +454,9 @@ const AnimatorOverride* findOverride(std::string_view name, const std::string& c
                     ctx.error("\"sprites\" is {\"controller sprite\": \"replacement sprite\", ...}");
                 else if (spec.contains("sprites"))
                     for (auto& [from, to] : spec["sprites"].items()) {
+                        const std::string& name = from;  // a structured binding cannot be captured (clang)
                         auto pos = std::find_if(o->base->spriteTable.begin(), o->base->spriteTable.end(),
-                                                [&from](const Sprite* s) { return s->name == from; });
+                                                [&name](const Sprite* s) { return s->name == name; });
                         if (pos == o->base->spriteTable.end()) {
                             ctx.error("sprite \"" + from + "\" is not a frame of controller \"" + o->base->name + "\"");
                             continue;

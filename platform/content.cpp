@@ -395,7 +395,7 @@ void Content::applyEntitySpec(Entity& e, const json& spec, BuildContext& ctx, bo
                             const std::string savedField = ctx.field;
                             ctx.field = info->name + "." + fname;
                             if (!f) ctx.error("unknown field");
-                            else guarded(ctx, [&] { f->set(ref, fvalue, ctx); });
+                            else guarded(ctx, [&, &value = fvalue] { f->set(ref, value, ctx); });
                             ctx.field = savedField;
                         }
                 }
@@ -422,7 +422,7 @@ void Content::applyEntitySpec(Entity& e, const json& spec, BuildContext& ctx, bo
                     const std::string savedField = ctx.field;
                     ctx.field = cls + "." + fname;
                     if (!f) ctx.error("unknown field");
-                    else guarded(ctx, [&] { f->set(*target, fvalue, ctx); });
+                    else guarded(ctx, [&, &value = fvalue] { f->set(*target, value, ctx); });
                     ctx.field = savedField;
                 }
             }
@@ -545,7 +545,8 @@ void Content::buildTilemap(const json& spec, Scene& scene, BuildContext& ctx) {
         bool solid = false;
     };
     std::unordered_map<char, Legend> legend;
-    for (auto& [key, value] : spec["legend"].items()) {
+    for (auto& [legendKey, value] : spec["legend"].items()) {
+        const std::string& key = legendKey;  // lambdas below use it (clang cannot capture a binding)
         if (key.size() != 1) {
             ctx.error("legend keys are single characters, not \"" + key + "\"");
             continue;

@@ -141,7 +141,8 @@ std::unique_ptr<ParticleEffectDef> parseEffect(const std::string& name, const js
                                         "colorOverLife", "rotation", "angularVelocity", "gravity", "drag", "space",
                                         "maxParticles", "playOnStart", "order", "comment"};
     for (auto& [key, value] : spec.items())
-        if (std::find_if(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return key == k; }) == std::end(kKeys))
+        if (std::find_if(std::begin(kKeys), std::end(kKeys), [&name = key](const char* k) { return name == k; }) ==
+            std::end(kKeys))
             ctx.error("unknown key \"" + key + "\"");
 
     auto d = std::make_unique<ParticleEffectDef>();
