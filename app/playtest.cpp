@@ -260,6 +260,7 @@ void Bot::tap(Entity& button) {
     dev_.touch(platform::TouchPhase::Began, tapAt_);
     held_ = false;
     tapping_ = int(kTapFrames);
+    if (trace_) *trace_ << "tap " << button.path() << " at " << tapAt_.x << "," << tapAt_.y << "\n";
 }
 
 void Bot::release() {
