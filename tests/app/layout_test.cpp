@@ -17,6 +17,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/os.h"
+
 namespace {
 
 using nlohmann::json;
