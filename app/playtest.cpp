@@ -801,8 +801,8 @@ Report runScene(const std::string& contentDir, const std::string& sceneArg, uint
         platform::Content& content = engine.content();
         std::string name = sceneArg;
         bool ok = false;
-        if (!sceneArg.empty() && std::all_of(sceneArg.begin(), sceneArg.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-            const int index = std::stoi(sceneArg);
+        if (const std::optional<int> number = platform::buildIndexArgument(sceneArg)) {
+            const int index = *number;
             name = content.sceneNameOf(index);
             if (name.empty()) throw Failure{kPlaytestBadCommand, "no scene at build index " + sceneArg};
             ok = engine.loadSceneNow(index);
