@@ -8,6 +8,7 @@
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/settings.h"
+#include "platform/ui.h"
 
 #include <chrono>
 
@@ -49,6 +50,7 @@ namespace input {
 int touchCount() { return g_engine->input().touchCount; }
 const Touch& touch(int i) { return g_engine->input().touches[std::clamp(i, 0, InputState::kMaxTouches - 1)]; }
 bool keyDown(Key k) { return g_engine->input().keyDown[int(k)]; }
+void pressKey(Key k) { g_engine->input().keyDown[int(k)] = true; }
 }  // namespace input
 
 Scene& scene() { return *g_engine->scene(); }
@@ -205,7 +207,14 @@ void Engine::frame(float realDelta) {
         return;
     }
     if (events.background && settings_) settings_->sync();
-    if (events.suspended || suspended_) {
+    // A screen held upright shows the "turn your phone" screen: the game waits for landscape,
+    // and nothing it would have seen of the input reaches it.
+    const bool upright = ui::portrait(device_->screenSize());
+    if (upright) {
+        input_.touchCount = 0;
+        input_.clearFrame();
+    }
+    if (events.suspended || suspended_ || upright) {
         // The game loop stands still (background, full-screen ad): no game time passes.
         for (System* s : systems_) s->beginFrame();
         device_->render(*scene_);
