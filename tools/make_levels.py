@@ -518,9 +518,27 @@ def ambush_entities(n, k, x, y, rows):
     ]
 
 
+def seal(rows):
+    """Walls every empty cell that touches a walkable one (corners too), so that the drawings
+    can leave corridor sides blank and no one walks off the map."""
+    h, w = len(rows), len(rows[0])
+    out = [list(r) for r in rows]
+    for y in range(h):
+        for x in range(w):
+            if rows[y][x] != " ":
+                continue
+            for dy in (-1, 0, 1):
+                for dx in (-1, 0, 1):
+                    ny, nx = y + dy, x + dx
+                    if 0 <= ny < h and 0 <= nx < w and rows[ny][nx] not in " #O":
+                        out[y][x] = "#"
+    return ["".join(r) for r in out]
+
+
 def level_scene(n, name, reklam, rows, templates, missing):
     width = max(len(r) for r in rows)
-    rows = [r.ljust(width) for r in rows]
+    rows = seal([" " + r.ljust(width) + " " for r in [" " * width] + rows + [" " * width]])
+    rows = [r[1:-1] for r in rows[1:-1]]
     ch = chapter_of(n)
     floor = ch["floor"] if ch["floor"] in templates else "FloorTile"
     path = ch["path"] if ch["path"] in templates else "FloorTile2"

@@ -33,8 +33,13 @@ shot() {
     sleep "$3"
     # Hold a drag in a level, so that the joystick shows and the hero walks.
     if [ "$2" != MainMenu ] && [ "$2" != NewMarket ]; then
-        xdotool mousemove 640 520 mousedown 1 mousemove 700 470
-        sleep 1
+        # Down, then moves as separate events: a move in the same burst as the press lands first.
+        xdotool mousemove 640 520 mousedown 1
+        sleep 0.2
+        xdotool mousemove 670 505
+        sleep 0.1
+        xdotool mousemove 720 480
+        sleep 1.5
     fi
     import -window root "$OUT/$1.png"
     xdotool mouseup 1 >/dev/null 2>&1 || true

@@ -13,6 +13,7 @@
 
 #include "app/level_map.h"
 #include "app/playtest.h"
+#include "game/enemies/OpenDoor.h"
 #include "game/menus/OpenLevelLock.h"
 #include "game/player/CameraFollow.h"
 #include "game/player/MovePlayer.h"
@@ -110,6 +111,14 @@ TEST_P(StoryLevel, FollowsTheNumberingRule) {
     ASSERT_NE(move, nullptr);
     EXPECT_EQ(move->survival, false);
     EXPECT_EQ(move->tutorialFinish, n != 1);
+    // Every level with enemies holds its way on with a door gate whose traps2 is set.
+    game::OpenDoor* gate = nullptr;
+    for (auto& e : t->scene()->entities())
+        if (auto* b = e->behaviour("OpenDoor")) gate = static_cast<game::OpenDoor*>(b);
+    ASSERT_NE(gate, nullptr) << "no door gate";
+    EXPECT_TRUE(gate->traps) << "the gate holds nothing";
+    EXPECT_TRUE(gate->traps2) << "traps2 unset";
+
     if (n <= 5) {
         EXPECT_FALSE(move->reklamOynat) << "no interstitial in the first five levels";
     }
@@ -165,6 +174,17 @@ TEST_P(StoryLevel, EverythingIsReachableOnFoot) {
         }
     }
     EXPECT_EQ(exits, 1) << "one exit portal";
+
+    // Sealed: no floor touches the outside, so no one walks off the map.
+    for (int y = 0; y < map.rows; ++y)
+        for (int x = 0; x < map.cols; ++x) {
+            const LevelMap::Cell k = map.at({x, y});
+            if (k != LevelMap::Cell::Floor && k != LevelMap::Cell::Hazard) continue;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    EXPECT_NE(map.at({x + dx, y + dy}), LevelMap::Cell::Outside)
+                        << "floor at column " << x << ", row " << y << " opens onto nothing";
+        }
 }
 
 // The bot plays the level from a fresh store and must leave through its exit within a time
@@ -200,7 +220,23 @@ INSTANTIATE_TEST_SUITE_P(Levels, StoryLevel, ::testing::ValuesIn(storyLevels()),
 
 TEST(Story, TheBuildHoldsTwentyLevelsAndTheEnding) {
     platform::Content content(kContent);
-    for (int n = 1; n <= 20; ++n) EXPECT_EQ(content.sceneNameOf(n), "Level" + std::to_string(n));
+    int markets = 0, interstitials = 0;
+    for (int n = 1; n <= 20; ++n) {
+        EXPECT_EQ(content.sceneNameOf(n), "Level" + std::to_string(n));
+        LevelMap map;
+        std::string error;
+        if (!autogun::app::loadLevelMap(content, "Level" + std::to_string(n), map, error)) continue;
+        for (auto& t : map.things)
+            if (t.tag == "TeleportMarket") {
+                ++markets;
+                break;
+            }
+        std::string text;
+        platform::files::read(content.path("scenes/Level" + std::to_string(n) + ".json"), text);
+        interstitials += text.find("\"reklamOynat\": true") != std::string::npos;
+    }
+    EXPECT_GE(markets, 4) << "levels with a market portal";
+    EXPECT_GE(interstitials, 1) << "levels whose exit shows an interstitial";
     const int ending = content.buildIndexOf("Ending");
     EXPECT_GT(ending, 24) << "the ending keeps clear of the survival indexes";
 }

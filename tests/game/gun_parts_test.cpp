@@ -335,7 +335,9 @@ TEST(ButtonNO, LeavesStoreLookAndLinesAndASecondBoxReplacesTheOffer) {
     rollWithSeed(f, seedFor(1, 1));
     EXPECT_EQ(f.entity("ItemInfo").tag(), "gunbody") << "the second box replaced the offer";
     rollWithSeed(f, seedFor(0, 1));
+    platform::setTimeScale(0.0f);
     ASSERT_TRUE(f.click("HUD/OfferPanel/No"));
+    EXPECT_EQ(platform::timeScale(), 1.0f);
     f.frames(3);
 
     EXPECT_EQ(snapshot(f.store()), stored);
@@ -427,6 +429,43 @@ TEST(GunPartRestore, EveryLevelAndEveryRunPutsTheEquippedPartsBack) {
     EXPECT_EQ(v["HUD/Bonus/GunBody1.text"], "body one");
     EXPECT_EQ(v["@MovePlayer:MovePlayer.weaponDamage"], std::max(e.weaponDamage, 2));
     EXPECT_EQ(v["@FindNear:FindNear.distance"], e.distance);
+}
+
+TEST(GunPartRestore, LiveValuesComeBackOnlyWhileTheMarkerIsFive) {
+    struct Case {
+        const char* what;
+        int marker;  // -1: key absent
+        bool restored;
+    } cases[] = {{"absent", -1, false}, {"4", 4, false}, {"6", 6, false}, {"5", 5, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Level f;
+        f.store().setFloat("realSpeed", 12.0f);
+        f.store().setInt("weaponDamage", 7);
+        f.store().setFloat("fireDelay", 0.4f);
+        f.store().setFloat("distance", 33.0f);
+        if (k.marker >= 0) f.store().setInt("DegerleriKontrolEt", k.marker);
+        f.frames(2);
+        EXPECT_EQ(f.info().DegerleriKontrolEt, std::max(k.marker, 0));
+        EXPECT_EQ(f.player().realSpeed, k.restored ? 12.0f : 8.0f);
+        EXPECT_EQ(f.player().weaponDamage, k.restored ? 7 : 2);
+        EXPECT_NEAR(f.gun().fireDelay, k.restored ? 0.4f : 0.7f, 1e-6f);
+        EXPECT_EQ(f.gun().distance, k.restored ? 33.0f : 20.0f);
+    }
+}
+
+TEST(GunPartRestore, TheRollComparesWithTheLinesRestoredInTheSameFrame) {
+    Level f;
+    f.store().setInt("controlDipcik", 5);
+    f.store().setString("savedDipcikSpec1", "2 DAMAGE");
+    f.store().setString("savedDipcikSpec2", "1 MOVE SPEED");
+    f.frames(1);
+    ASSERT_EQ(f.text("HUD/Bonus/Dipcik1"), "2 DAMAGE");
+    // The store changes between frames; the roll of the next frame must see it on the labels.
+    f.store().setString("savedDipcikSpec1", "3 DAMAGE");
+    rollWithSeed(f, seedFor(0));
+    EXPECT_EQ(f.text("HUD/OfferPanel/SavedDipcik1"), "3 DAMAGE");
+    EXPECT_EQ(f.text("HUD/OfferPanel/SavedDipcik2"), "1 MOVE SPEED");
 }
 
 TEST(GunPartRestore, StoredValuesWinOverASpecialGunFromTheNextFrame) {

@@ -19,6 +19,7 @@
 #include "platform/audio.h"
 #include "platform/content.h"
 #include "platform/physics.h"
+#include "platform/random.h"
 #include "platform/registry.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
@@ -115,7 +116,8 @@ TEST(PoliceGunner, FireCycleHaltsBlinksShootsOnceAndWalksOn) {
         ASSERT_NE(cycle, 0.0) << "no cycle started";
         EXPECT_NEAR(cycle - start, 2.0, 0.021);
         EXPECT_EQ(gun.fireElapsedTime, 0.0f);
-        if (c.leaveAfterStart) w.moveTo("Player1", {9, 0});
+        // Far enough that the bullet flies its whole life in the open.
+        if (c.leaveAfterStart) w.moveTo("Player1", {40, 0});
 
         struct Probe {
             double at;
@@ -140,7 +142,42 @@ TEST(PoliceGunner, FireCycleHaltsBlinksShootsOnceAndWalksOn) {
         const glm::vec3 aim = w.at("Player1").position() - w.at("Gunner/gun").position();
         EXPECT_GT(glm::dot(glm::normalize(v), glm::normalize(glm::vec2(aim))), 0.99f);
         EXPECT_EQ(w.played("robotFire"), 1);
+        if (c.leaveAfterStart) {
+            // Fired at cycle + 0.7 s; destroyed 3 s later.
+            w.runTo(cycle, 0.7 + 2.95);
+            EXPECT_EQ(w.count("enemyCopBullet"), 1u);
+            w.runTo(cycle, 0.7 + 3.05);
+            EXPECT_EQ(w.count("enemyCopBullet"), 0u);
+            EXPECT_EQ(w.played("robotFire"), 1) << "no cycle while the player is away";
+        }
     }
+}
+
+TEST(PoliceGunner, TheChargeFreezesWhileWanderingOrAwayAndResumesFromThere) {
+    World w("Gunner");
+    w.frames(1);
+    auto& gun = *w.at("Gunner/gun").get<game::PoliceGun>();
+    auto& body = *w.at("Gunner").get<game::Enemy>();
+    body.doRandomWalk = false;
+    w.runTo(w.clock(), 1.2);
+    const float charged = gun.fireElapsedTime;
+    EXPECT_NEAR(charged, 1.2f, 0.03f);
+
+    body.doRandomWalk = true;  // as after touching a wall
+    w.frames(30);
+    EXPECT_EQ(gun.fireElapsedTime, charged) << "held, not reset";
+    body.doRandomWalk = false;
+    w.moveTo("Player1", {9, 0});  // seen again, but out of the area
+    w.frames(30);
+    EXPECT_EQ(gun.fireElapsedTime, charged);
+    EXPECT_EQ(w.played("robotFire"), 0);
+
+    w.moveTo("Player1", {3, 0});
+    w.frames(1);  // the overlap begins in this frame's step
+    const double back = w.clock();
+    body.speed = 0.7f;
+    while (body.speed != 0.0f && w.clock() < back + 2.0) w.frames(1);
+    EXPECT_NEAR(w.clock() - back, 2.0 - charged, 0.045) << "the cycle comes when the rest has run";
 }
 
 // ---------------------------------------------------------------- turrets
@@ -194,6 +231,41 @@ TEST(Turrets, EachKindFiresOnlyWhileThePlayerIsInsideAtItsCadence) {
         while (w.count("enemyCopBullet") == 2 && w.clock() < back + 1.0) w.frames(1);
         EXPECT_NEAR(w.clock() - back, 0.5 - held, 0.021);
         EXPECT_EQ(w.count("enemyCopBullet"), 3u);
+    }
+}
+
+TEST(Turrets, FireAnimationStartsPartWayAndBulletsLiveTheirKindsLife) {
+    struct Case {
+        const char* turret;
+        glm::vec2 inside;
+        const char* animation;
+        float from;  // normalised time the fire animation starts at
+        double life;
+    } cases[] = {
+        {"Aim", {0, 2}, nullptr, 0.0f, 3.0},
+        {"Fixed", {30, -2}, "turret1", 0.2f, 8.0},
+        {"TopDown", {60, -2}, "turretTopDown", 0.15f, 8.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.turret);
+        World w("Turrets");
+        w.moveTo("Player1", c.inside);
+        const double entered = w.clock();
+        while (w.count("enemyCopBullet") == 0 && w.clock() < entered + 1.0) w.frames(1);
+        ASSERT_EQ(w.count("enemyCopBullet"), 1u);
+        const double shot = w.clock();
+        if (c.animation) {
+            Animator& anim = *w.at(c.turret).get<Animator>();
+            EXPECT_EQ(anim.currentState(0), c.animation);
+            // Played in this frame's hooks; at most this frame's 0.02 s of the 0.3 s state on top.
+            EXPECT_GE(anim.normalizedTime(0), c.from - 1e-4f);
+            EXPECT_LE(anim.normalizedTime(0), c.from + 0.02f / 0.3f + 1e-4f);
+        }
+        w.moveTo("Player1", {0, -30});  // no more shots: the one bullet runs out its life
+        w.runTo(shot, c.life - 0.05);
+        EXPECT_EQ(w.count("enemyCopBullet"), 1u);
+        w.runTo(shot, c.life + 0.05);
+        EXPECT_EQ(w.count("enemyCopBullet"), 0u);
     }
 }
 
@@ -371,6 +443,75 @@ TEST(Survival, FillsOnePerFrameAfterTwoSecondsUpToFiveWalkersAndFourGunners) {
     for (Entity* walker : r.all("Enemy"))
         EXPECT_TRUE(inArea1(walker->position()) || inArea2(walker->position()));
     EXPECT_EQ(r.spawn().nextSpawn, 2.0f);
+
+    // The clock is the application's, not the level's: a survival level entered later spawns
+    // from its first frame, and its own cap starts again at 5.
+    r.w.runTo(0.0, 20.0);
+    ASSERT_TRUE(r.w.t->loadSceneNow("Survival")) << r.w.t->lastLoadError();
+    for (size_t frame = 1; frame <= 6; ++frame) {
+        r.w.frames(1);
+        SCOPED_TRACE(testing::Message() << "reloaded, frame " << frame);
+        EXPECT_EQ(r.w.count("Enemy"), std::min<size_t>(frame, 5));
+        EXPECT_EQ(r.w.count("EnemyCop"), std::min<size_t>(frame, 4));
+    }
+}
+
+// Replays the spawner's draws from a copy of the engine's random source (nothing else in the
+// fixture rolls): every roll in its order, and nothing drawn by a block that is full.
+TEST(Survival, EachBlockDrawsItsRollsInOrderAndPlacesTheNewcomerByThem) {
+    SurvivalRun r;
+    bool sawEarly = false, sawWalkerSkip = false, sawGunnerSkip = false;
+    for (int frame = 0; frame < 40; ++frame) {
+        SCOPED_TRACE(testing::Message() << "clock " << r.w.clock());
+        Random replay = platform::random();
+        std::vector<EntityRef> before;
+        for (Entity* e : r.all("Enemy")) before.push_back(e);
+        for (Entity* e : r.all("EnemyCop")) before.push_back(e);
+        const size_t walkers = r.w.count("Enemy"), gunners = r.w.count("EnemyCop");
+        // Frame hooks see the clock this frame has moved on to.
+        const bool spawning = r.w.clock() + double(0.1f) > 2.0;
+        sawEarly |= !spawning;
+        r.w.frames(1, 0.1f);
+        game::Spawn& s = r.spawn();
+        std::vector<glm::vec3> expected;
+        if (walkers < 5) {
+            const int area = replay.range(1, 3);
+            const int next = replay.range(2, 3);
+            const int which = replay.range(0, 14);
+            const float x = replay.range(-10.0f, -5.0f), y = replay.range(0.0f, 5.0f);
+            const float x2 = replay.range(5.0f, 10.0f), y2 = replay.range(0.0f, 5.0f);
+            EXPECT_EQ(s.randomPos, area);
+            EXPECT_EQ(next, 2);
+            EXPECT_EQ(s.randomEnemy, which);
+            EXPECT_EQ(s.pos2X, x2);
+            EXPECT_EQ(s.pos2Y, y2);
+            EXPECT_EQ(s.pos2, glm::vec2(x2, y2));
+            if (spawning) expected.push_back(area == 1 ? glm::vec3(x, y, 0) : glm::vec3(x2, y2, 0));
+        } else {
+            sawWalkerSkip = true;
+        }
+        if (gunners <= 3) {
+            replay.range(2, 3);
+            const int which = replay.range(0, 3);
+            const float x = replay.range(-10.0f, -5.0f), y = replay.range(0.0f, 5.0f);
+            EXPECT_EQ(s.randomFireEnemy, which);
+            EXPECT_EQ(s.posX, x);
+            EXPECT_EQ(s.posY, y);
+            EXPECT_EQ(s.pos, glm::vec2(x, y));
+            if (spawning) expected.push_back(glm::vec3(x, y, 0));
+        } else {
+            sawGunnerSkip = true;
+        }
+        EXPECT_EQ(s.nextSpawn, 2.0f);
+        EXPECT_EQ(replay.next(), platform::random().next()) << "the spawner drew more or fewer rolls";
+        std::vector<glm::vec3> arrived;
+        for (const char* tag : {"Enemy", "EnemyCop"})
+            for (Entity* e : r.all(tag))
+                if (std::find(before.begin(), before.end(), EntityRef(e)) == before.end())
+                    arrived.push_back(e->position());
+        EXPECT_EQ(arrived, expected);
+    }
+    EXPECT_TRUE(sawEarly && sawWalkerSkip && sawGunnerSkip);
 }
 
 TEST(Survival, AFallenEnemyIsReplacedInTheNextFrameInEitherArea) {
