@@ -30,10 +30,7 @@ std::string userFolder() {
 // "3" loads build index 3; anything else is a scene name.
 bool loadFirstScene(platform::Engine& engine, const std::string& scene) {
     if (scene.empty()) return engine.loadSceneNow(0);
-    int index = 0;
-    const char* end = scene.data() + scene.size();
-    if (auto r = std::from_chars(scene.data(), end, index); r.ec == std::errc() && r.ptr == end)
-        return engine.loadSceneNow(index);
+    if (const std::optional<int> index = platform::buildIndexArgument(scene)) return engine.loadSceneNow(*index);
     return engine.loadSceneNow(scene);
 }
 

@@ -260,6 +260,7 @@ void Bot::tap(Entity& button) {
     dev_.touch(platform::TouchPhase::Began, tapAt_);
     held_ = false;
     tapping_ = int(kTapFrames);
+    if (trace_) *trace_ << "tap " << button.path() << " at " << tapAt_.x << "," << tapAt_.y << "\n";
 }
 
 void Bot::release() {
@@ -800,8 +801,8 @@ Report runScene(const std::string& contentDir, const std::string& sceneArg, uint
         platform::Content& content = engine.content();
         std::string name = sceneArg;
         bool ok = false;
-        if (!sceneArg.empty() && std::all_of(sceneArg.begin(), sceneArg.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-            const int index = std::stoi(sceneArg);
+        if (const std::optional<int> number = platform::buildIndexArgument(sceneArg)) {
+            const int index = *number;
             name = content.sceneNameOf(index);
             if (name.empty()) throw Failure{kPlaytestBadCommand, "no scene at build index " + sceneArg};
             ok = engine.loadSceneNow(index);

@@ -28,6 +28,8 @@
 #include "platform/log.h"
 #include "platform/registry.h"
 #include "platform/render.h"
+#include "platform/sdl/sdl_renderer.h"
+#include "platform/sdl/sdl_text_measure.h"
 #include "platform/settings.h"
 #include "platform/ui.h"
 
@@ -60,7 +62,7 @@ constexpr const char* kHelpFooter = R"(Script: {"steps": [STEP, ...]}, run in or
 Queries: PATH:Class.field  PATH.position  PATH.rotation  PATH.active  PATH.exists  PATH.tag
   PATH.sprite  PATH.color  PATH.order  PATH.text  PATH.interactable
   store.int.KEY  store.float.KEY  store.string.KEY  time.scale  time.clock
-  scene.name  scene.index  count.TAG  sounds  log  ads
+  scene.name  scene.index  count.TAG  sounds  log  ads  layout  layout.problems  view
 PATH: an entity path ("Player1/gun1"), PATH#K (the K-th active entity of that name, from 0),
   or @Class (the entity of the first active behaviour of that class).
 Exit status: 0 done, 1 the game failed, 2 bad command line or script, 3 content errors.)";
@@ -187,7 +189,8 @@ struct SceneRef {
 
 enum class QueryKind {
     Field, Position, Rotation, Active, Exists, Tag, Sprite, Color, Order, Text, Interactable,
-    StoreInt, StoreFloat, StoreString, TimeScale, TimeClock, SceneName, SceneIndex, Count, Sounds, Log, Ads
+    StoreInt, StoreFloat, StoreString, TimeScale, TimeClock, SceneName, SceneIndex, Count, Sounds, Log, Ads,
+    Layout, LayoutProblems, View
 };
 
 struct Query {
@@ -362,7 +365,7 @@ void ClickSystem::beginFrame() {
     auto clicks = std::move(pending);
     pending.clear();
     for (auto& ref : clicks)
-        if (Entity* e = ref.get()) platform::ui::click(*e);
+        if (Entity* e = ref.get()) platform::ui::press(*e);
 }
 
 Runner::~Runner() {
@@ -495,6 +498,8 @@ void Runner::startEngine() {
         fail(kSimBadScript, "--store: " + std::string(e.what()));
     }
     clicks_ = &engine_->own<ClickSystem>(*engine_);
+    // Layout checks measure text with the font a window draws it with.
+    platform::sdl::installTextMeasure(platform::sdl::Renderer::findFont(contentDir_));
 
     const auto& errors = engine_->content().errors();
     if (!errors.empty()) {
@@ -813,6 +818,9 @@ Query Runner::compileQuery(const std::string& q) {
     if (q == "sounds") { out.kind = QueryKind::Sounds; return out; }
     if (q == "log") { out.kind = QueryKind::Log; return out; }
     if (q == "ads") { out.kind = QueryKind::Ads; return out; }
+    if (q == "layout") { out.kind = QueryKind::Layout; return out; }
+    if (q == "layout.problems") { out.kind = QueryKind::LayoutProblems; return out; }
+    if (q == "view") { out.kind = QueryKind::View; return out; }
     if (q == "time.scale") { out.kind = QueryKind::TimeScale; return out; }
     if (q == "time.clock") { out.kind = QueryKind::TimeClock; return out; }
     if (q == "scene.name") { out.kind = QueryKind::SceneName; return out; }
@@ -1098,6 +1106,35 @@ json Runner::evaluate(const Query& q) {
             else
                 out["showing"] = nullptr;
             return out;
+        }
+        case QueryKind::Layout: {
+            static const char* kinds[] = {"button", "label", "image"};
+            json list = json::array();
+            for (const auto& e : platform::ui::layoutElements(*en.scene(), screen_, device_->safeInsets(screen_))) {
+                json item = {{"path", e.path}, {"kind", kinds[int(e.kind)]},
+                             {"rect", json::array({e.rect.x, e.rect.y, e.rect.z, e.rect.w})}};
+                if (e.kind == platform::ui::LayoutElement::Kind::Button) {
+                    item["interactable"] = e.interactable;
+                    item["reachable"] = e.reachable;
+                }
+                if (e.kind == platform::ui::LayoutElement::Kind::Label) item["pixels"] = e.pixelSize;
+                list.push_back(std::move(item));
+            }
+            return list;
+        }
+        case QueryKind::LayoutProblems: {
+            json list = json::array();
+            for (auto& p : platform::ui::layoutProblems(*en.scene(), screen_, device_->safeInsets(screen_)))
+                list.push_back(p);
+            return list;
+        }
+        case QueryKind::View: {
+            const platform::View* v = platform::view::main();
+            if (!v) return nullptr;
+            const float hh = v->halfHeight;
+            const float hw = hh * float(screen_.x) / float(std::max(screen_.y, 1));
+            const glm::vec3 c = v->entity().position();
+            return json{{"center", json::array({c.x, c.y})}, {"halfExtent", json::array({hw, hh})}};
         }
     }
     stepFail("query " + quote(q.text) + " is not available");

@@ -26,6 +26,9 @@ public:
     virtual void render(Scene& scene) = 0;
     // The screen (or window drawable) size in pixels.
     virtual glm::ivec2 screenSize() const = 0;
+    // The strips of a screen of that size that a camera cut-out or rounded corners may hide, in
+    // pixels: left, top, right, bottom. UI controls stay out of them.
+    virtual glm::vec4 safeInsets(glm::ivec2 screen) const { return glm::vec4(0.0f); }
     // Shows a short message on screen (content errors that play survives).
     virtual void notice(const std::string& message) {}
     // Opens an https URL in the system browser. Returns false when refused or failed.

@@ -1,12 +1,14 @@
 #include "platform/engine.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "platform/content.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/settings.h"
+#include "platform/ui.h"
 
 #include <chrono>
 
@@ -48,6 +50,7 @@ namespace input {
 int touchCount() { return g_engine->input().touchCount; }
 const Touch& touch(int i) { return g_engine->input().touches[std::clamp(i, 0, InputState::kMaxTouches - 1)]; }
 bool keyDown(Key k) { return g_engine->input().keyDown[int(k)]; }
+void pressKey(Key k) { g_engine->input().keyDown[int(k)] = true; }
 }  // namespace input
 
 Scene& scene() { return *g_engine->scene(); }
@@ -61,6 +64,14 @@ Entity* spawn(const Template& t, glm::vec3 position, glm::quat rotation) {
 void destroy(Entity& e) { e.scene()->destroy(e); }
 void destroy(Entity& e, float delay) { e.scene()->destroy(e, delay); }
 std::string_view activeSceneName() { return g_engine->scene() ? std::string_view(g_engine->scene()->name()) : ""; }
+std::optional<int> buildIndexArgument(std::string_view text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+    int index = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), index);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return std::nullopt;
+    return index;
+}
+
 int activeSceneIndex() { return g_engine->scene() ? g_engine->scene()->buildIndex() : -1; }
 
 Engine::Engine(EngineConfig config, std::unique_ptr<Device> device)
@@ -196,7 +207,14 @@ void Engine::frame(float realDelta) {
         return;
     }
     if (events.background && settings_) settings_->sync();
-    if (events.suspended || suspended_) {
+    // A screen held upright shows the "turn your phone" screen: the game waits for landscape,
+    // and nothing it would have seen of the input reaches it.
+    const bool upright = ui::portrait(device_->screenSize());
+    if (upright) {
+        input_.touchCount = 0;
+        input_.clearFrame();
+    }
+    if (events.suspended || suspended_ || upright) {
         // The game loop stands still (background, full-screen ad): no game time passes.
         for (System* s : systems_) s->beginFrame();
         device_->render(*scene_);

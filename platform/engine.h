@@ -165,6 +165,9 @@ Entity* spawn(const Template& t, glm::vec3 position, glm::quat rotation);
 void destroy(Entity& e);
 void destroy(Entity& e, float delay);
 std::string_view activeSceneName();
+// A scene named on a command line: a text of digits only (that fits an int) is a build index,
+// anything else a scene name.
+std::optional<int> buildIndexArgument(std::string_view text);
 int activeSceneIndex();
 
 }  // namespace platform

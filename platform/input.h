@@ -32,6 +32,10 @@ int touchCount();
 // Touch `i` of this frame (0 is the first touch); only valid while i < touchCount().
 const Touch& touch(int i);
 bool keyDown(Key k);
+// Makes `k` read as gone down for the rest of this frame, as the real key would: an on-screen
+// button that stands for a key (the HUD's pause button for the back key). UI clicks fire before
+// any hook of the frame runs, so every behaviour sees it.
+void pressKey(Key k);
 }  // namespace input
 
 }  // namespace platform

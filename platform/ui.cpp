@@ -5,6 +5,7 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/content.h"
 #include "platform/engine.h"
@@ -15,12 +16,18 @@ namespace platform {
 
 // ---------------------------------------------------------------- components
 
-float Canvas::scaleFor(glm::ivec2 screen) const {
+float Canvas::scaleForArea(glm::vec2 safe) const {
     const float rw = std::max(referenceResolution.x, 1.0f), rh = std::max(referenceResolution.y, 1.0f);
-    const float sw = float(std::max(screen.x, 1)), sh = float(std::max(screen.y, 1));
+    const float sw = std::max(safe.x, 1.0f), sh = std::max(safe.y, 1.0f);
+    if (expand) return std::min(sw / rw, sh / rh);
     const float m = std::clamp(match, 0.0f, 1.0f);
     // Blend in log space, so that a screen twice as wide and half as high keeps scale 1 at 0.5.
     return std::exp2((1.0f - m) * std::log2(sw / rw) + m * std::log2(sh / rh));
+}
+
+float Canvas::scaleFor(glm::ivec2 screen) const {
+    const ui::Insets in = ui::safeInsets(screen);
+    return scaleForArea(glm::vec2(screen) - glm::vec2(in.x + in.z, in.y + in.w));
 }
 
 namespace {
@@ -52,12 +59,17 @@ std::string UIButton::bind(Behaviour& target, std::string_view method, std::opti
     return {};
 }
 
-void UIButton::fire() {
-    for (size_t i = 0; i < onClick.size(); ++i) {
-        const ButtonBinding& b = onClick[i];
+namespace {
+void fireAll(const std::vector<ButtonBinding>& list) {
+    for (size_t i = 0; i < list.size(); ++i) {
+        const ButtonBinding& b = list[i];
         if (Behaviour* target = b.target.get(); target && b.method) b.method->call(*target, b.arg);
     }
 }
+}  // namespace
+
+void UIButton::fire() { fireAll(onClick); }
+void UIButton::fireLocked() { fireAll(onLockedClick); }
 
 // ---------------------------------------------------------------- layout
 
@@ -85,6 +97,29 @@ struct Layout {
     std::vector<Hit> hits;
     std::vector<std::pair<int, Entity*>> canvases;
 };
+
+// A canvas's two root boxes in its layout space: the safe area, and the whole screen for
+// "fullScreen" rects.
+struct Roots {
+    Box safe;
+    Box screen;
+    Xf xf;
+    float scale = 1.0f;
+};
+
+Roots rootsFor(const Canvas& c, glm::ivec2 screen, ui::Insets in) {
+    Roots r;
+    const glm::vec2 size(screen);
+    // Insets larger than the screen leave an empty safe area, never a negative one.
+    const glm::vec2 lo{std::clamp(in.x, 0.0f, size.x), std::clamp(in.w, 0.0f, size.y)};
+    const glm::vec2 hi{std::clamp(size.x - in.z, lo.x, size.x), std::clamp(size.y - in.y, lo.y, size.y)};
+    r.scale = c.scaleForArea(hi - lo);
+    r.safe.min = lo / r.scale;
+    r.safe.size = (hi - lo) / r.scale;
+    r.screen.size = size / r.scale;
+    r.xf.scale = glm::vec2(r.scale);
+    return r;
+}
 
 Layout& layoutState() {
     static Layout l;
@@ -141,12 +176,19 @@ glm::vec4 fitAspect(glm::vec4 rect, const Sprite* s) {
     return {rect.x + (rect.z - w) * 0.5f, rect.y + (rect.w - h) * 0.5f, w, h};
 }
 
-void walk(Layout& out, Entity& e, const Box& parent, const Xf& parentXf, float scale, float screenH, bool isCanvas) {
+// The box a canvas child is laid out in.
+const Box& parentBoxOf(const Entity& child, const Roots& roots) {
+    const UIRect* r = child.getExact<UIRect>();
+    return r && r->fullScreen ? roots.screen : roots.safe;
+}
+
+void walk(Layout& out, Entity& e, const Box& parent, const Xf& parentXf, float scale, float screenH,
+          const Roots* canvasRoots) {
     if (!e.activeSelf() || e.destroying()) return;
     Box box;
     Xf xf;
-    if (isCanvas) {
-        box = parent;
+    if (canvasRoots) {
+        box = canvasRoots->safe;
         xf = parentXf;
     } else {
         placeElement(e, parent, parentXf, box, xf);
@@ -175,7 +217,8 @@ void walk(Layout& out, Entity& e, const Box& parent, const Xf& parentXf, float s
         }
         if (takesTouches(e)) out.hits.push_back(Hit{&e, rect});
     }
-    for (Entity* c : e.children()) walk(out, *c, box, xf, scale, screenH, false);
+    for (Entity* c : e.children())
+        walk(out, *c, canvasRoots ? parentBoxOf(*c, *canvasRoots) : box, xf, scale, screenH, nullptr);
 }
 
 bool inside(glm::vec4 r, glm::vec2 p) { return p.x >= r.x && p.y >= r.y && p.x < r.x + r.z && p.y < r.y + r.w; }
@@ -195,11 +238,46 @@ Entity* hitButton(const Layout& l, glm::vec2 p) {
 
 glm::ivec2 deviceScreen() { return Engine::exists() ? Engine::get().device().screenSize() : glm::ivec2(1280, 720); }
 
+// Whether any ancestor below the canvas (or the element itself) is a full-screen rect.
+bool underFullScreen(const Entity& e) {
+    for (const Entity* p = &e; p && !p->getExact<Canvas>(); p = p->parent())
+        if (const UIRect* r = p->getExact<UIRect>(); r && r->fullScreen && p->parent() && p->parent()->getExact<Canvas>())
+            return true;
+    return false;
+}
+
 }  // namespace
 
 namespace ui {
 
-const std::vector<DrawItem>& layout(Scene& scene, glm::ivec2 screen) {
+Insets phoneSafeInsets(glm::ivec2 screen) {
+    const float longSide = float(std::max(screen.x, screen.y)), shortSide = float(std::min(screen.x, screen.y));
+    if (shortSide <= 0.0f || longSide < 1.9f * shortSide) return Insets(0.0f);
+    const float cut = std::round(0.08f * shortSide);
+    return screen.x >= screen.y ? Insets(cut, 0.0f, cut, 0.0f) : Insets(0.0f, cut, 0.0f, cut);
+}
+
+Insets safeInsets(glm::ivec2 screen) {
+    return Engine::exists() ? Insets(Engine::get().device().safeInsets(screen)) : Insets(0.0f);
+}
+
+TurnScreen turnScreen(glm::ivec2 screen) {
+    const float w = float(screen.x), h = float(screen.y);
+    const float unit = std::min(w, h);
+    TurnScreen t;
+    const float icon = unit * 0.4f;
+    t.icon = {(w - icon) * 0.5f, h * 0.5f - icon * 1.05f, icon, icon};
+    const float big = std::round(unit * 0.075f), small = std::round(unit * 0.045f);
+    const float lineW = w * 0.9f;
+    t.lines[0] = {"Turn your phone", {(w - lineW) * 0.5f, h * 0.5f + unit * 0.05f, lineW, big * 1.4f}, big};
+    t.lines[1] = {"Autogun plays sideways", {(w - lineW) * 0.5f, h * 0.5f + unit * 0.05f + big * 1.6f, lineW, small * 1.4f},
+                  small};
+    return t;
+}
+
+const std::vector<DrawItem>& layout(Scene& scene, glm::ivec2 screen) { return layout(scene, screen, safeInsets(screen)); }
+
+const std::vector<DrawItem>& layout(Scene& scene, glm::ivec2 screen, Insets insets) {
     Layout& out = layoutState();
     out.draws.clear();
     out.hits.clear();
@@ -217,18 +295,15 @@ const std::vector<DrawItem>& layout(Scene& scene, glm::ivec2 screen) {
             std::swap(out.canvases[j], out.canvases[j - 1]);
     const float screenH = float(screen.y);
     for (auto& [order, ce] : out.canvases) {
-        const Canvas* c = ce->getExact<Canvas>();
-        const float s = c->scaleFor(screen);
-        Box root;
-        root.size = glm::vec2(screen) / s;
-        Xf xf;
-        xf.scale = glm::vec2(s);
-        walk(out, *ce, root, xf, s, screenH, true);
+        const Roots roots = rootsFor(*ce->getExact<Canvas>(), screen, insets);
+        walk(out, *ce, roots.safe, roots.xf, roots.scale, screenH, &roots);
     }
     return out.draws;
 }
 
-glm::vec4 screenRect(Entity& e, glm::ivec2 screen) {
+glm::vec4 screenRect(Entity& e, glm::ivec2 screen) { return screenRect(e, screen, safeInsets(screen)); }
+
+glm::vec4 screenRect(Entity& e, glm::ivec2 screen, Insets insets) {
     const Entity* ce = nullptr;
     const Canvas* c = canvasOf(e, &ce);
     if (!c) return glm::vec4(0.0f);
@@ -236,11 +311,9 @@ glm::vec4 screenRect(Entity& e, glm::ivec2 screen) {
     const Entity* chain[64];
     int n = 0;
     for (const Entity* p = &e; p != ce && n < 64; p = p->parent()) chain[n++] = p;
-    const float s = c->scaleFor(screen);
-    Box box;
-    box.size = glm::vec2(screen) / s;
-    Xf xf;
-    xf.scale = glm::vec2(s);
+    const Roots roots = rootsFor(*c, screen, insets);
+    Box box = n > 0 ? parentBoxOf(*chain[n - 1], roots) : roots.safe;
+    Xf xf = roots.xf;
     for (int i = n - 1; i >= 0; --i) {
         Box b;
         Xf x;
@@ -263,6 +336,15 @@ bool click(Entity& buttonEntity) {
     return true;
 }
 
+bool press(Entity& buttonEntity) {
+    UIButton* b = buttonEntity.getExact<UIButton>();
+    if (!b || !visible(buttonEntity)) return false;
+    if (b->interactable) b->fire();
+    else if (!b->onLockedClick.empty()) b->fireLocked();
+    else return false;
+    return true;
+}
+
 Entity* buttonAt(Scene& scene, glm::vec2 p, glm::ivec2 screen) {
     layout(scene, screen);
     return hitButton(layoutState(), p);
@@ -278,6 +360,141 @@ Color imageColor(const Entity& e, const UIImage& image) {
     if (!b) return image.color;
     const Color& tint = !b->interactable ? b->disabledColor : b->pressed() ? b->pressedColor : b->normalColor;
     return Color(image.color.vec() * tint.vec());
+}
+
+namespace {
+TextMeasure g_measure = nullptr;
+
+std::string pathOf(const Entity& e) {
+    std::string p = e.name();
+    for (const Entity* q = e.parent(); q; q = q->parent()) p = q->name() + "/" + p;
+    return p;
+}
+
+std::string rectText(glm::vec4 r) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "[%.0f, %.0f, %.0f x %.0f]", r.x, r.y, r.z, r.w);
+    return buf;
+}
+
+bool overlaps(glm::vec4 a, glm::vec4 b) {
+    // Touching edges do not overlap; half a pixel absorbs rounding.
+    const float w = std::min(a.x + a.z, b.x + b.z) - std::max(a.x, b.x);
+    const float h = std::min(a.y + a.w, b.y + b.w) - std::max(a.y, b.y);
+    return w > 0.5f && h > 0.5f;
+}
+
+bool within(glm::vec4 r, glm::vec4 area) {
+    constexpr float slack = 0.5f;
+    return r.x >= area.x - slack && r.y >= area.y - slack && r.x + r.z <= area.x + area.z + slack &&
+           r.y + r.w <= area.y + area.w + slack;
+}
+}  // namespace
+
+void setTextMeasure(TextMeasure m) { g_measure = m; }
+
+std::vector<LayoutElement> layoutElements(Scene& scene, glm::ivec2 screen, Insets insets) {
+    std::vector<LayoutElement> out;
+    if (portrait(screen)) {
+        const TurnScreen t = turnScreen(screen);
+        LayoutElement icon;
+        icon.path = "(turn your phone)/icon";
+        icon.rect = t.icon;
+        out.push_back(icon);
+        for (const auto& line : t.lines) {
+            LayoutElement l;
+            l.path = std::string("(turn your phone)/") + line.text;
+            l.kind = LayoutElement::Kind::Label;
+            l.rect = line.rect;
+            l.pixelSize = line.pixelSize;
+            out.push_back(l);
+        }
+        return out;
+    }
+    const std::vector<DrawItem>& draws = layout(scene, screen, insets);
+    // Copied: hit tests below reuse the layout state.
+    const std::vector<DrawItem> items(draws.begin(), draws.end());
+    const Layout& l = layoutState();
+    std::vector<Hit> hits(l.hits.begin(), l.hits.end());
+    Layout probe;
+    probe.hits = hits;
+    auto add = [&](Entity& e, LayoutElement::Kind kind, glm::vec4 rect, float px) {
+        LayoutElement el;
+        el.entity = &e;
+        el.path = pathOf(e);
+        el.kind = kind;
+        el.rect = rect;
+        el.pixelSize = px;
+        el.fullScreen = underFullScreen(e);
+        if (const UIButton* b = e.getExact<UIButton>(); b && kind == LayoutElement::Kind::Button) {
+            el.interactable = b->interactable;
+            // Reachable when a finger can press it somewhere: anything on top may cover part of it.
+            for (int i = 0; i < 9 && !el.reachable; ++i) {
+                const glm::vec2 f{(1.0f + 2.0f * float(i % 3)) / 6.0f, (1.0f + 2.0f * float(i / 3)) / 6.0f};
+                el.reachable = hitButton(probe, {rect.x + rect.z * f.x, rect.y + rect.w * f.y}) == &e;
+            }
+        }
+        out.push_back(std::move(el));
+    };
+    for (const Hit& h : hits)
+        if (h.entity->getExact<UIButton>()) add(*h.entity, LayoutElement::Kind::Button, h.rect, 0.0f);
+    for (const DrawItem& d : items) {
+        if (d.text) {
+            if (d.text->text().empty()) continue;
+            add(*d.entity, LayoutElement::Kind::Label, d.rect, d.text->fontSize * d.scale);
+        } else if (d.image && !d.entity->getExact<UIButton>()) {
+            add(*d.entity, LayoutElement::Kind::Image, d.rect, 0.0f);
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> layoutProblems(Scene& scene, glm::ivec2 screen, Insets insets) {
+    std::vector<std::string> problems;
+    const std::vector<LayoutElement> els = layoutElements(scene, screen, insets);
+    const glm::vec4 whole{0.0f, 0.0f, float(screen.x), float(screen.y)};
+    const glm::vec4 safe{insets.x, insets.y, float(screen.x) - insets.x - insets.z, float(screen.y) - insets.y - insets.w};
+    const float shortSide = float(std::min(screen.x, screen.y));
+    // Readable on a phone held at arm's length: at least 1/50 of the short side (14 px at 720).
+    const float minPixels = std::max(12.0f, shortSide / 50.0f);
+    for (const LayoutElement& e : els) {
+        const bool control = e.kind != LayoutElement::Kind::Image;
+        if (e.rect.z <= 0.0f || e.rect.w <= 0.0f) continue;
+        if (control && !e.fullScreen && !within(e.rect, safe))
+            problems.push_back(e.path + ": " + (e.kind == LayoutElement::Kind::Button ? "button" : "label") + " at " +
+                               rectText(e.rect) + " leaves the safe area " + rectText(safe));
+        else if (!within(e.rect, whole) && !(e.fullScreen && e.kind == LayoutElement::Kind::Image))
+            problems.push_back(e.path + ": at " + rectText(e.rect) + " leaves the screen");
+        if (e.kind != LayoutElement::Kind::Label) continue;
+        if (e.pixelSize + 0.01f < minPixels) {
+            char buf[96];
+            std::snprintf(buf, sizeof buf, ": text of %.1f px is too small to read (at least %.1f)", e.pixelSize, minPixels);
+            problems.push_back(e.path + buf);
+        }
+        if (g_measure && e.entity) {
+            const UIText* t = e.entity->getExact<UIText>();
+            const int px = std::max(1, int(std::lround(e.pixelSize)));
+            const glm::vec2 wrapped = g_measure(t->text(), px, std::max(1, int(std::lround(e.rect.z))));
+            // A word longer than the rect is not broken: the widest line may overhang.
+            if (wrapped.x > e.rect.z + 1.0f || wrapped.y > e.rect.w * 1.15f + 1.0f) {
+                char buf[128];
+                std::snprintf(buf, sizeof buf, ": text \"%.40s\" needs %.0f x %.0f px, its rect has %.0f x %.0f",
+                              t->text().c_str(), wrapped.x, wrapped.y, e.rect.z, e.rect.w);
+                problems.push_back(e.path + buf);
+            }
+        }
+    }
+    for (size_t i = 0; i < els.size(); ++i) {
+        const LayoutElement& a = els[i];
+        if (a.kind != LayoutElement::Kind::Button || !a.reachable) continue;
+        for (size_t j = i + 1; j < els.size(); ++j) {
+            const LayoutElement& b = els[j];
+            if (b.kind != LayoutElement::Kind::Button || !b.reachable || !overlaps(a.rect, b.rect)) continue;
+            problems.push_back(a.path + " " + rectText(a.rect) + " and " + b.path + " " + rectText(b.rect) +
+                               ": two buttons overlap");
+        }
+    }
+    return problems;
 }
 
 namespace {
@@ -339,18 +556,20 @@ public:
                 case TouchPhase::Began: {
                     if (p) release(*p);
                     Entity* b = at(t.position);
-                    if (b && b->getExact<UIButton>()->interactable && ui::visible(*b)) {
-                        Press* slot = freeSlot();
-                        if (!slot) break;
-                        *slot = Press{true, t.id, EntityRef(b)};
-                        b->getExact<UIButton>()->setPressed(true);
-                    }
+                    if (!b || !ui::visible(*b)) break;
+                    UIButton* button = b->getExact<UIButton>();
+                    // A locked button still takes the press when it can tell what opens it.
+                    if (!button->interactable && button->onLockedClick.empty()) break;
+                    Press* slot = freeSlot();
+                    if (!slot) break;
+                    *slot = Press{true, t.id, EntityRef(b)};
+                    if (button->interactable) button->setPressed(true);
                     break;
                 }
                 case TouchPhase::Moved:
                 case TouchPhase::Stationary:
                     if (p)
-                        if (Entity* b = p->button.get())
+                        if (Entity* b = p->button.get(); b && b->getExact<UIButton>()->interactable)
                             b->getExact<UIButton>()->setPressed(at(t.position) == b);
                     break;
                 case TouchPhase::Ended:
@@ -358,7 +577,7 @@ public:
                         Entity* b = p->button.get();
                         const bool over = b && at(t.position) == b;
                         release(*p);
-                        if (over && ui::click(*b)) laidOut = false;
+                        if (over && ui::press(*b)) laidOut = false;
                     }
                     break;
                 case TouchPhase::Cancelled:
@@ -424,16 +643,21 @@ void loadCanvas(Entity& e, const json& spec, BuildContext& ctx) {
     }
     if (spec.contains("match")) {
         const json& m = spec["match"];
-        if (m == "width") c->match = 0.0f;
+        c->expand = false;
+        if (m == "expand") c->expand = true;
+        else if (m == "width") c->match = 0.0f;
         else if (m == "height") c->match = 1.0f;
         else if (m.is_number() && m.get<float>() >= 0.0f && m.get<float>() <= 1.0f) c->match = m.get<float>();
-        else ctx.error("\"match\" is a number in 0..1 (0 width, 1 height), \"width\" or \"height\"");
+        else {
+            c->expand = true;
+            ctx.error("\"match\" is \"expand\", a number in 0..1 (0 width, 1 height), \"width\" or \"height\"");
+        }
     }
     ctx.readField(spec, "order", c->sortingOrder);
 }
 
 void loadRect(Entity& e, const json& spec, BuildContext& ctx) {
-    ctx.checkKeys(spec, {"anchor", "anchorMin", "anchorMax", "pivot", "position", "size"});
+    ctx.checkKeys(spec, {"anchor", "anchorMin", "anchorMax", "pivot", "position", "size", "fullScreen"});
     UIRect* r = addOnce<UIRect>(e, ctx);
     if (!r) return;
     if (spec.contains("anchor")) {
@@ -445,6 +669,7 @@ void loadRect(Entity& e, const json& spec, BuildContext& ctx) {
     ctx.readField(spec, "pivot", r->pivot);
     ctx.readField(spec, "position", r->anchoredPosition);
     ctx.readField(spec, "size", r->size);
+    ctx.readField(spec, "fullScreen", r->fullScreen);
 }
 
 void loadImage(Entity& e, const json& spec, BuildContext& ctx) {
@@ -485,35 +710,27 @@ void loadText(Entity& e, const json& spec, BuildContext& ctx) {
     ctx.readField(spec, "raycast", t->raycastTarget);
 }
 
-void loadButton(Entity& e, const json& spec, BuildContext& ctx) {
-    ctx.checkKeys(spec, {"interactable", "onClick", "normalColor", "pressedColor", "disabledColor"});
-    UIButton* b = addOnce<UIButton>(e, ctx);
-    if (!b) return;
-    ctx.readField(spec, "interactable", b->interactable);
-    ctx.readField(spec, "normalColor", b->normalColor);
-    ctx.readField(spec, "pressedColor", b->pressedColor);
-    ctx.readField(spec, "disabledColor", b->disabledColor);
-    if (!spec.contains("onClick")) return;
-    const json& list = spec["onClick"];
+// Reads a list of click bindings into `out` (filled in once the target paths resolve).
+void loadBindings(std::vector<ButtonBinding>& out, const json& list, const char* key, BuildContext& ctx) {
     const std::string saved = ctx.field;
-    ctx.field = saved + ".onClick";
+    ctx.field = saved + "." + key;
     if (!list.is_array()) {
-        ctx.error("\"onClick\" must be a list of {\"target\", \"class\", \"method\", \"arg\"}");
+        ctx.error(std::string("\"") + key + "\" must be a list of {\"target\", \"class\", \"method\", \"arg\"}");
         ctx.field = saved;
         return;
     }
-    b->onClick.resize(list.size());  // sized first: bindings are filled in once paths resolve
+    out.resize(list.size());  // sized first: bindings are filled in once paths resolve
     for (size_t i = 0; i < list.size(); ++i) {
         const json& j = list[i];
-        ctx.field = saved + ".onClick[" + std::to_string(i) + "]";
+        ctx.field = saved + "." + key + "[" + std::to_string(i) + "]";
         if (!j.is_object() || !j.contains("target") || !j["target"].is_string() || !j.contains("class") ||
             !j["class"].is_string() || !j.contains("method") || !j["method"].is_string()) {
             ctx.error("a binding is {\"target\": entity path, \"class\": name, \"method\": name, \"arg\": int (optional)}");
             continue;
         }
-        for (auto& [key, value] : j.items())
-            if (key != "target" && key != "class" && key != "method" && key != "arg" && key != "comment")
-                ctx.error("unknown key \"" + key + "\"");
+        for (auto& [k, value] : j.items())
+            if (k != "target" && k != "class" && k != "method" && k != "arg" && k != "comment")
+                ctx.error("unknown key \"" + k + "\"");
         const std::string cls = j["class"].get<std::string>();
         const std::string method = j["method"].get<std::string>();
         const ClassInfo* ci = Registry::find(cls);
@@ -547,17 +764,33 @@ void loadButton(Entity& e, const json& spec, BuildContext& ctx) {
             continue;
         }
         const std::string path = j["target"].get<std::string>();
-        ctx.resolveEntity(path, [b, i, m, arg, cls, path](Entity* target, FieldContext& report) {
+        ButtonBinding* slot = &out[i];
+        ctx.resolveEntity(path, [slot, m, arg, cls, path](Entity* target, FieldContext& report) {
             if (!target) return;
             Behaviour* beh = target->behaviour(cls);
             if (!beh) {
                 report.error("entity \"" + path + "\" has no behaviour " + cls);
                 return;
             }
-            b->onClick[i] = ButtonBinding{Ref<Behaviour>(beh), m, arg};
+            *slot = ButtonBinding{Ref<Behaviour>(beh), m, arg};
         });
     }
     ctx.field = saved;
+}
+
+void loadButton(Entity& e, const json& spec, BuildContext& ctx) {
+    ctx.checkKeys(spec, {"interactable", "onClick", "onLockedClick", "focus", "normalColor", "pressedColor",
+                         "disabledColor"});
+    UIButton* b = addOnce<UIButton>(e, ctx);
+    if (!b) return;
+    ctx.readField(spec, "interactable", b->interactable);
+    ctx.readField(spec, "focus", b->focusable);
+    ctx.readField(spec, "normalColor", b->normalColor);
+    ctx.readField(spec, "pressedColor", b->pressedColor);
+    ctx.readField(spec, "disabledColor", b->disabledColor);
+    // The lists are sized once here and never again, so the resolvers' slots stay put.
+    if (spec.contains("onClick")) loadBindings(b->onClick, spec["onClick"], "onClick", ctx);
+    if (spec.contains("onLockedClick")) loadBindings(b->onLockedClick, spec["onLockedClick"], "onLockedClick", ctx);
 }
 
 }  // namespace

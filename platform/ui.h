@@ -9,15 +9,27 @@
 // canvas is scaled from its reference resolution to the screen). Screen rects are in screen
 // pixels with the origin at the top left, like touches.
 //
-//   {"type": "canvas", "reference": [1280, 720], "match": 0.5, "order": 0}
+// Every shape of screen: a canvas lays its children out in the screen's safe area (the screen
+// less the strips a phone's camera cut-out and rounded corners take), scaled so that the whole
+// reference rect fits inside it ("match": "expand", the default). An element that lies inside
+// the reference rect at the reference resolution therefore lies inside the safe area at every
+// landscape shape; wider or taller screens only add room around it. A rect with "fullScreen"
+// true (backdrops) is laid out against the whole screen instead. A portrait screen shows the
+// "turn your phone" screen instead of the game (ui::portrait).
+//
+//   {"type": "canvas", "reference": [1280, 720], "match": "expand", "order": 0}
 //   {"type": "ui.rect", "anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0.5, 0.5],
-//    "position": [0, 0], "size": [200, 80]}            ("anchor": [x, y] sets min and max)
+//    "position": [0, 0], "size": [200, 80], "fullScreen": false}   ("anchor": [x, y] sets min and max)
 //   {"type": "ui.image", "sprite": "ui_button", "color": [1, 1, 1, 1], "raycast": true,
 //    "preserveAspect": false, "enabled": true}         (no sprite: a plain coloured rectangle)
 //   {"type": "ui.text", "text": "Play", "fontSize": 36, "color": [1, 1, 1, 1], "align": "center",
 //    "enabled": true, "raycast": true}
 //   {"type": "ui.button", "interactable": true,
-//    "onClick": [{"target": "MainMenuControl", "class": "MainMenuControl", "method": "LoadLevel", "arg": 3}]}
+//    "onClick": [{"target": "MainMenuControl", "class": "MainMenuControl", "method": "LoadLevel", "arg": 3}],
+//    "onLockedClick": [...], "focus": true}
+//
+// "onLockedClick" runs when a button that is not interactable is pressed (a locked level tells
+// what opens it). "focus": false leaves a button out of keyboard and game-pad focus.
 //
 // An entity under a canvas without "ui.rect" fills its parent (a grouping node). The entity's
 // local position (x, y) is added to the anchored position and its local scale scales the element
@@ -50,11 +62,15 @@ class Canvas : public Component {
 public:
     static constexpr const char* kLabel = "canvas";
     glm::vec2 referenceResolution{1280.0f, 720.0f};
-    // 0 scales with the screen width, 1 with its height, values between blend the two.
+    // Expand (the default): the reference rect fits inside the safe area. Otherwise 0 scales with
+    // the safe area's width, 1 with its height, values between blend the two.
+    bool expand = true;
     float match = 0.5f;
     int sortingOrder = 0;
-    // Screen pixels per reference pixel on a screen of that size.
+    // Screen pixels per reference pixel on a screen of that size (in the device's safe area).
     float scaleFor(glm::ivec2 screen) const;
+    // The same for a safe area of that size.
+    float scaleForArea(glm::vec2 safeSize) const;
 };
 
 // Layout of one element relative to its parent's rect.
@@ -66,6 +82,7 @@ public:
     glm::vec2 pivot{0.5f, 0.5f};            // 0..1 of this rect
     glm::vec2 anchoredPosition{0.0f};       // pivot offset from the anchors, reference pixels
     glm::vec2 size{100.0f, 100.0f};         // added to the span between the anchors
+    bool fullScreen = false;                // a canvas child laid out against the whole screen
 };
 
 class UIImage : public Component {
@@ -121,6 +138,8 @@ public:
     static constexpr const char* kLabel = "UI button";
     bool interactable = true;
     std::vector<ButtonBinding> onClick;
+    std::vector<ButtonBinding> onLockedClick;  // pressed while not interactable
+    bool focusable = true;                     // keyboard and game-pad focus may rest here
     // Tints of the button's own image by state.
     Color normalColor{1.0f, 1.0f, 1.0f, 1.0f};
     Color pressedColor{0.72f, 0.72f, 0.72f, 1.0f};
@@ -133,6 +152,7 @@ public:
     std::string bind(Behaviour& target, std::string_view method, std::optional<int> arg = std::nullopt);
     // Runs the bindings in order, without any check (ui::click checks).
     void fire();
+    void fireLocked();
 
     void setPressed(bool p) { pressed_ = p; }  // the UI system's
 
@@ -142,10 +162,33 @@ private:
 
 namespace ui {
 
+// Safe-area insets in screen pixels: left, top, right, bottom.
+using Insets = glm::vec4;
+// The insets a phone of that screen shape has: a screen longer than 1.9 times its short side
+// (the phones with a camera cut-out and rounded corners) loses 8% of its short side at both
+// ends of its long side; other shapes lose nothing.
+Insets phoneSafeInsets(glm::ivec2 screen);
+// The current device's insets for a screen of that size (zero without an engine).
+Insets safeInsets(glm::ivec2 screen);
+// A screen held upright: the game shows the "turn your phone" screen instead.
+inline bool portrait(glm::ivec2 screen) { return screen.y > screen.x; }
+
+// What the "turn your phone" screen shows, laid out for that screen (screen pixels).
+struct TurnScreen {
+    glm::vec4 icon{0.0f};
+    struct Line {
+        const char* text;
+        glm::vec4 rect;
+        float pixelSize;
+    } lines[2];
+};
+TurnScreen turnScreen(glm::ivec2 screen);
+
 // Screen rect of a UI element: x, y (top left), width, height in screen pixels, laid out for
 // the device's current screen (or the given one). Zero when the entity is under no canvas.
 glm::vec4 screenRect(Entity& e);
 glm::vec4 screenRect(Entity& e, glm::ivec2 screen);
+glm::vec4 screenRect(Entity& e, glm::ivec2 screen, Insets insets);
 
 // Visible: active in the hierarchy and under an active canvas.
 bool visible(const Entity& e);
@@ -153,6 +196,9 @@ bool visible(const Entity& e);
 // Fires the button of that entity as a real click would, if it is interactable and visible.
 // Returns whether it fired.
 bool click(Entity& buttonEntity);
+// A press as a finger or the focus gives it: a click when interactable, else the locked-click
+// bindings. Returns whether anything fired.
+bool press(Entity& buttonEntity);
 
 // The button a touch at that screen point reaches (interactable or not), or null.
 Entity* buttonAt(glm::vec2 screenPoint);
@@ -170,9 +216,34 @@ struct DrawItem {
 // Lays out every active canvas of the scene for that screen and returns the draw list (valid
 // until the next call). Allocates nothing once the list has grown to the scene's size.
 const std::vector<DrawItem>& layout(Scene& scene, glm::ivec2 screen);
+const std::vector<DrawItem>& layout(Scene& scene, glm::ivec2 screen, Insets insets);
 
 // The colour an image is drawn with: its own colour, tinted by its button's state.
 Color imageColor(const Entity& e, const UIImage& image);
+
+// One laid-out element for layout checks: what a player sees and touches.
+struct LayoutElement {
+    Entity* entity = nullptr;
+    std::string path;             // the entity's path in the scene
+    enum class Kind { Button, Label, Image } kind = Kind::Image;
+    glm::vec4 rect{0.0f};         // screen pixels
+    float pixelSize = 0.0f;       // labels: the text's pixel size
+    bool interactable = false;    // buttons
+    bool reachable = false;       // buttons: a touch reaches it somewhere (not all shielded)
+    bool fullScreen = false;      // laid out against the whole screen (a backdrop and its children)
+};
+// Every visible element of the scene at that screen and safe area (the "turn your phone"
+// screen's on a portrait screen).
+std::vector<LayoutElement> layoutElements(Scene& scene, glm::ivec2 screen, Insets insets);
+// What breaks the layout rules there, one line each, naming the entity: a button or label
+// outside the safe area, an image outside the screen, two reachable buttons overlapping, text
+// too small to read or too long for its rect (when a text measure is installed).
+std::vector<std::string> layoutProblems(Scene& scene, glm::ivec2 screen, Insets insets);
+
+// Text measuring for layout checks: the size in pixels of `text` at `pixelSize`, wrapped at
+// `wrapWidth` (0: no wrapping). The video backend installs one; without it texts are not measured.
+using TextMeasure = glm::vec2 (*)(std::string_view text, int pixelSize, int wrapWidth);
+void setTextMeasure(TextMeasure m);
 
 // Text alignment names as content writes them ("center", "topLeft", ...).
 std::optional<TextAlign> alignFromName(std::string_view name);

@@ -1269,6 +1269,16 @@ def _ui_lock(s):
     s.add(rect(22.5, 31, 3, 8, OUTLINE, stroke=None))
 
 
+@sprite("ui_turn_phone", 200, 200)
+def _ui_turn_phone(s):
+    # An upright phone, faded, turning into a phone on its side.
+    s.add(rect(20, 40, 56, 100, "#90a4ae", rx=10, sw=SW_PART, op=0.45))
+    s.add(path("M58,30 A70,70 0 0 1 150,62", "none", stroke="#ffffff", sw=7))
+    s.add(poly([(150, 46), (162, 70), (136, 70)], "#ffffff", stroke=None))
+    s.add(rect(70, 96, 112, 62, "#4fc3f7", rx=10, sw=SW_PART))
+    s.add(rect(82, 106, 88, 42, "#1b1b2f", rx=4, stroke=None))
+
+
 @sprite("ui_title", 700, 220)
 def _ui_title(s):
     k = 3.2

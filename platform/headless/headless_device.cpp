@@ -1,6 +1,7 @@
 #include "platform/headless/headless_device.h"
 
 #include "platform/log.h"
+#include "platform/ui.h"
 
 namespace platform {
 
@@ -31,6 +32,10 @@ void HeadlessDevice::poll(InputState& input, AppEvents& events) {
     events.quit = quit_;
     events.background = background_;
     background_ = false;
+}
+
+glm::vec4 HeadlessDevice::safeInsets(glm::ivec2 screen) const {
+    return insets_ ? *insets_ : ui::phoneSafeInsets(screen);
 }
 
 bool HeadlessDevice::openUrl(const std::string& url) {

@@ -1,6 +1,7 @@
 #pragma once
 // The headless device: no window, no sound card. Input comes from whoever drives the engine
 // (tests, `autogun sim`); what would be drawn or opened is recorded instead.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ public:
     void render(Scene&) override {}
     glm::ivec2 screenSize() const override { return screen_; }
     void setScreenSize(glm::ivec2 s) { screen_ = s; }
+    // A phone's insets for the screen shape unless set (ui::phoneSafeInsets).
+    glm::vec4 safeInsets(glm::ivec2 screen) const override;
+    void setSafeInsets(std::optional<glm::vec4> insets) { insets_ = insets; }
     void notice(const std::string& message) override { notices.push_back(message); }
     bool openUrl(const std::string& url) override;
 
@@ -30,6 +34,7 @@ public:
 
 private:
     glm::ivec2 screen_;
+    std::optional<glm::vec4> insets_;
     bool held_ = false;
     bool fresh_ = false;
     Touch touch_;

@@ -7,6 +7,7 @@
 #include "platform/ads.h"
 #include "platform/log.h"
 #include "platform/scene.h"
+#include "platform/ui.h"
 
 namespace platform::sdl {
 
@@ -79,6 +80,15 @@ SdlDevice::~SdlDevice() {
     if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
     if (window_) SDL_DestroyWindow(window_);
     if (ownsSdl_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+glm::vec4 SdlDevice::safeInsets(glm::ivec2 screen) const {
+#ifdef __ANDROID__
+    // SDL 2 tells nothing of the cut-out: keep clear of where phones of this shape have one.
+    return ui::phoneSafeInsets(screen);
+#else
+    return glm::vec4(0.0f);  // a desktop window has no cut-out
+#endif
 }
 
 int SdlDevice::refreshRate() const {
@@ -196,6 +206,12 @@ void SdlDevice::routeToAd(InputState& input) {
 void SdlDevice::render(Scene& scene) {
     if (hidden_) return;  // nothing is seen; the loop waits for the window to return
     const glm::ivec2 out = screenSize();
+    if (ui::portrait(out)) {
+        renderer_->drawTurnScreen(out);
+        renderer_->drawNotices(liveNotices(), out);
+        SDL_RenderPresent(sdlRenderer_);
+        return;
+    }
     renderer_->drawScene(scene, out);
     renderer_->drawAds(out);
     renderer_->drawNotices(liveNotices(), out);

@@ -32,6 +32,7 @@ public:
     void poll(InputState& input, AppEvents& events) override;
     void render(Scene& scene) override;
     glm::ivec2 screenSize() const override;
+    glm::vec4 safeInsets(glm::ivec2 screen) const override;
     void notice(const std::string& message) override;
     bool openUrl(const std::string& url) override;
 

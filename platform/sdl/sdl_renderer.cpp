@@ -444,6 +444,24 @@ void Renderer::drawAds(glm::ivec2 out) {
     }
 }
 
+void Renderer::drawTurnScreen(glm::ivec2 out) {
+    fillRect({0.0f, 0.0f, float(out.x), float(out.y)}, Color(0.08f, 0.08f, 0.12f, 1.0f));
+    const ui::TurnScreen t = ui::turnScreen(out);
+    if (const Sprite* s = sprites::find("ui_turn_phone"))
+        if (SpriteTex* tex = texture(*s, false)) {
+            SDL_SetTextureColorMod(tex->normal, 255, 255, 255);
+            SDL_SetTextureAlphaMod(tex->normal, 255);
+            std::fill(tex->mod, tex->mod + 4, Uint8(255));
+            const SDL_FRect dst{t.icon.x, t.icon.y, t.icon.z, t.icon.w};
+            SDL_RenderCopyF(r_, tex->normal, nullptr, &dst);
+        }
+    const Color colours[2] = {Color(1.0f, 0.92f, 0.02f, 1.0f), Color(1.0f, 1.0f, 1.0f, 0.85f)};
+    for (int i = 0; i < 2; ++i) {
+        const auto& l = t.lines[i];
+        drawLabel(l.text, int(l.pixelSize), {l.rect.x + l.rect.z * 0.5f, l.rect.y + l.rect.w * 0.5f}, colours[i]);
+    }
+}
+
 void Renderer::drawNotices(const std::vector<std::string>& lines, glm::ivec2 out) {
     if (lines.empty()) return;
     const float s = float(std::max(out.y, 1)) / 720.0f;

@@ -414,3 +414,13 @@ TEST(HookDispatch, OnlyOverriddenHooksAreListedAndEachStillRuns) {
     EXPECT_TRUE(t.scene().frameHooks().empty());
     EXPECT_TRUE(t.scene().behaviours().empty());
 }
+
+TEST(SceneArgument, DigitsNameABuildIndexAndAnythingElseASceneName) {
+    const struct {
+        const char* text;
+        std::optional<int> index;
+    } cases[] = {{"0", 0}, {"3", 3}, {"007", 7}, {"Level1", std::nullopt}, {"", std::nullopt},
+                 {"-1", std::nullopt}, {"+2", std::nullopt}, {"2a", std::nullopt}, {" 2", std::nullopt},
+                 {"99999999999", std::nullopt}};  // too big for an index: a (missing) scene name, not a crash
+    for (const auto& c : cases) EXPECT_EQ(buildIndexArgument(c.text), c.index) << '"' << c.text << '"';
+}

@@ -67,6 +67,7 @@ void expectRect(glm::vec4 got, glm::vec4 want, const std::string& what) {
 }  // namespace
 
 TEST_F(UiScene, AnchoredRectsFollowTheScreenShape) {
+    t.device->setSafeInsets(glm::vec4(0.0f));  // a desktop window: the whole screen is safe
     const float r2 = std::sqrt(2.0f);
     struct Case {
         glm::ivec2 screen;
@@ -257,4 +258,89 @@ TEST(UiText, SettingTheSameTextKeepsItsVersion) {
         EXPECT_EQ(a.text(), c.text);
     }
     EXPECT_GT(a.version(), v);
+}
+
+// The layout rules that keep controls on every screen shape: the safe area, the expand fit,
+// full-screen backdrops, and the checks that name what breaks them.
+struct LayoutScene : ::testing::Test {
+    TestEngine t{fixture("video")};
+    void SetUp() override {
+        ASSERT_TRUE(t->loadSceneNow("Layout")) << t->lastLoadError();
+        t.frames(1);
+    }
+    Entity& at(const char* path) { return *t.scene().findPathAny(path); }
+};
+
+TEST_F(LayoutScene, SafeAreaOfPhoneShapes) {
+    struct Case {
+        glm::ivec2 screen;
+        ui::Insets insets;
+    } cases[] = {
+        {{1280, 720}, {0, 0, 0, 0}},   {{1920, 1080}, {0, 0, 0, 0}},  {{1024, 768}, {0, 0, 0, 0}},
+        {{2340, 1080}, {86, 0, 86, 0}}, {{2400, 1080}, {86, 0, 86, 0}}, {{2960, 1440}, {115, 0, 115, 0}},
+        {{1080, 2340}, {0, 86, 0, 86}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ui::phoneSafeInsets(c.screen), c.insets) << c.screen.x << "x" << c.screen.y;
+}
+
+TEST_F(LayoutScene, ExpandKeepsTheReferenceRectInsideTheSafeArea) {
+    for (glm::ivec2 screen : {glm::ivec2(1280, 720), glm::ivec2(2340, 1080), glm::ivec2(2960, 1440),
+                              glm::ivec2(1024, 768), glm::ivec2(2048, 1536)}) {
+        const ui::Insets in = ui::phoneSafeInsets(screen);
+        const glm::vec2 safe = glm::vec2(screen) - glm::vec2(in.x + in.z, in.y + in.w);
+        const float s = std::min(safe.x / 1280.0f, safe.y / 720.0f);
+        const std::string label = std::to_string(screen.x) + "x" + std::to_string(screen.y);
+        EXPECT_NEAR(at("Canvas").getExact<Canvas>()->scaleFor(screen), s, 1e-4f) << label;
+        // The corner button keeps 20 reference pixels from the safe area's top right corner.
+        expectRect(ui::screenRect(at("Canvas/Corner"), screen, in),
+                   {float(screen.x) - in.z - 120 * s, 20 * s, 100 * s, 100 * s}, label + " Corner");
+        // The backdrop covers the whole screen, cut-out strips included.
+        expectRect(ui::screenRect(at("Canvas/Backdrop"), screen, in), {0, 0, float(screen.x), float(screen.y)},
+                   label + " Backdrop");
+    }
+}
+
+TEST_F(LayoutScene, ProblemsNameTheEntityAndWhatIsWrong) {
+    std::vector<std::string> got = ui::layoutProblems(t.scene(), {2340, 1080}, ui::phoneSafeInsets({2340, 1080}));
+    auto has = [&](const std::string& entity, const std::string& what) {
+        for (const std::string& p : got)
+            if (p.rfind(entity, 0) == 0 && p.find(what) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(has("Canvas/Clash1", "Canvas/Clash2")) << testing::PrintToString(got);
+    EXPECT_TRUE(has("Canvas/Tiny", "too small to read")) << testing::PrintToString(got);
+    EXPECT_TRUE(has("Canvas/OffEdge", "leaves the safe area")) << testing::PrintToString(got);
+    // Buttons under the modal shield cannot be reached, so their overlap is no problem; the corner
+    // button and the backdrop break no rule.
+    for (const std::string& p : got) {
+        EXPECT_EQ(p.find("UnderA"), std::string::npos) << p;
+        EXPECT_EQ(p.find("Corner"), std::string::npos) << p;
+        EXPECT_EQ(p.find("Backdrop"), std::string::npos) << p;
+    }
+    EXPECT_EQ(got.size(), 3u) << testing::PrintToString(got);
+    // Without the shield the two buttons under it do overlap.
+    at("Modal").setActive(false);
+    got = ui::layoutProblems(t.scene(), {2340, 1080}, ui::phoneSafeInsets({2340, 1080}));
+    EXPECT_TRUE(has("Canvas/UnderA", "Canvas/UnderB")) << testing::PrintToString(got);
+}
+
+TEST_F(LayoutScene, UprightScreenShowsOnlyTheTurnScreen) {
+    const auto els = ui::layoutElements(t.scene(), {1080, 2340}, ui::phoneSafeInsets({1080, 2340}));
+    ASSERT_EQ(els.size(), 3u);
+    for (const auto& e : els) {
+        EXPECT_EQ(e.path.rfind("(turn your phone)", 0), 0u) << e.path;
+        EXPECT_GE(e.rect.x, 0.0f);
+        EXPECT_LE(e.rect.x + e.rect.z, 1080.0f);
+    }
+    EXPECT_TRUE(ui::layoutProblems(t.scene(), {720, 1280}, ui::Insets(0.0f)).empty());
+    // The game does not run upright, and no touch reaches it.
+    t.device->setScreenSize({720, 1280});
+    const long frame = t->time().frame;
+    t.device->touch(TouchPhase::Began, {360, 640});
+    t.frames(3);
+    EXPECT_EQ(t->time().frame, frame);
+    t.device->setScreenSize({1280, 720});
+    t.frames(1);
+    EXPECT_EQ(t->time().frame, frame + 1);
 }

@@ -1,0 +1,12 @@
+#include "game/menus/PauseButton.h"
+
+#include "platform/input.h"
+#include "platform/registry.h"
+
+namespace game {
+
+void PauseButton::Pause() { platform::input::pressKey(platform::Key::Escape); }
+
+AUTOGUN_BEHAVIOUR(PauseButton) { AUTOGUN_METHOD(Pause); }
+
+}  // namespace game

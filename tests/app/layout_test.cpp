@@ -1,0 +1,186 @@
+// Every scene of the shipped content, laid out by `autogun sim --screen WxH` at every screen
+// shape the game is made for: every button and label inside the safe area, no two buttons a
+// finger could reach overlapping, texts readable and fitting their rects, and in levels the
+// gun's range well inside the view. Each scene is checked as it opens, after its back key,
+// after a game over, after each button it shows is pressed, and after each button that press
+// reveals is pressed in turn. A failure names the scene, the state, the entity and the shape.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+struct Shape {
+    int w, h;
+    std::string text() const { return std::to_string(w) + "x" + std::to_string(h); }
+};
+
+// Phones in landscape, tablets, and phones held upright (the "turn your phone" screen).
+const Shape kShapes[] = {{1280, 720},  {1920, 1080}, {2340, 1080}, {2400, 1080}, {2960, 1440},
+                         {1024, 768},  {2048, 1536}, {720, 1280},  {1080, 2340}};
+
+std::string contentDir() { return AUTOGUN_SOURCE_CONTENT; }
+
+std::vector<std::string> sceneNames() {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(fs::path(contentDir()) / "scenes"))
+        if (e.path().extension() == ".json") names.push_back(e.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Runs the script on the scene at that screen; the print lines' values, in order.
+std::vector<json> sim(const std::string& scene, const Shape& shape, const json& steps) {
+    char dir[] = "/tmp/autogun-layout-XXXXXX";
+    if (!mkdtemp(dir)) return {};
+    const std::string script = std::string(dir) + "/script.json";
+    std::ofstream(script) << json{{"steps", steps}}.dump();
+    const std::string cmd = std::string(AUTOGUN_BINARY) + " sim " + scene + " --screen " + shape.text() +
+                            " --content " + contentDir() + " --script " + script + " 2>&1";
+    std::vector<json> out;
+    std::string text;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        while (size_t n = fread(buf, 1, sizeof buf, p)) text.append(buf, n);
+        const int status = pclose(p);
+        EXPECT_EQ(status, 0) << cmd << "\n" << text;
+    }
+    fs::remove_all(dir);
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        start = end == std::string::npos ? text.size() : end + 1;
+        if (line.empty()) continue;
+        const json j = json::parse(line, nullptr, false);
+        if (j.is_discarded() || !j.contains("values")) {
+            ADD_FAILURE() << scene << " at " << shape.text() << ": unexpected output: " << line;
+            continue;
+        }
+        out.push_back(j["values"]);
+    }
+    return out;
+}
+
+// Buttons a finger could press in that layout.
+std::vector<std::string> pressable(const json& layout) {
+    std::vector<std::string> paths;
+    for (const json& e : layout)
+        if (e["kind"] == "button" && e.value("reachable", false)) paths.push_back(e["path"].get<std::string>());
+    return paths;
+}
+
+struct State {
+    std::string what;           // how the state was reached, for messages
+    std::vector<json> prelude;  // the steps that reach it from a fresh load
+};
+
+constexpr int kSettle = 90;  // frames for panels to finish animating in
+
+class Layout : public ::testing::TestWithParam<Shape> {};
+
+TEST_P(Layout, EveryControlFitsTheScreen) {
+    const Shape shape = GetParam();
+    const bool upright = shape.h > shape.w;
+    for (const std::string& scene : sceneNames()) {
+        SCOPED_TRACE("scene " + scene + " at " + shape.text());
+        const json first = json::array({json{{"run", kSettle}},
+                                        json{{"print", {"layout", "layout.problems", "@MovePlayer.exists",
+                                                        "@FindNear.exists"}}}});
+        const std::vector<json> opened = sim(scene, shape, first);
+        ASSERT_EQ(opened.size(), 1u);
+        for (const json& p : opened[0]["layout.problems"])
+            ADD_FAILURE() << scene << " at " << shape.text() << ", as it opens: " << p.get<std::string>();
+        if (upright) {
+            // Held upright, every scene shows the "turn your phone" screen and nothing else.
+            bool turn = !opened[0]["layout"].empty();
+            for (const json& e : opened[0]["layout"])
+                turn = turn && e["path"].get<std::string>().rfind("(turn your phone)", 0) == 0;
+            EXPECT_TRUE(turn) << scene << " at " << shape.text() << " shows " << opened[0]["layout"].dump();
+            continue;
+        }
+        const std::vector<std::string> initial = pressable(opened[0]["layout"]);
+        const bool level = opened[0]["@MovePlayer.exists"].get<bool>();
+
+        std::vector<State> states;
+        states.push_back({"after the back key", {json{{"key", "escape"}}}});
+        if (level)
+            states.push_back({"after a game over",
+                              {json{{"set", "@MovePlayer:MovePlayer.playerCan"}, {"value", 0}}}});
+        for (const std::string& b : initial) states.push_back({"after pressing " + b, {json{{"click", b}}}});
+
+        // One run per state, each from a fresh load of the scene.
+        auto check = [&](const std::vector<State>& list) {
+            json steps = json::array();
+            for (const State& s : list) {
+                steps.push_back({{"load", scene}});
+                steps.push_back({{"run", 2}});
+                for (const json& step : s.prelude) {
+                    steps.push_back(step);
+                    steps.push_back({{"run", kSettle}});
+                }
+                steps.push_back({{"print", {"scene.name", "layout.problems", "layout"}}});
+            }
+            std::vector<json> got = sim(scene, shape, steps);
+            EXPECT_EQ(got.size(), list.size());
+            return got;
+        };
+        const std::vector<json> depth1 = check(states);
+        std::vector<State> deeper;
+        for (size_t i = 0; i < depth1.size() && i < states.size(); ++i) {
+            if (depth1[i]["scene.name"] != scene) continue;  // it left the scene: checked on its own
+            for (const json& p : depth1[i]["layout.problems"])
+                ADD_FAILURE() << scene << " at " << shape.text() << ", " << states[i].what << ": " << p.get<std::string>();
+            // What the press revealed, pressed in turn.
+            const std::set<std::string> before(initial.begin(), initial.end());
+            for (const std::string& b : pressable(depth1[i]["layout"])) {
+                if (before.count(b)) continue;
+                State s = states[i];
+                s.what += ", then " + b;
+                s.prelude.push_back({{"click", b}});
+                deeper.push_back(std::move(s));
+            }
+        }
+        if (!deeper.empty()) {
+            const std::vector<json> depth2 = check(deeper);
+            for (size_t i = 0; i < depth2.size() && i < deeper.size(); ++i) {
+                if (depth2[i]["scene.name"] != scene) continue;
+                for (const json& p : depth2[i]["layout.problems"])
+                    ADD_FAILURE() << scene << " at " << shape.text() << ", " << deeper[i].what << ": "
+                                  << p.get<std::string>();
+            }
+        }
+
+        if (!opened[0]["@FindNear.exists"].get<bool>()) continue;
+        // The gun's range, with the normal gun and with the longest one (the red gun's 80), stays
+        // well inside the view: at least 15% more on the short half-extent.
+        json steps = json::array({json{{"run", 2}}, json{{"print", {"view", "@FindNear:FindNear.distance"}}},
+                                  json{{"set", "@FindNear:FindNear.distance"}, {"value", 80}}, json{{"run", 1}},
+                                  json{{"print", {"view", "@FindNear:FindNear.distance"}}}});
+        for (const json& v : sim(scene, shape, steps)) {
+            ASSERT_FALSE(v["view"].is_null()) << scene << " has a gun but no main view";
+            const float range = std::sqrt(v["@FindNear:FindNear.distance"].get<float>());
+            const float half = std::min(v["view"]["halfExtent"][0].get<float>(), v["view"]["halfExtent"][1].get<float>());
+            EXPECT_GE(half, range * 1.15f) << scene << " at " << shape.text() << ": the view shows " << half
+                                           << " units each way from the player, the gun reaches " << range;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, Layout, ::testing::ValuesIn(kShapes),
+                         [](const ::testing::TestParamInfo<Shape>& i) { return "s" + i.param.text(); });
+
+}  // namespace
