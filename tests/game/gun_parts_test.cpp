@@ -226,6 +226,11 @@ TEST(ApplySpecs, MovesTheLiveValuesAndRecordsTheSlot) {
          1, C::kMoveSpeed, 3, C::kFireSpeed, 2,
          11, 0.3f, 20, 4,
          {{"speedDipcik1", 3}, {"damageDipcik2", 0}, {"fireSpeedDipcik1", 0}, {"fireSpeedDipcik2", 0.2f}}},
+        {"negative old fire-speed and range entries replaced come off with their sign",
+         {{"fireSpeedDipcik1", -0.2f}, {"gunRangeDipcik2", -3}}, 8, 0.9f, 17, 2,
+         0, C::kFireSpeed, 3, C::kGunRange, 4,
+         8, 0.4f, 24, 2,
+         {{"fireSpeedDipcik1", 0.3f}, {"gunRangeDipcik2", 4}}},
     };
     for (const ApplyCase& k : table) {
         SCOPED_TRACE(k.what);
