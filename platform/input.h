@@ -1,6 +1,13 @@
 #pragma once
 // Input as the game reads it: touches (the mouse acts as the first touch on a desktop) and
 // "key went down this frame" for the Escape key (also the phone's back key).
+//
+// Keyboards and game pads steer through the same joystick a finger uses: WASD, the arrow keys,
+// the d-pad or the left stick hold a steering touch that goes down at the screen's centre (where
+// the view keeps the player) and is then held a little way off in the pressed direction. It
+// steers like a finger but never presses a UI button. The same keys, the d-pad and flicks of
+// the stick also walk the menu focus (`nav`); Enter, Space or the pad's A press the focused
+// button (`submit`); Start and Back on a pad are the back key.
 #include <glm/glm.hpp>
 
 namespace platform {
@@ -11,7 +18,13 @@ struct Touch {
     int id = 0;
     glm::vec2 position{0.0f};  // screen pixels, origin top left
     TouchPhase phase = TouchPhase::Began;
+    bool steering = false;     // the keys' or the stick's touch: no UI presses
 };
+
+// The id of the steering touch (finger ids are positive, the mouse is 0).
+constexpr int kSteeringTouchId = -1;
+
+enum class NavStep { None, Up, Down, Left, Right };
 
 enum class Key { Escape, F11, Count };
 
@@ -21,9 +34,14 @@ struct InputState {
     Touch touches[kMaxTouches];
     int touchCount = 0;
     bool keyDown[int(Key::Count)] = {};
-    // A pointer press and release on the same spot this frame (UI clicks), in screen pixels.
+    NavStep nav = NavStep::None;  // a step of the menu focus asked for this frame
+    bool submit = false;          // the focused button is pressed this frame
+    bool pointer = false;         // a finger or the mouse went down this frame (hides the focus)
     void clearFrame() {
         for (bool& k : keyDown) k = false;
+        nav = NavStep::None;
+        submit = false;
+        pointer = false;
     }
 };
 

@@ -126,6 +126,10 @@ Layout& layoutState() {
     return l;
 }
 
+// The keyboard and game-pad focus, and whether it is shown (a finger or the mouse hides it).
+EntityRef g_focus;
+bool g_focusShown = false;
+
 Canvas* canvasOf(const Entity& e, const Entity** canvasEntity = nullptr) {
     for (const Entity* p = &e; p; p = p->parent())
         if (Canvas* c = p->getExact<Canvas>()) {
@@ -355,6 +359,11 @@ Entity* buttonAt(glm::vec2 p) {
     return buttonAt(*Engine::get().scene(), p, deviceScreen());
 }
 
+Entity* focused() {
+    Entity* e = g_focusShown ? g_focus.get() : nullptr;
+    return e && visible(*e) ? e : nullptr;
+}
+
 Color imageColor(const Entity& e, const UIImage& image) {
     const UIButton* b = e.getExact<UIButton>();
     if (!b) return image.color;
@@ -523,6 +532,54 @@ const char* alignName(TextAlign a) {
 
 namespace {
 
+// Buttons the focus may rest on: visible, focusable, and not all covered by something on top.
+void focusCandidates(const Layout& l, std::vector<Hit>& out) {
+    out.clear();
+    for (const Hit& h : l.hits) {
+        const UIButton* b = h.entity->getExact<UIButton>();
+        if (!b || !b->focusable || !ui::visible(*h.entity) || h.rect.z <= 0.0f || h.rect.w <= 0.0f) continue;
+        if (!b->interactable && b->onLockedClick.empty()) continue;
+        bool reachable = false;
+        for (int i = 0; i < 9 && !reachable; ++i) {
+            const glm::vec2 f{(1.0f + 2.0f * float(i % 3)) / 6.0f, (1.0f + 2.0f * float(i / 3)) / 6.0f};
+            reachable = hitButton(l, {h.rect.x + h.rect.z * f.x, h.rect.y + h.rect.w * f.y}) == h.entity;
+        }
+        if (reachable) out.push_back(h);
+    }
+}
+
+// The next button from `from` in that direction: the nearest one ahead, sideways distance
+// weighing double, so a step goes along a row or column before it jumps across.
+Entity* stepFocus(const std::vector<Hit>& cands, const Hit* from, NavStep step) {
+    if (cands.empty()) return nullptr;
+    if (!from) {
+        // The first step lands on the top-left-most button.
+        const Hit* best = &cands[0];
+        for (const Hit& h : cands)
+            if (h.rect.y + h.rect.x * 0.25f < best->rect.y + best->rect.x * 0.25f) best = &h;
+        return best->entity;
+    }
+    const glm::vec2 dir = step == NavStep::Up     ? glm::vec2(0, -1)
+                          : step == NavStep::Down ? glm::vec2(0, 1)
+                          : step == NavStep::Left ? glm::vec2(-1, 0) : glm::vec2(1, 0);
+    const glm::vec2 c0{from->rect.x + from->rect.z * 0.5f, from->rect.y + from->rect.w * 0.5f};
+    Entity* best = nullptr;
+    float bestScore = 0.0f;
+    for (const Hit& h : cands) {
+        if (h.entity == from->entity) continue;
+        const glm::vec2 d = glm::vec2(h.rect.x + h.rect.z * 0.5f, h.rect.y + h.rect.w * 0.5f) - c0;
+        const float ahead = glm::dot(d, dir);
+        if (ahead <= 1.0f) continue;
+        const float side = std::fabs(dir.x != 0.0f ? d.y : d.x);
+        const float score = ahead + 2.0f * side;
+        if (!best || score < bestScore) {
+            best = h.entity;
+            bestScore = score;
+        }
+    }
+    return best ? best : from->entity;
+}
+
 class UISystem : public System {
 public:
     explicit UISystem(Engine& engine) : engine_(engine) {}
@@ -532,6 +589,8 @@ public:
         if (!scene) return;
         const InputState& in = engine_.input();
         const glm::ivec2 screen = engine_.device().screenSize();
+        if (in.pointer) g_focusShown = false;
+        if (in.nav != NavStep::None || in.submit) focusStep(*scene, in, screen);
         // Forget presses whose touch has gone without an end (device reset, focus change).
         for (Press& p : presses_) {
             if (!p.live) continue;
@@ -551,6 +610,7 @@ public:
         };
         for (int i = 0; i < in.touchCount; ++i) {
             const Touch& t = in.touches[i];
+            if (t.steering) continue;  // the keys' joystick never presses a button
             Press* p = find(t.id);
             switch (t.phase) {
                 case TouchPhase::Began: {
@@ -589,9 +649,28 @@ public:
 
     void sceneUnloading(Scene&) override {
         for (Press& p : presses_) release(p);
+        g_focus = EntityRef();
+        g_focusShown = false;
     }
 
 private:
+    void focusStep(Scene& scene, const InputState& in, glm::ivec2 screen) {
+        ui::layout(scene, screen);
+        focusCandidates(layoutState(), candidates_);
+        const Hit* current = nullptr;
+        for (const Hit& h : candidates_)
+            if (h.entity == g_focus.get()) current = &h;
+        if (in.nav != NavStep::None) {
+            // The first step only shows where the focus is.
+            Entity* next = !g_focusShown && current ? current->entity : stepFocus(candidates_, current, in.nav);
+            g_focus = EntityRef(next);
+            g_focusShown = next != nullptr;
+            return;
+        }
+        if (in.submit && current && g_focusShown) ui::press(*current->entity);
+    }
+    std::vector<Hit> candidates_;
+
     struct Press {
         bool live = false;
         int touchId = 0;

@@ -204,6 +204,11 @@ bool press(Entity& buttonEntity);
 Entity* buttonAt(glm::vec2 screenPoint);
 Entity* buttonAt(Scene& scene, glm::vec2 screenPoint, glm::ivec2 screen);
 
+// The button the keyboard or game-pad focus rests on while it is shown (null otherwise).
+// Arrow keys, WASD, the d-pad and the stick walk it to the nearest button that way; Enter,
+// Space or A press it (ui::press); a finger or the mouse hides it again.
+Entity* focused();
+
 // What a backend draws, back to front.
 struct DrawItem {
     Entity* entity = nullptr;

@@ -47,6 +47,8 @@ std::unique_ptr<SdlDevice> SdlDevice::open(const DeviceOptions& options, std::st
         return nullptr;
     }
     SDL_SetWindowMinimumSize(d->window_, 320, 180);
+    // Game pads are optional: without the subsystem the game plays on without them.
+    if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER) && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) d->ownsPads_ = true;
     const Uint32 vsync = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
     if (!options.software) d->sdlRenderer_ = SDL_CreateRenderer(d->window_, -1, SDL_RENDERER_ACCELERATED | vsync);
     if (!d->sdlRenderer_) {
@@ -79,6 +81,8 @@ SdlDevice::~SdlDevice() {
     renderer_.reset();
     if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
     if (window_) SDL_DestroyWindow(window_);
+    input_.closePads();  // before their subsystem goes
+    if (ownsPads_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     if (ownsSdl_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
@@ -182,7 +186,7 @@ void SdlDevice::poll(InputState& input, AppEvents& events) {
         input_.clearKeys();
         return;
     }
-    input_.frame(input);
+    input_.frame(input, drawable);
     if (input.keyDown[int(Key::F11)]) toggleFullscreen();
     routeToAd(input);
 }

@@ -36,6 +36,9 @@ public:
     void notice(const std::string& message) override;
     bool openUrl(const std::string& url) override;
 
+    // Game pads open now (plugged in since start-up).
+    int padsOpen() const { return input_.pads(); }
+
     void toggleFullscreen();
     bool fullscreen() const;
     // Present waits for the display (vsync); otherwise the caller paces frames.
@@ -71,6 +74,7 @@ private:
     std::vector<std::string> noticeLines_;
     bool noticesChanged_ = false;
     bool ownsSdl_ = false;
+    bool ownsPads_ = false;
 };
 
 }  // namespace platform::sdl

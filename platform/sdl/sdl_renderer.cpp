@@ -354,6 +354,20 @@ void Renderer::drawScene(Scene& scene, glm::ivec2 out) {
 }
 
 void Renderer::drawUI(Scene& scene, glm::ivec2 out) {
+    drawUIItems(scene, out);
+    // The keyboard and pad focus: a bright frame around the button.
+    if (Entity* f = ui::focused()) {
+        const glm::vec4 r = ui::screenRect(*f, out);
+        const float w = std::max(3.0f, float(std::min(out.x, out.y)) / 180.0f);
+        const Color c(1.0f, 0.92f, 0.02f, 1.0f);
+        fillRect({r.x - w, r.y - w, r.z + 2 * w, w}, c);
+        fillRect({r.x - w, r.y + r.w, r.z + 2 * w, w}, c);
+        fillRect({r.x - w, r.y, w, r.w}, c);
+        fillRect({r.x + r.z, r.y, w, r.w}, c);
+    }
+}
+
+void Renderer::drawUIItems(Scene& scene, glm::ivec2 out) {
     for (const ui::DrawItem& d : ui::layout(scene, out)) {
         if (d.rect.z <= 0.0f || d.rect.w <= 0.0f) continue;
         ++stats_.uiDraws;

@@ -53,6 +53,7 @@ public:
     // Short messages stacked at the top of the screen.
     // The "turn your phone" screen over everything (a portrait screen).
     void drawTurnScreen(glm::ivec2 out);
+    void drawUIItems(Scene& scene, glm::ivec2 out);
     void drawNotices(const std::vector<std::string>& lines, glm::ivec2 output);
 
     // Controls of the full-screen ad as last drawn (x, y, w, h in pixels; zero when absent).

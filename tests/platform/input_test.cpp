@@ -305,3 +305,125 @@ TEST(SdlAdOverlay, TheControlsOfAFullScreenAdTakeTheTaps) {
     EXPECT_EQ(rec.finished, std::vector<std::string>{"rewardedHealAD:skipped"});
     ads::removeListener(&rec);
 }
+
+namespace {
+
+void keyUp(SdlInput& t, SDL_Scancode sc) {
+    SDL_Event e{};
+    e.type = SDL_KEYUP;
+    e.key.windowID = t.windowId();
+    e.key.state = SDL_RELEASED;
+    e.key.keysym.scancode = sc;
+    SDL_PushEvent(&e);
+}
+void padAxis(SDL_GameControllerAxis axis, float v) {
+    SDL_Event e{};
+    e.type = SDL_CONTROLLERAXISMOTION;
+    e.caxis.axis = Uint8(axis);
+    e.caxis.value = Sint16(v * 32767.0f);
+    SDL_PushEvent(&e);
+}
+void padButton(SDL_GameControllerButton b, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+    e.cbutton.button = Uint8(b);
+    e.cbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+    SDL_PushEvent(&e);
+}
+
+}  // namespace
+
+// Keys steer through the joystick: down at the screen's centre, then held a little way off in
+// the keys' direction (24 px here: 12% of the 200 px short side), up when the keys are let go.
+TEST_F(SdlInput, SteeringKeysHoldATouchFromTheCentre) {
+    const glm::vec2 c{200, 100};
+    struct Step {
+        const char* what;
+        SDL_Scancode press, release;
+        TouchPhase phase;
+        glm::vec2 at;
+    } steps[] = {
+        {"D down", SDL_SCANCODE_D, SDL_SCANCODE_UNKNOWN, TouchPhase::Began, c},
+        {"held", SDL_SCANCODE_UNKNOWN, SDL_SCANCODE_UNKNOWN, TouchPhase::Moved, c + glm::vec2(24, 0)},
+        {"still held", SDL_SCANCODE_UNKNOWN, SDL_SCANCODE_UNKNOWN, TouchPhase::Stationary, c + glm::vec2(24, 0)},
+        {"and the up arrow", SDL_SCANCODE_UP, SDL_SCANCODE_UNKNOWN, TouchPhase::Moved, c + glm::vec2(24, -24) * 0.70710678f},
+        {"D up", SDL_SCANCODE_UNKNOWN, SDL_SCANCODE_D, TouchPhase::Moved, c + glm::vec2(0, -24)},
+        {"all up", SDL_SCANCODE_UNKNOWN, SDL_SCANCODE_UP, TouchPhase::Ended, c + glm::vec2(0, -24)},
+    };
+    for (const Step& s : steps) {
+        if (s.press != SDL_SCANCODE_UNKNOWN) key(s.press, 0);
+        if (s.release != SDL_SCANCODE_UNKNOWN) keyUp(*this, s.release);
+        poll();
+        ASSERT_EQ(in.touchCount, 1) << s.what;
+        EXPECT_TRUE(in.touches[0].steering) << s.what;
+        EXPECT_EQ(in.touches[0].id, kSteeringTouchId);
+        expectTouch(0, s.phase, s.at, s.what);
+    }
+    poll();
+    EXPECT_EQ(in.touchCount, 0);
+    // A mouse press while steering comes after the steering touch; the joystick keeps the keys.
+    key(SDL_SCANCODE_LEFT, 0);
+    poll();
+    mouseButton(SDL_MOUSEBUTTONDOWN, 10, 10);
+    poll();
+    ASSERT_EQ(in.touchCount, 2);
+    EXPECT_TRUE(in.touches[0].steering);
+    EXPECT_FALSE(in.touches[1].steering);
+    EXPECT_TRUE(in.pointer);
+    // Losing the window lets go of the keys: no endless steering.
+    window(SDL_WINDOWEVENT_FOCUS_LOST);
+    poll();
+    window(SDL_WINDOWEVENT_FOCUS_GAINED);
+    poll();
+    poll();
+    for (int i = 0; i < in.touchCount; ++i) EXPECT_FALSE(in.touches[i].steering);
+}
+
+TEST_F(SdlInput, GamePadSteersPausesAndPresses) {
+    const glm::vec2 c{200, 100};
+    padAxis(SDL_CONTROLLER_AXIS_LEFTX, 0.1f);  // inside the dead zone: nothing
+    poll();
+    EXPECT_EQ(in.touchCount, 0);
+    padAxis(SDL_CONTROLLER_AXIS_LEFTX, -0.9f);
+    poll();
+    expectTouch(0, TouchPhase::Began, c, "stick pushed");
+    EXPECT_EQ(in.nav, NavStep::Left) << "a flick also steps the focus";
+    poll();
+    expectTouch(0, TouchPhase::Moved, c + glm::vec2(-24, 0), "stick held left");
+    EXPECT_EQ(in.nav, NavStep::None) << "once per flick";
+    padAxis(SDL_CONTROLLER_AXIS_LEFTX, 0.0f);
+    poll();
+    expectTouch(0, TouchPhase::Ended, c + glm::vec2(-24, 0), "stick let go");
+    padButton(SDL_CONTROLLER_BUTTON_START, true);
+    poll();
+    EXPECT_TRUE(in.keyDown[int(Key::Escape)]) << "Start is the back key";
+    padButton(SDL_CONTROLLER_BUTTON_START, false);
+    padButton(SDL_CONTROLLER_BUTTON_A, true);
+    poll();
+    EXPECT_FALSE(in.keyDown[int(Key::Escape)]);
+    EXPECT_TRUE(in.submit);
+    padButton(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
+    poll();
+    EXPECT_EQ(in.nav, NavStep::Down);
+    EXPECT_FALSE(in.submit);
+    key(SDL_SCANCODE_RETURN, SDLK_RETURN);
+    poll();
+    EXPECT_TRUE(in.submit);
+}
+
+// A pad plugged in while the game runs is opened; pulled out, it stops steering.
+TEST_F(SdlInput, GamePadsArePluggedInAndOut) {
+    const int joystick = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 0);
+    if (joystick < 0) GTEST_SKIP() << "SDL has no virtual game pads here: " << SDL_GetError();
+    poll();
+    poll();
+    EXPECT_EQ(device->padsOpen(), 1);
+    padAxis(SDL_CONTROLLER_AXIS_LEFTY, 1.0f);
+    poll();
+    EXPECT_EQ(in.touchCount, 1);
+    SDL_JoystickDetachVirtual(joystick);
+    poll();
+    poll();
+    EXPECT_EQ(device->padsOpen(), 0);
+    for (int i = 0; i < in.touchCount; ++i) EXPECT_EQ(in.touches[i].phase, TouchPhase::Ended);
+}

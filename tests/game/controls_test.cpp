@@ -1,0 +1,154 @@
+// Keyboards and game pads on the real SDL device (dummy video driver), with synthesised SDL
+// events: the keys and the stick steer the player through the joystick, Start pauses, and the
+// menu focus walks and presses buttons.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "game/menus/KeyEscape.h"
+#include "game/player/MovePlayer.h"
+#include "platform/engine.h"
+#include "platform/sdl/sdl_device.h"
+#include "platform/settings.h"
+#include "platform/ui.h"
+
+using namespace platform;
+
+namespace {
+
+struct OnDevice {
+    std::unique_ptr<Engine> engine;
+    sdl::SdlDevice* device = nullptr;
+
+    explicit OnDevice(const char* scene) {
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        std::string error;
+        sdl::DeviceOptions o;
+        o.size = {1280, 720};
+        o.software = true;
+        o.vsync = false;
+        auto dev = sdl::SdlDevice::open(o, error);
+        if (!dev) ADD_FAILURE() << error;
+        device = dev.get();
+        EngineConfig config;
+        config.contentDir = AUTOGUN_SOURCE_CONTENT;
+        config.headless = false;
+        config.screen = device->screenSize();
+        engine = std::make_unique<Engine>(config, std::move(dev));
+        EXPECT_TRUE(engine->loadSceneNow(scene)) << engine->lastLoadError();
+        frames(3);
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) engine->frame(1.0f / 60.0f);
+    }
+    Entity& at(const char* path) { return *engine->scene()->findPathAny(path); }
+    void key(SDL_Scancode sc, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.windowID = SDL_GetWindowID(device->window());
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = sc;
+        SDL_PushEvent(&e);
+    }
+    void pad(SDL_GameControllerButton b) {
+        for (bool down : {true, false}) {
+            SDL_Event e{};
+            e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+            e.cbutton.button = Uint8(b);
+            SDL_PushEvent(&e);
+            frames(1);
+        }
+    }
+    void stick(float x, float y) {
+        for (auto [axis, v] : {std::pair{SDL_CONTROLLER_AXIS_LEFTX, x}, std::pair{SDL_CONTROLLER_AXIS_LEFTY, y}}) {
+            SDL_Event e{};
+            e.type = SDL_CONTROLLERAXISMOTION;
+            e.caxis.axis = Uint8(axis);
+            e.caxis.value = Sint16(v * 32767.0f);
+            SDL_PushEvent(&e);
+        }
+    }
+};
+
+TEST(Controls, KeysAndStickSteerThePlayer) {
+    OnDevice f("Level1");
+    Entity& player = f.at("Player1");
+    struct Case {
+        const char* what;
+        SDL_Scancode key;
+        glm::vec2 stick;
+        glm::vec2 dir;
+    } cases[] = {
+        {"D", SDL_SCANCODE_D, {0, 0}, {1, 0}},
+        {"left arrow", SDL_SCANCODE_LEFT, {0, 0}, {-1, 0}},
+        {"W", SDL_SCANCODE_W, {0, 0}, {0, 1}},
+        {"stick down", SDL_SCANCODE_UNKNOWN, {0, 1}, {0, -1}},
+    };
+    for (const Case& c : cases) {
+        const glm::vec3 before = player.position();
+        if (c.key != SDL_SCANCODE_UNKNOWN) f.key(c.key, true);
+        else f.stick(c.stick.x, c.stick.y);
+        f.frames(30);
+        const glm::vec2 moved = glm::vec2(player.position() - before);
+        EXPECT_GT(glm::dot(moved, c.dir), 0.5f) << c.what << ": moved " << moved.x << ", " << moved.y;
+        EXPECT_LT(std::fabs(glm::dot(moved, glm::vec2(c.dir.y, -c.dir.x))), 0.3f) << c.what;
+        if (c.key != SDL_SCANCODE_UNKNOWN) f.key(c.key, false);
+        else f.stick(0, 0);
+        f.frames(2);
+        const glm::vec3 stopped = player.position();
+        f.frames(10);
+        EXPECT_LT(glm::distance(stopped, player.position()), 0.05f) << c.what << ": let go, the player stops";
+    }
+}
+
+TEST(Controls, StartPausesAndThePadWalksThePauseMenu) {
+    OnDevice f("Level1");
+    auto& pause = *f.at("HUD/CanvasPause").get<game::KeyEscape>();
+    f.pad(SDL_CONTROLLER_BUTTON_START);
+    EXPECT_TRUE(pause.gamePause);
+    EXPECT_EQ(f.engine->time().scale, 0.0f);
+    // The pause panel's buttons take the focus (the HUD's under the backdrop cannot).
+    f.pad(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    ASSERT_NE(ui::focused(), nullptr);
+    EXPECT_EQ(ui::focused()->name(), "ContinueButton");
+    f.pad(SDL_CONTROLLER_BUTTON_A);
+    EXPECT_FALSE(pause.gamePause);
+    EXPECT_EQ(f.engine->time().scale, 1.0f);
+}
+
+TEST(Controls, MenuFocusWalksWithKeysAndEnterPresses) {
+    OnDevice f("MainMenu");
+    EXPECT_EQ(ui::focused(), nullptr) << "no focus until a key asks for it";
+    f.key(SDL_SCANCODE_DOWN, true);
+    f.key(SDL_SCANCODE_DOWN, false);
+    f.frames(1);
+    ASSERT_NE(ui::focused(), nullptr);
+    const std::string first = ui::focused()->name();
+    // Down from the top row reaches the play button; Enter opens the level panel.
+    for (int i = 0; i < 4 && ui::focused() && ui::focused()->name() != "PlayButton"; ++i) {
+        f.key(SDL_SCANCODE_DOWN, true);
+        f.key(SDL_SCANCODE_DOWN, false);
+        f.frames(1);
+    }
+    ASSERT_NE(ui::focused(), nullptr);
+    ASSERT_EQ(ui::focused()->name(), "PlayButton") << "first focus " << first;
+    f.key(SDL_SCANCODE_RETURN, true);
+    f.key(SDL_SCANCODE_RETURN, false);
+    f.frames(2);
+    EXPECT_TRUE(f.at("Canvas/LevelPanel").activeInHierarchy());
+    // A mouse press hides the focus.
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.windowID = SDL_GetWindowID(f.device->window());
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = 5;
+    e.button.y = 5;
+    SDL_PushEvent(&e);
+    f.frames(1);
+    EXPECT_EQ(ui::focused(), nullptr);
+}
+
+}  // namespace
