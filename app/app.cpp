@@ -5,6 +5,8 @@
 #include "app/playtest.h"
 #include "app/sim.h"
 
+#include <SDL.h>
+
 #include <CLI/CLI.hpp>
 #include <filesystem>
 
@@ -12,10 +14,14 @@ namespace autogun::app {
 
 std::string defaultContentDir() {
     std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        const auto beside = exe.parent_path() / "content";
-        if (std::filesystem::exists(beside / "build.json", ec)) return beside.string();
+    // From the program's own place (SDL's base path): beside it in a build folder, or in the
+    // installed tree's share/autogun.
+    if (char* base = SDL_GetBasePath()) {
+        const std::filesystem::path dir(base);
+        SDL_free(base);
+        for (const auto& candidate : {dir / "content", dir / ".." / "share" / "autogun" / "content"})
+            if (std::filesystem::exists(candidate / "build.json", ec))
+                return std::filesystem::weakly_canonical(candidate, ec).string();
     }
     return AUTOGUN_SOURCE_CONTENT;
 }
