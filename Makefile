@@ -5,7 +5,7 @@ CLANG_TEST_BUILD_DIR ?= build/test-clang
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: play test test-gcc test-clang bench check deps smoke clean fuzz soak storm
+.PHONY: play test test-gcc test-clang bench check deps smoke clean install package fuzz soak storm
 
 deps:
 	@scripts/install-deps
@@ -76,6 +76,15 @@ soak: deps $(SAN_BUILD_DIR)/CMakeCache.txt
 storm: deps $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j$(JOBS) --target autogun_storm
 	$(BUILD_DIR)/autogun_storm $(STORM_RUNS)
+
+PREFIX ?= /usr/local
+install: deps $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target autogun
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+package: deps $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target autogun
+	cd $(BUILD_DIR) && cpack -G DEB
 
 clean:
 	rm -rf build

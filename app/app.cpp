@@ -28,7 +28,11 @@ std::string defaultContentDir() {
         SDL_free(base);
         for (const char* rel : {"content", "../share/autogun/content"}) {
             const std::string candidate = platform::files::join(dir, rel);
-            if (platform::files::exists(platform::files::join(candidate, "build.json"))) return candidate;
+            if (platform::files::exists(platform::files::join(candidate, "build.json"))) {
+                std::error_code ec;
+                const std::string clean = std::filesystem::weakly_canonical(candidate, ec).string();
+                return ec ? candidate : clean;
+            }
         }
     }
     return "content";

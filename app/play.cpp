@@ -1,4 +1,5 @@
 #include "app/play.h"
+#include "app/window_settings.h"
 
 #include "app/frame_pacer.h"
 
@@ -49,6 +50,9 @@ int play(const PlayOptions& options) {
 
     platform::sdl::DeviceOptions dopt;
     dopt.contentDir = options.contentDir;
+    WindowSettings window = readWindowSettings(store);
+    dopt.size = window.size;
+    dopt.fullscreen = window.fullscreen;
     dopt.software = options.software;
     std::string error;
     auto device = platform::sdl::SdlDevice::open(dopt, error);
@@ -113,6 +117,10 @@ int play(const PlayOptions& options) {
             if (sleep > 0.0) SDL_Delay(Uint32(sleep * 1000.0));
         }
     }
+    // The window as the player left it; a full-screen window keeps the windowed size it had.
+    window.fullscreen = dev->fullscreen();
+    if (!window.fullscreen) SDL_GetWindowSize(dev->window(), &window.size.x, &window.size.y);
+    if (!store.empty() && !writeWindowSettings(store, window)) platform::log::warning("cannot keep the window's size in " + store);
     const double seconds = double(SDL_GetPerformanceCounter() - start) / freq;
     char line[96];
     std::snprintf(line, sizeof line, "%ld frames in %.1f s (%.0f a second)", engine.time().frame, seconds,

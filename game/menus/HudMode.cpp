@@ -14,7 +14,7 @@ void HudMode::onStart() {
     for (platform::EntityRef* e : {&scoreLabel, &scoreCaption})
         if (*e) (*e)->setActive(survival);
     for (platform::EntityRef* e : {&enemiesLeftLabel, &enemiesLeftCaption})
-        if (*e) (*e)->setActive(!survival);
+        if (*e) (*e)->setActive(!survival && enemiesLeft);
 }
 
 AUTOGUN_BEHAVIOUR(HudMode) {
@@ -23,6 +23,7 @@ AUTOGUN_BEHAVIOUR(HudMode) {
     AUTOGUN_FIELD(enemiesLeftLabel);
     AUTOGUN_FIELD(enemiesLeftCaption);
     AUTOGUN_FIELD(survival);
+    AUTOGUN_FIELD(enemiesLeft);
 }
 
 }  // namespace game

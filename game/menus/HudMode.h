@@ -14,6 +14,7 @@ public:
     platform::EntityRef enemiesLeftLabel;   // the door gate's "HowMany"
     platform::EntityRef enemiesLeftCaption;
     bool survival = false;                // read from the player at start
+    bool enemiesLeft = true;              // false where no door gate counts (the market)
 
     void onStart() override;
 };

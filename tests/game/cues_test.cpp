@@ -154,3 +154,15 @@ TEST_F(Cues, WavesComeInWhenTheFieldThinsOut) {
 }
 
 }  // namespace
+
+// The market has no door gate, so its HUD shows neither the enemies-left number nor its caption.
+TEST(MarketHud, ShowsNoEnemiesLeftCounter) {
+    TestEngine t(AUTOGUN_SOURCE_CONTENT);
+    ASSERT_TRUE(t->loadSceneNow("NewMarket")) << t->lastLoadError();
+    t.frames(1);
+    Entity* caption = t.scene().findPathAny("HUD/Canvas/EnemiesCaption");
+    Entity* label = t.scene().findPathAny("HUD/Canvas/EnemiesLeft");
+    ASSERT_TRUE(caption && label);
+    EXPECT_FALSE(caption->activeSelf());
+    EXPECT_FALSE(label->activeSelf());
+}
