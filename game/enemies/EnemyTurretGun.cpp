@@ -21,13 +21,7 @@ void EnemyTurretGun::onFrame() {
     platform::Entity& turret = entity();
     // It follows the player even out of range, so it is already aimed when the player steps in.
     if (findPlayer) turret.setRight(findPlayer->position() - turret.position());
-    // Away, the timer holds what it has: a player who comes back is fired on when the rest runs out.
-    if (!canShoot) return;
-    fireElapsedTime += platform::deltaTime();
-    if (fireElapsedTime >= realFireDelay) {
-        fireElapsedTime = 0.0f;
-        Shoot();
-    }
+    if (turretShotDue(canShoot, fireElapsedTime, realFireDelay)) Shoot();
 }
 
 void EnemyTurretGun::Shoot() {

@@ -1,28 +1,14 @@
 #include "game/enemies/TurretFireTopDown.h"
 
-#include "game/common/checks.h"
 #include "game/enemies/turret_shot.h"
-#include "platform/time.h"
 
 namespace game {
-
-namespace {
-void checkTurret(const TurretFireTopDown& t, platform::CheckReport& report) {
-    requireSet(t.bulletPolice, "bulletPolice", "the turret has no bullet to fire", report);
-    requireSet(t.turretFirePoint, "turretFirePoint", "the turret has no muzzle to fire from", report);
-    requireSet(t.myTCFScript, "myTCFScript", "no sensor tells the turret when to fire", report);
-}
-}  // namespace
 
 void TurretFireTopDown::onStart() { anim = entity().get<platform::Animator>(); }
 
 void TurretFireTopDown::onFrame() {
-    // Away, the timer holds what it has: a player who comes back is fired on when the rest runs out.
     const TurretCanFire* sensor = myTCFScript.get();
-    if (!sensor || !sensor->canShoot) return;
-    fireElapsedTime += platform::deltaTime();
-    if (fireElapsedTime >= realFireDelay) {
-        fireElapsedTime = 0.0f;
+    if (turretShotDue(sensor && sensor->canShoot, fireElapsedTime, realFireDelay)) {
         if (anim) anim->play("turretTopDown", 0, 0.15f);
         Shoot();
     }
@@ -41,7 +27,7 @@ AUTOGUN_BEHAVIOUR(TurretFireTopDown) {
     AUTOGUN_FIELD(myTCFScript);
     AUTOGUN_FIELD(anim);
     AUTOGUN_METHOD(Shoot);
-    AUTOGUN_CHECK(&checkTurret);
+    AUTOGUN_CHECK(&checkFixedTurret<TurretFireTopDown>);
 }
 
 }  // namespace game

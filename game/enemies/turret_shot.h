@@ -4,9 +4,11 @@
 #include <glm/glm.hpp>
 
 #include "game/audio/SoundControlScript.h"
+#include "game/common/checks.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/registry.h"
+#include "platform/time.h"
 
 namespace game {
 
@@ -23,6 +25,24 @@ inline void fireTurretBullet(const platform::TemplateRef& bullet, platform::Enti
     if (!shot) return;
     if (auto* rb = shot->get<platform::Body>()) rb->addImpulse(glm::vec2(direction.x, direction.y) * force);
     platform::destroy(*shot, life);
+}
+
+// The cadence every turret kind shares. Away, the timer holds what it has: a player who comes
+// back is fired on when the rest runs out.
+inline bool turretShotDue(bool canShoot, float& elapsed, float delay) {
+    if (!canShoot) return false;
+    elapsed += platform::deltaTime();
+    if (elapsed < delay) return false;
+    elapsed = 0.0f;
+    return true;
+}
+
+// What both fixed turret kinds cannot work without.
+template <class FixedTurret>
+void checkFixedTurret(const FixedTurret& t, platform::CheckReport& report) {
+    requireSet(t.bulletPolice, "bulletPolice", "the turret has no bullet to fire", report);
+    requireSet(t.turretFirePoint, "turretFirePoint", "the turret has no muzzle to fire from", report);
+    requireSet(t.myTCFScript, "myTCFScript", "no sensor tells the turret when to fire", report);
 }
 
 }  // namespace game
