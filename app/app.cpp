@@ -106,6 +106,9 @@ int main(int argc, char** argv) {
             ->check(positiveSeconds("--quit-after"))
             ->group("");
         a->add_flag("--software", playOpt.software, "Draw with the software renderer");
+        a->add_option("--log-frame-rate", playOpt.logFrameRate, "Log the frame rate every this many seconds")
+            ->check(positiveSeconds("--log-frame-rate"))
+            ->group("");
     }
 
     if (const int status = parseCommandLine(cli, argc, argv); status >= 0) return status;

@@ -94,6 +94,8 @@ int play(const PlayOptions& options) {
     Uint64 last = start;
     FramePacer pacer(dev->refreshRate(), dev->vsync());
     bool pacingLogged = !dev->vsync();
+    double rateSince = 0.0;
+    long rateFrames = 0;
     while (engine.running()) {
         const Uint64 now = SDL_GetPerformanceCounter();
         const float dt = float(double(now - last) / freq);
@@ -101,6 +103,19 @@ int play(const PlayOptions& options) {
         engine.frame(dt);
         // tools/measure_startup.sh waits for this line: start-up is over once a frame is shown.
         if (engine.time().frame == 1) platform::log::info("first frame presented");
+        if (options.logFrameRate > 0.0) {
+            // tools/measure_cpu.sh reads these lines.
+            const double t = double(SDL_GetPerformanceCounter() - start) / freq;
+            if (rateFrames++ == 0) rateSince = t;
+            if (t - rateSince >= options.logFrameRate) {
+                char line[96];
+                std::snprintf(line, sizeof line, "frame rate: %.1f a second over %.1f s", double(rateFrames - 1) / (t - rateSince),
+                              t - rateSince);
+                platform::log::info(line);
+                rateFrames = 1;
+                rateSince = t;
+            }
+        }
         if (options.quitAfter > 0.0 && double(SDL_GetPerformanceCounter() - start) / freq >= options.quitAfter)
             engine.quit();
         if (dev->inBackground()) {
