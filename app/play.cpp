@@ -13,6 +13,7 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/settings.h"
+#include "platform/sdl/renderer_choice.h"
 #include "platform/sdl/sdl_device.h"
 
 namespace autogun::app {
@@ -48,19 +49,46 @@ int play(const PlayOptions& options) {
         platform::log::openFile(platform::files::join(store, "autogun.log"));
     }
 
-    platform::sdl::DeviceOptions dopt;
+    // The renderer: what draws behind the accelerated one is known from an earlier run here, or
+    // found by a probe in a child process that runs while SDL starts in this one.
+    namespace psdl = platform::sdl;
+    const psdl::RendererRequest request = options.software      ? psdl::RendererRequest::Software
+                                          : options.accelerated ? psdl::RendererRequest::Accelerated
+                                                                : psdl::RendererRequest::Auto;
+    const char* hint = SDL_getenv("SDL_RENDER_DRIVER");
+    const std::string driverHint = hint ? hint : "";
+    const std::string environment = psdl::rendererEnvironmentKey();
+    std::optional<std::string> known = readKnownRenderer(store, environment);
+    psdl::RendererProbe probe;
+    if (request == psdl::RendererRequest::Auto && driverHint.empty() && !known) probe.start();
+
+    psdl::DeviceOptions dopt;
     dopt.contentDir = options.contentDir;
     WindowSettings window = readWindowSettings(store);
     dopt.size = window.size;
     dopt.fullscreen = window.fullscreen;
-    dopt.software = options.software;
+    dopt.chooseRenderer = [&](bool& software, bool& checkAccelerated) {
+        if (probe.started()) {
+            if (std::string found = probe.result(3.0); !found.empty()) {
+                known = found;
+                if (!store.empty()) writeKnownRenderer(store, environment, found);
+            }
+        }
+        const psdl::RendererDecision choice = psdl::chooseRenderer(request, driverHint, known);
+        software = choice.software;
+        checkAccelerated = choice.checkAccelerated;
+        platform::log::info(std::string(software ? "software renderer: " : "accelerated renderer: ") + choice.why);
+    };
     std::string error;
-    auto device = platform::sdl::SdlDevice::open(dopt, error);
+    auto device = psdl::SdlDevice::open(dopt, error);
     if (!device) {
         std::fprintf(stderr, "autogun: %s\n", error.c_str());
         return 1;
     }
-    platform::sdl::SdlDevice* dev = device.get();
+    psdl::SdlDevice* dev = device.get();
+    // Looked at in this run: kept for the next one (a driver may have come or gone).
+    if (!store.empty() && !dev->acceleratedDrawnBy().empty() && dev->acceleratedDrawnBy() != known.value_or(""))
+        writeKnownRenderer(store, environment, dev->acceleratedDrawnBy());
 
     platform::EngineConfig config;
     config.contentDir = options.contentDir;
@@ -120,6 +148,9 @@ int play(const PlayOptions& options) {
             engine.quit();
         if (dev->inBackground()) {
             SDL_Delay(50);  // nothing to draw: wait for the window to come back
+        } else if (!dev->presented()) {
+            // The screen already shows this frame: no present waited for the display.
+            SDL_Delay(Uint32(pacer.period() * 1000.0));
         } else {
             const double sleep = pacer.afterFrame(double(SDL_GetPerformanceCounter() - start) / freq);
             if (!pacingLogged && pacer.pacing()) {
