@@ -31,7 +31,7 @@ struct Offscreen {
         EngineConfig c;
         c.contentDir = AUTOGUN_SOURCE_CONTENT;
         engine = std::make_unique<Engine>(c, std::make_unique<HeadlessDevice>(glm::ivec2(1280, 720)));
-        surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ARGB8888);
+        surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_RGB888);
         sdl = SDL_CreateSoftwareRenderer(surface);
         renderer = std::make_unique<sdl::Renderer>(sdl);
         renderer->setFont(sdl::Renderer::findFont(AUTOGUN_CONTENT));
@@ -84,7 +84,7 @@ void BM_DrawLevel(benchmark::State& state, const char* sceneName, int framesFirs
         return;
     }
     engine.run(framesFirst);
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_RGB888);
     SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
     {
         sdl::Renderer renderer(sdl);
