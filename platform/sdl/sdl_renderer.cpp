@@ -43,8 +43,10 @@ Renderer::Renderer(SDL_Renderer* renderer) : r_(renderer) {
 }
 
 Renderer::~Renderer() {
-    for (TileLayer& l : layers_)
+    for (TileLayer& l : layers_) {
         for (auto& [k, c] : l.chunks) freeChunk(c);
+        for (auto& [k, c] : l.stacked) freeChunk(c);
+    }
     if (chunkTarget_) SDL_DestroyTexture(chunkTarget_);
     for (auto& [s, t] : sprites_) release(t);
     for (auto& [p, t] : texts_)
@@ -358,27 +360,31 @@ void Renderer::flushBatch() {
     batchIndex_.clear();
 }
 
+bool Renderer::particleQuad(const Particle& p, const Sprite* fallback, const Frame& f, Quad& q) {
+    const Sprite* s = p.sprite ? p.sprite : fallback;
+    if (!s || s->sizePixels.x <= 0.0f || p.size <= 0.0f || p.color.a <= 0.0f) return false;
+    SpriteTex* t = texture(*s, false);
+    if (!t) return false;
+    // `size` is the drawn width; the sprite keeps its aspect and turns about its centre.
+    const glm::vec2 sizePx{p.size * f.ppu, p.size * f.ppu * s->sizePixels.y / s->sizePixels.x};
+    q.tex = &t->normal;
+    q.mod[0] = byte(p.color.r);
+    q.mod[1] = byte(p.color.g);
+    q.mod[2] = byte(p.color.b);
+    q.mod[3] = byte(p.color.a);
+    q.dst = snapped({p.position.x * f.ppu, -p.position.y * f.ppu}, sizePx * 0.5f, sizePx);
+    q.center = SDL_FPoint{sizePx.x * 0.5f, sizePx.y * 0.5f};
+    q.angle = std::fabs(p.rotation) < 1e-3f ? 0.0 : double(-p.rotation);
+    return q.dst.w > 0.0f && q.dst.h > 0.0f;
+}
+
 void Renderer::drawParticles(const ParticleEffect& fx, const Frame& f) {
     const Sprite* fallback = fx.effect() ? fx.effect()->sprite : nullptr;
     for (const Particle& p : fx.particles()) {
-        const Sprite* s = p.sprite ? p.sprite : fallback;
-        if (!s || s->sizePixels.x <= 0.0f || p.size <= 0.0f || p.color.a <= 0.0f) continue;
-        SpriteTex* t = texture(*s, false);
-        if (!t) continue;
-        // `size` is the drawn width; the sprite keeps its aspect and turns about its centre.
-        const glm::vec2 sizePx{p.size * f.ppu, p.size * f.ppu * s->sizePixels.y / s->sizePixels.x};
         Quad q;
-        q.tex = &t->normal;
-        q.mod[0] = byte(p.color.r);
-        q.mod[1] = byte(p.color.g);
-        q.mod[2] = byte(p.color.b);
-        q.mod[3] = byte(p.color.a);
-        q.dst = snapped({p.position.x * f.ppu, -p.position.y * f.ppu}, sizePx * 0.5f, sizePx);
-        if (q.dst.w <= 0.0f || q.dst.h <= 0.0f) continue;
-        q.center = SDL_FPoint{sizePx.x * 0.5f, sizePx.y * 0.5f};
-        q.angle = std::fabs(p.rotation) < 1e-3f ? 0.0 : double(-p.rotation);
-        if (!overlaps(q.bounds(), f.offset, f.out)) continue;
-        if (Scaled* c = scaledFor(*t, false, false, int(q.dst.w), int(q.dst.h))) q.tex = c;
+        if (!particleQuad(p, fallback, f, q) || !overlaps(q.bounds(), f.offset, f.out)) continue;
+        const Sprite* s = p.sprite ? p.sprite : fallback;
+        if (Scaled* c = scaledFor(*texture(*s, false), false, false, int(q.dst.w), int(q.dst.h))) q.tex = c;
         q.dst.x += float(f.offset.x);
         q.dst.y += float(f.offset.y);
         submit(q);
@@ -507,15 +513,28 @@ void Renderer::drawScene(Scene& scene, glm::ivec2 out) {
     f.out = out;
     f.offset = {int(std::lround(float(out.x) * 0.5f - center.x * ppu)),
                 int(std::lround(float(out.y) * 0.5f + center.y * ppu))};
+    // Tile runs first: their layers, and where the stacked chunks may stand.
+    runs_.clear();
+    for (size_t i = 0; i < items_.size();) {
+        if (!items_[i].tile) {
+            ++i;
+            continue;
+        }
+        // Tiles of one sorting order with nothing between them come from one cached layer.
+        size_t j = i + 1;
+        while (j < items_.size() && items_[j].tile && items_[j].order == items_[i].order) ++j;
+        runs_.push_back(Run{i, j, prepareRun(items_.data() + i, items_.data() + j, f, i == 0)});
+        i = j;
+    }
+    stack_ = !runs_.empty() && runs_[0].begin == 0;
+    markBetween(f);
+    size_t run = 0;
     for (size_t i = 0; i < items_.size();) {
         const WorldItem& it = items_[i];
         if (it.tile) {
-            // Tiles of one sorting order with nothing between them come from one cached layer.
-            size_t j = i + 1;
-            while (j < items_.size() && items_[j].tile && items_[j].order == it.order) ++j;
             flushBatch();
-            drawTileRun(items_.data() + i, items_.data() + j, f, clearPending_);
-            i = j;
+            drawRun(run, f);
+            i = runs_[run++].end;
             continue;
         }
         clearNow();

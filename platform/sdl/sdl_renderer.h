@@ -21,6 +21,7 @@
 namespace platform {
 class Scene;
 class ParticleEffect;
+struct Particle;
 }  // namespace platform
 
 namespace platform::sdl {
@@ -147,6 +148,14 @@ private:
         float ppu = 0.0f, density = 0.0f;
         std::vector<TileRec> tiles;
         std::unordered_map<uint64_t, Chunk> chunks;  // by chunk column and row
+        // On the base layer: chunks of every tile layer of the frame composed over the
+        // background, drawn where nothing that sorts between the layers touches the chunk.
+        std::unordered_map<uint64_t, Chunk> stacked;
+    };
+    // A run of tiles in this frame's draw order and the layer that draws it.
+    struct Run {
+        size_t begin = 0, end = 0;
+        size_t layer = 0;
     };
     struct TextTex {
         uint64_t serial = 0;
@@ -194,10 +203,17 @@ private:
     void drawQuad(const Quad& q);
     void flushBatch();
     // Tiles (sdl_tile_layers.cpp).
-    void drawTileRun(const WorldItem* begin, const WorldItem* end, const Frame& f, bool base);
+    // The layer of a run, laid out again when its tiles changed.
+    size_t prepareRun(const WorldItem* begin, const WorldItem* end, const Frame& f, bool base);
+    // Marks the chunks that things sorting between tile layers touch (not stacked there).
+    void markBetween(const Frame& f);
+    void touch(const SDL_Rect& worldPixels);
+    void drawRun(size_t run, const Frame& f);
     void clearNow();
     void layOut(TileLayer& layer, const WorldItem* begin, const WorldItem* end, float ppu);
-    void buildChunk(Chunk& c, const TileLayer& layer, int cx, int cy);
+    // Draws the tiles that these layers have in chunk (cx, cy) into the chunk's texture.
+    void buildChunk(Chunk& c, uint64_t key, const TileLayer* const* layers, size_t count, bool opaque, int cx, int cy);
+    bool particleQuad(const Particle& p, const Sprite* fallback, const Frame& f, Quad& q);
     void endTileFrame();
     void freeChunk(Chunk& c);
     void drawUI(Scene& scene, glm::ivec2 output);
@@ -226,6 +242,11 @@ private:
     std::vector<int> batchIndex_;
     int batchCount_ = 0;
     std::vector<TileLayer> layers_;
+    std::vector<Run> runs_;
+    bool stack_ = false;       // the frame starts with a tile layer: chunks may be stacked
+    glm::ivec2 grid0_{0}, gridSize_{0};  // the chunks on screen (first column and row, count)
+    std::vector<Uint8> touched_;         // per chunk on screen: something sorts between layers there
+    std::vector<const TileLayer*> stackLayers_;
     SDL_Texture* chunkTarget_ = nullptr;
     std::vector<Uint32> chunkPixels_;
     size_t chunkTexCount_ = 0;

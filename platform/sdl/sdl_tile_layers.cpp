@@ -11,6 +11,7 @@
 
 #include "platform/entity.h"
 #include "platform/log.h"
+#include "platform/particles.h"
 
 namespace platform::sdl {
 
@@ -121,9 +122,10 @@ void Renderer::layOut(TileLayer& layer, const WorldItem* begin, const WorldItem*
     }
 }
 
-void Renderer::buildChunk(Chunk& c, const TileLayer& layer, int cx, int cy) {
+void Renderer::buildChunk(Chunk& c, uint64_t key, const TileLayer* const* layers, size_t count, bool opaque,
+                          int cx, int cy) {
     ++stats_.chunkBuilds;
-    c.built = c.key;
+    c.built = key;
     c.empty = true;
     if (!chunkTarget_) {
         chunkTarget_ = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kChunk, kChunk);
@@ -134,17 +136,21 @@ void Renderer::buildChunk(Chunk& c, const TileLayer& layer, int cx, int cy) {
     }
     SDL_Texture* previous = SDL_GetRenderTarget(r_);
     if (SDL_SetRenderTarget(r_, chunkTarget_) != 0) return;
-    if (layer.base)
-        SDL_SetRenderDrawColor(r_, Uint8(layer.background >> 16), Uint8(layer.background >> 8), Uint8(layer.background), 255);
+    if (opaque)
+        SDL_SetRenderDrawColor(r_, background_.r, background_.g, background_.b, 255);
     else
         SDL_SetRenderDrawColor(r_, 0, 0, 0, 0);
     SDL_RenderClear(r_);
     const float ox = float(cx * kChunk), oy = float(cy * kChunk);
-    for (uint32_t k : c.tiles) {
-        Quad q = layer.tiles[k].quad;
-        q.dst.x -= ox;
-        q.dst.y -= oy;
-        drawQuad(q);
+    for (size_t l = 0; l < count; ++l) {
+        auto it = layers[l]->chunks.find(chunkId(cx, cy));
+        if (it == layers[l]->chunks.end()) continue;
+        for (uint32_t k : it->second.tiles) {
+            Quad q = layers[l]->tiles[k].quad;
+            q.dst.x -= ox;
+            q.dst.y -= oy;
+            drawQuad(q);
+        }
     }
     chunkPixels_.resize(size_t(kChunk) * kChunk);
     const int read = SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, chunkPixels_.data(), kChunk * 4);
@@ -152,24 +158,24 @@ void Renderer::buildChunk(Chunk& c, const TileLayer& layer, int cx, int cy) {
     if (read != 0) return;
     // Blended over a clear chunk, colours come out multiplied by their alpha; the screen takes
     // straight colour, so divide it out again (the tiles' own overlaps are already composed).
-    bool opaque = true, empty = true;
+    bool solid = true, empty = true;
     for (Uint32& p : chunkPixels_) {
         const Uint32 a = p >> 24;
         if (a == 255) {
             empty = false;
             continue;
         }
-        opaque = false;
+        solid = false;
         if (a == 0) continue;
         empty = false;
         auto un = [a](Uint32 v) { return std::min<Uint32>(255, (v * 255 + a / 2) / a); };
         p = a << 24 | un((p >> 16) & 0xff) << 16 | un((p >> 8) & 0xff) << 8 | un(p & 0xff);
     }
-    c.opaque = opaque;
+    c.opaque = solid;
     c.empty = empty;
     if (empty) {
         freeChunk(c);
-        c.built = c.key;
+        c.built = key;
         return;
     }
     if (!c.tex) {
@@ -183,66 +189,131 @@ void Renderer::buildChunk(Chunk& c, const TileLayer& layer, int cx, int cy) {
     }
     SDL_UpdateTexture(c.tex, nullptr, chunkPixels_.data(), kChunk * 4);
     // A chunk with no see-through pixel is copied, not blended: far cheaper in software.
-    SDL_SetTextureBlendMode(c.tex, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetTextureBlendMode(c.tex, solid ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
 }
 
-void Renderer::drawTileRun(const WorldItem* begin, const WorldItem* end, const Frame& f, bool base) {
+size_t Renderer::prepareRun(const WorldItem* begin, const WorldItem* end, const Frame& f, bool base) {
     const Entity& first = *begin->entity;
-    TileLayer* layer = nullptr;
-    for (TileLayer& l : layers_)
-        if (!l.used && l.slot == first.slot() && l.gen == first.generation()) {
-            layer = &l;
+    size_t index = layers_.size();
+    for (size_t i = 0; i < layers_.size(); ++i)
+        if (!layers_[i].used && layers_[i].slot == first.slot() && layers_[i].gen == first.generation()) {
+            index = i;
             break;
         }
-    if (!layer) {
-        layer = &layers_.emplace_back();
-        layer->slot = first.slot();
-        layer->gen = first.generation();
+    if (index == layers_.size()) {
+        TileLayer& fresh = layers_.emplace_back();
+        fresh.slot = first.slot();
+        fresh.gen = first.generation();
     }
-    layer->used = true;
+    TileLayer& layer = layers_[index];
+    layer.used = true;
     const Uint32 background = Uint32(background_.r) << 16 | Uint32(background_.g) << 8 | background_.b;
     const size_t n = size_t(end - begin);
-    bool same = layer->ppu == f.ppu && layer->density == density_ && layer->tiles.size() == n &&
-                layer->base == base && (!base || layer->background == background);
+    bool same = layer.ppu == f.ppu && layer.density == density_ && layer.tiles.size() == n && layer.base == base &&
+                (!base || layer.background == background);
     for (size_t k = 0; same && k < n; ++k) {
-        const TileRec& t = layer->tiles[k];
+        const TileRec& t = layer.tiles[k];
         const Entity& e = *begin[k].entity;
         same = t.slot == e.slot() && t.gen == e.generation() && t.look == lookOf(e, *begin[k].sprite) &&
                t.place == placeOf(e);
     }
     if (!same) {
-        layer->base = base;
-        layer->background = background;
-        layOut(*layer, begin, end, f.ppu);
+        layer.base = base;
+        layer.background = background;
+        layOut(layer, begin, end, f.ppu);
     }
+    return index;
+}
 
-    // Only the chunks on screen are looked at (and built when they changed).
-    const int x0 = floorDiv(-f.offset.x, kChunk), x1 = floorDiv(f.out.x - 1 - f.offset.x, kChunk);
-    const int y0 = floorDiv(-f.offset.y, kChunk), y1 = floorDiv(f.out.y - 1 - f.offset.y, kChunk);
+void Renderer::touch(const SDL_Rect& b) {
+    const int x0 = std::max(floorDiv(b.x, kChunk) - grid0_.x, 0);
+    const int x1 = std::min(floorDiv(b.x + b.w - 1, kChunk) - grid0_.x, gridSize_.x - 1);
+    const int y0 = std::max(floorDiv(b.y, kChunk) - grid0_.y, 0);
+    const int y1 = std::min(floorDiv(b.y + b.h - 1, kChunk) - grid0_.y, gridSize_.y - 1);
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) touched_[size_t(y * gridSize_.x + x)] = 1;
+}
+
+void Renderer::markBetween(const Frame& f) {
+    grid0_ = {floorDiv(-f.offset.x, kChunk), floorDiv(-f.offset.y, kChunk)};
+    gridSize_ = glm::ivec2{floorDiv(f.out.x - 1 - f.offset.x, kChunk), floorDiv(f.out.y - 1 - f.offset.y, kChunk)} -
+                grid0_ + 1;
+    touched_.assign(size_t(gridSize_.x) * size_t(gridSize_.y), 0);
+    stackLayers_.clear();
+    if (!stack_ || runs_.size() < 2) return;
+    for (const Run& r : runs_) stackLayers_.push_back(&layers_[r.layer]);
+    for (size_t i = runs_.front().end; i < runs_.back().begin; ++i) {
+        const WorldItem& it = items_[i];
+        if (it.tile) continue;
+        Quad q;
+        if (it.sprite) {
+            if (place(*it.entity, *it.sprite, f.ppu, q, false)) touch(q.bounds());
+        } else if (it.particles) {
+            const Sprite* fallback = it.particles->effect() ? it.particles->effect()->sprite : nullptr;
+            for (const Particle& p : it.particles->particles())
+                if (particleQuad(p, fallback, f, q)) touch(q.bounds());
+        }
+    }
+}
+
+void Renderer::drawRun(size_t run, const Frame& f) {
+    TileLayer& layer = layers_[runs_[run].layer];
+    const bool base = run == 0 && stack_;
+    const bool stacking = !stackLayers_.empty();
+    auto stackedHere = [&](int gx, int gy) { return stacking && !touched_[size_t(gy * gridSize_.x + gx)]; };
+    auto anyLayerHas = [&](uint64_t id) {
+        for (const TileLayer* l : stackLayers_)
+            if (l->chunks.count(id)) return true;
+        return false;
+    };
     if (base) {
-        // The background shows only where the layer has no chunk.
+        // The background shows only where no chunk is drawn.
         bool covered = true;
-        for (int cy = y0; covered && cy <= y1; ++cy)
-            for (int cx = x0; covered && cx <= x1; ++cx) covered = layer->chunks.count(chunkId(cx, cy)) != 0;
+        for (int gy = 0; covered && gy < gridSize_.y; ++gy)
+            for (int gx = 0; covered && gx < gridSize_.x; ++gx) {
+                const uint64_t id = chunkId(grid0_.x + gx, grid0_.y + gy);
+                covered = stackedHere(gx, gy) ? anyLayerHas(id) : layer.chunks.count(id) != 0;
+            }
         if (covered) clearPending_ = false;
     }
     clearNow();
-    for (int cy = y0; cy <= y1; ++cy)
-        for (int cx = x0; cx <= x1; ++cx) {
-            auto it = layer->chunks.find(chunkId(cx, cy));
-            if (it == layer->chunks.end()) continue;
-            Chunk& c = it->second;
-            if (c.built != c.key) buildChunk(c, *layer, cx, cy);
-            c.lastDrawn = stats_.frames;
+    const uint64_t stackSeed =
+        mix(uint64_t(stackLayers_.size()), uint64_t(background_.r) << 16 | uint64_t(background_.g) << 8 | background_.b);
+    for (int gy = 0; gy < gridSize_.y; ++gy)
+        for (int gx = 0; gx < gridSize_.x; ++gx) {
+            const int cx = grid0_.x + gx, cy = grid0_.y + gy;
+            const uint64_t id = chunkId(cx, cy);
+            Chunk* c = nullptr;
+            if (stackedHere(gx, gy)) {
+                // Upper layers are in the base layer's stacked chunk here.
+                if (!base) continue;
+                uint64_t key = stackSeed;
+                bool any = false;
+                for (const TileLayer* l : stackLayers_) {
+                    auto it = l->chunks.find(id);
+                    key = mix(mix(key, uint64_t(l->slot) << 32 | l->gen), it == l->chunks.end() ? 0 : it->second.key);
+                    any = any || it != l->chunks.end();
+                }
+                if (!any) continue;
+                c = &layer.stacked[id];
+                if (c->built != key) buildChunk(*c, key, stackLayers_.data(), stackLayers_.size(), true, cx, cy);
+            } else {
+                auto it = layer.chunks.find(id);
+                if (it == layer.chunks.end()) continue;
+                c = &it->second;
+                const TileLayer* self = &layer;
+                if (c->built != c->key) buildChunk(*c, c->key, &self, 1, base, cx, cy);
+            }
+            c->lastDrawn = stats_.frames;
             const SDL_Rect dst{cx * kChunk + f.offset.x, cy * kChunk + f.offset.y, kChunk, kChunk};
-            if (c.empty || !c.tex) {
+            if (c->empty || !c->tex) {
                 if (base) {  // no texture could be made: at least the background
                     SDL_SetRenderDrawColor(r_, background_.r, background_.g, background_.b, 255);
                     SDL_RenderFillRect(r_, &dst);
                 }
                 continue;
             }
-            SDL_RenderCopy(r_, c.tex, nullptr, &dst);
+            SDL_RenderCopy(r_, c->tex, nullptr, &dst);
             ++stats_.chunkDraws;
         }
 }
@@ -256,20 +327,23 @@ void Renderer::endTileFrame() {
             continue;
         }
         for (auto& [id, c] : it->chunks) freeChunk(c);
+        for (auto& [id, c] : it->stacked) freeChunk(c);
         it = layers_.erase(it);
     }
     // On a big map, chunks long off screen give their texture back; they are drawn again when seen.
     if (chunkTexCount_ <= kMaxChunkTextures) return;
     std::vector<long> ages;
     for (TileLayer& l : layers_)
-        for (auto& [id, c] : l.chunks)
-            if (c.tex) ages.push_back(c.lastDrawn);
+        for (auto* map : {&l.chunks, &l.stacked})
+            for (auto& [id, c] : *map)
+                if (c.tex) ages.push_back(c.lastDrawn);
     const size_t extra = chunkTexCount_ - kMaxChunkTextures / 2;
     std::nth_element(ages.begin(), ages.begin() + long(extra), ages.end());
     const long cutoff = std::min(ages[extra], stats_.frames);
     for (TileLayer& l : layers_)
-        for (auto& [id, c] : l.chunks)
-            if (c.tex && c.lastDrawn < cutoff) freeChunk(c);
+        for (auto* map : {&l.chunks, &l.stacked})
+            for (auto& [id, c] : *map)
+                if (c.tex && c.lastDrawn < cutoff) freeChunk(c);
 }
 
 }  // namespace platform::sdl
