@@ -9,6 +9,7 @@
 #include "platform/ads.h"
 #include "platform/content.h"
 #include "platform/content_index.h"
+#include "platform/engine.h"
 #include "platform/particles.h"
 #include "platform/log.h"
 #include "platform/scene.h"
@@ -54,6 +55,7 @@ Renderer::~Renderer() {
     for (auto& l : labels_)
         if (l.tex) SDL_DestroyTexture(l.tex);
     for (auto& [px, f] : fonts_) TTF_CloseFont(f);
+    if (picture_) SDL_DestroyTexture(picture_);
     if (ttfOwned_) TTF_Quit();
 }
 
@@ -464,50 +466,9 @@ void Renderer::fillRect(glm::vec4 rect, Color c) {
 
 // ---------------------------------------------------------------- frame
 
-void Renderer::drawScene(Scene& scene, glm::ivec2 out) {
-    ++stats_.frames;
-    const View* v = mainView(scene);
-    const float halfHeight = v ? v->halfHeight : float(std::max(out.y, 1)) / 200.0f;
-    const float ppu = float(std::max(out.y, 1)) / (2.0f * halfHeight);
-    glm::vec2 center{0.0f};
-    if (v) {
-        const glm::vec3 p = v->entity().position();
-        center = {p.x, p.y};
-    }
-    density_ = quantiseDensity(std::max(ppu / 100.0f, float(out.y) / 720.0f));
-
-    const Color bg = v ? v->background : Color(0.08f, 0.08f, 0.12f, 1.0f);
-    background_ = SDL_Color{byte(bg.r), byte(bg.g), byte(bg.b), 255};
+void Renderer::drawWorld(glm::vec2 center, float ppu, glm::ivec2 out) {
     clearPending_ = true;
     if (reference_) clearNow();
-
-    // World: sprite renderers and particle effects by sorting order, then enumeration order.
-    // Tiles take part even when hidden, so that hiding one changes its layer, not the runs.
-    items_.clear();
-    uint32_t seq = 0;
-    for (auto& ep : scene.entities()) {
-        const Entity& e = *ep;
-        ++seq;
-        const SpriteRenderer* r = e.getExact<SpriteRenderer>();
-        if (!r) continue;
-        if (r->tile && !reference_) {
-            items_.push_back(WorldItem{r->sortingOrder, seq, &e, r, nullptr, true});
-            continue;
-        }
-        if (!e.activeInHierarchy() || e.destroying() || !r->enabled || !r->sprite) continue;
-        items_.push_back(WorldItem{r->sortingOrder, seq, &e, r, nullptr, false});
-    }
-    // Particle effects draw after the sprites of their sorting order.
-    uint32_t fxSeq = 0x80000000u;
-    for (const ParticleEffect* fx : particles::all()) {
-        const Entity& e = fx->entity();
-        if (e.scene() != &scene || !e.activeInHierarchy() || e.destroying() || fx->particles().empty()) continue;
-        items_.push_back(WorldItem{fx->sortingOrder, fxSeq++, &e, nullptr, fx, false});
-    }
-    // seq is unique, so a plain sort is stable in effect (and needs no scratch buffer).
-    std::sort(items_.begin(), items_.end(), [](const WorldItem& a, const WorldItem& b) {
-        return a.order != b.order ? a.order < b.order : a.seq < b.seq;
-    });
     Frame f;
     f.ppu = ppu;
     f.out = out;
@@ -555,9 +516,87 @@ void Renderer::drawScene(Scene& scene, glm::ivec2 out) {
     flushBatch();
     clearNow();
     endTileFrame();
+}
+
+bool Renderer::drawScene(Scene& scene, glm::ivec2 out, uint64_t overlays) {
+    ++stats_.frames;
+    const View* v = mainView(scene);
+    const float halfHeight = v ? v->halfHeight : float(std::max(out.y, 1)) / 200.0f;
+    const float ppu = float(std::max(out.y, 1)) / (2.0f * halfHeight);
+    glm::vec2 center{0.0f};
+    if (v) {
+        const glm::vec3 p = v->entity().position();
+        center = {p.x, p.y};
+    }
+    density_ = quantiseDensity(std::max(ppu / 100.0f, float(out.y) / 720.0f));
+
+    const Color bg = v ? v->background : Color(0.08f, 0.08f, 0.12f, 1.0f);
+    background_ = SDL_Color{byte(bg.r), byte(bg.g), byte(bg.b), 255};
+
+    // World: sprite renderers and particle effects by sorting order, then enumeration order.
+    // Tiles take part even when hidden, so that hiding one changes its layer, not the runs.
+    items_.clear();
+    uint32_t seq = 0;
+    for (auto& ep : scene.entities()) {
+        const Entity& e = *ep;
+        ++seq;
+        const SpriteRenderer* r = e.getExact<SpriteRenderer>();
+        if (!r) continue;
+        if (r->tile && !reference_) {
+            items_.push_back(WorldItem{r->sortingOrder, seq, &e, r, nullptr, true});
+            continue;
+        }
+        if (!e.activeInHierarchy() || e.destroying() || !r->enabled || !r->sprite) continue;
+        items_.push_back(WorldItem{r->sortingOrder, seq, &e, r, nullptr, false});
+    }
+    // Particle effects draw after the sprites of their sorting order.
+    uint32_t fxSeq = 0x80000000u;
+    for (const ParticleEffect* fx : particles::all()) {
+        const Entity& e = fx->entity();
+        if (e.scene() != &scene || !e.activeInHierarchy() || e.destroying() || fx->particles().empty()) continue;
+        items_.push_back(WorldItem{fx->sortingOrder, fxSeq++, &e, nullptr, fx, false});
+    }
+    // seq is unique, so a plain sort is stable in effect (and needs no scratch buffer).
+    std::sort(items_.begin(), items_.end(), [](const WorldItem& a, const WorldItem& b) {
+        return a.order != b.order ? a.order < b.order : a.seq < b.seq;
+    });
+    // While game time stands still the world may be frozen: copied from the kept picture.
+    const double clock = Engine::exists() ? Engine::get().time().clock : -1.0;
+    const bool still = clock >= 0.0 && clock == lastClock_;
+    lastClock_ = clock;
+    const uint64_t key = still ? worldKey(center, ppu, bg, out) : 0;
+    SDL_Texture* picture = still ? keptPicture(out) : nullptr;
+    const WorldPicture::Use use = worldPicture_.next(still, key, picture != nullptr);
+    if (use == WorldPicture::Use::Kept) {
+        // The UI over a frozen world may stand still too: then the screen already shows it all.
+        PictureKey k;
+        k.add(key);
+        k.add(uiKey(scene, out));
+        k.add(overlays);
+        if (shownKnown_ && k.value() == shownKey_) {
+            ++stats_.framesRepeated;
+            return false;
+        }
+        shownKnown_ = true;
+        shownKey_ = k.value();
+    } else {
+        shownKnown_ = false;
+    }
+    if (use == WorldPicture::Use::Kept) {
+        SDL_RenderCopy(r_, picture, nullptr, nullptr);
+        ++stats_.worldsKept;
+    } else {
+        if (use == WorldPicture::Use::DrawAndKeep) SDL_SetRenderTarget(r_, picture);
+        drawWorld(center, ppu, out);
+        if (use == WorldPicture::Use::DrawAndKeep) {
+            SDL_SetRenderTarget(r_, nullptr);
+            SDL_RenderCopy(r_, picture, nullptr, nullptr);
+        }
+    }
 
     drawUI(scene, out);
     collectGarbage();
+    return true;
 }
 
 void Renderer::clearNow() {
