@@ -42,6 +42,9 @@ Renderer::Renderer(SDL_Renderer* renderer) : r_(renderer) {
         else log::warning(std::string("SDL_ttf did not start: ") + TTF_GetError());
     }
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+    // Tile chunks and scaled copies are drawn into textures first.
+    SDL_RendererInfo info;
+    canTarget_ = SDL_GetRendererInfo(r_, &info) == 0 && (info.flags & SDL_RENDERER_TARGETTEXTURE);
 }
 
 Renderer::~Renderer() {
@@ -178,10 +181,17 @@ Renderer::SpriteTex* Renderer::texture(const Sprite& s, bool white) {
 }
 
 Renderer::Scaled* Renderer::scaledFor(SpriteTex& t, bool white, bool flip, int w, int h) {
-    if (reference_ || w <= 0 || h <= 0 || w > 2048 || h > 2048) return nullptr;
+    if (reference_ || !canTarget_ || w <= 0 || h <= 0 || w > 2048 || h > 2048) return nullptr;
     Tex& base = white ? t.white : t.normal;
     if (!base.tex) return nullptr;
     Scaled* victim = nullptr;
+    // Which slot a new size takes: a free one, else the stalest that holds no copy yet, else a
+    // copy not drawn for a second; a size that keeps changing must not push out steady ones.
+    auto rank = [this](const Scaled& c) {
+        if (c.w == 0) return 3;
+        if (!c.tex) return 2;
+        return c.lastUsed < stats_.frames - 60 ? 1 : 0;
+    };
     for (Scaled& c : t.scaled) {
         if (c.w == w && c.h == h && c.white == white && c.flip == flip) {
             c.lastUsed = stats_.frames;
@@ -190,10 +200,11 @@ Renderer::Scaled* Renderer::scaledFor(SpriteTex& t, bool white, bool flip, int w
             if (++c.asked < 3) return nullptr;
             return makeScaled(base, c) ? &c : nullptr;
         }
-        if (!victim || c.lastUsed < victim->lastUsed) victim = &c;
+        if (!victim || rank(c) > rank(*victim) || (rank(c) == rank(*victim) && c.lastUsed < victim->lastUsed))
+            victim = &c;
     }
     // Copies used in this frame stay (a batch may still point at them).
-    if (victim->lastUsed == stats_.frames) return nullptr;
+    if (rank(*victim) == 0 || victim->lastUsed == stats_.frames) return nullptr;
     if (victim->tex) SDL_DestroyTexture(victim->tex);
     victim->tinted.release();
     *victim = Scaled{};
@@ -601,7 +612,7 @@ bool Renderer::drawScene(Scene& scene, glm::ivec2 out, uint64_t overlays) {
         ++seq;
         const SpriteRenderer* r = e.getExact<SpriteRenderer>();
         if (!r) continue;
-        if (r->tile && !reference_) {
+        if (r->tile && !reference_ && canTarget_) {
             items_.push_back(WorldItem{r->sortingOrder, seq, &e, r, nullptr, true});
             continue;
         }

@@ -280,6 +280,7 @@ private:
     RenderStats stats_;
     bool ttfOwned_ = false;
     bool reference_ = false;
+    bool canTarget_ = false;  // the renderer draws into textures (chunks, scaled copies)
     // The frame's background colour, and whether it is still to be cleared to (a base tile
     // layer that covers the screen makes the clear needless).
     SDL_Color background_{0, 0, 0, 255};
