@@ -193,7 +193,8 @@ private:
         int wrap = 0;
         TextAlign align = TextAlign::Center;
         SDL_Texture* tex = nullptr;
-        glm::ivec2 size{0};
+        glm::ivec2 size{0};        // as laid out
+        glm::ivec4 inked{0};       // the part the texture holds: x, y, w, h within `size`
         long lastFrame = 0;
         Tinted tinted;
     };
