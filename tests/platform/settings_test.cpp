@@ -597,8 +597,9 @@ TEST(StoredSettings, TheDiskSyncRunsAtMostOnceASecond) {
     }
     ASSERT_FALSE(syncedAt.empty());
     EXPECT_EQ(syncedAt.front(), 0) << "the first commit is synced at once";
-    for (size_t i = 1; i < syncedAt.size(); ++i)
-        EXPECT_GE(syncedAt[i] - syncedAt[i - 1], 1000) << "syncs " << i - 1 << " and " << i;
+    size_t tooSoon = 0;
+    for (size_t i = 1; i < syncedAt.size(); ++i) tooSoon += syncedAt[i] - syncedAt[i - 1] < 1000 ? 1 : 0;
+    EXPECT_EQ(tooSoon, 0u) << "syncs less than a second apart, of " << syncedAt.size();
     EXPECT_GE(syncedAt.size(), 9u);
     EXPECT_LE(syncedAt.size(), 10u);
 
