@@ -81,8 +81,8 @@ void BM_DrawWorldSprites(benchmark::State& state) {
 BENCHMARK(BM_DrawWorldSprites)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // A whole frame of a real scene as the player sees it, drawn by the software renderer at
-// 1280x720: Level1 at its start, and the Arena after ten seconds of its fight (the enemies on
-// the player).
+// 1280x720: Level1 at its start, and the Arena after ten seconds of its fight (by then the
+// player is down: the game-over screen over a frozen world).
 void BM_DrawLevel(benchmark::State& state, const char* sceneName, int framesFirst) {
     EngineConfig c;
     c.contentDir = AUTOGUN_SOURCE_CONTENT;
@@ -102,6 +102,11 @@ void BM_DrawLevel(benchmark::State& state, const char* sceneName, int framesFirs
         const auto before = renderer.stats();
         long frames = 0;
         for (auto _ : state) {
+            // A frame of play first (untimed): with the game clock standing still the renderer
+            // would show its kept picture instead of drawing.
+            state.PauseTiming();
+            engine.frame(1.0f / 60.0f);
+            state.ResumeTiming();
             renderer.drawScene(*engine.scene(), {1280, 720});
             SDL_RenderFlush(sdl);
             ++frames;
@@ -187,9 +192,14 @@ void BM_DrawArenaFight(benchmark::State& state) {
         state.counters["chunks"] = double(after.chunkDraws - before.chunkDraws) / n;
         state.counters["chunkBuilds"] = double(after.chunkBuilds - before.chunkBuilds) / n;
         state.counters["batches"] = double(after.batches - before.batches) / n;
-        int near = 0;
-        for (game::Enemy* e : enemies) near += glm::length(glm::vec2(e->entity().position() - p->position())) < 6.0f;
-        state.counters["enemiesOnScreen"] = double(near);
+        // On screen: within the view's half-height (7) and half-width (7 x 16 / 9) of the player.
+        int seen = 0;
+        for (game::Enemy* e : enemies) {
+            const glm::vec3 d = e->entity().position() - p->position();
+            seen += std::fabs(d.x) < 7.0f * 16.0f / 9.0f && std::fabs(d.y) < 7.0f;
+        }
+        state.counters["enemiesOnScreen"] = double(seen);
+        state.counters["enemies"] = double(enemies.size());
     }
     SDL_DestroyRenderer(sdl);
     SDL_FreeSurface(surface);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/ads.h"
 #include "platform/content.h"
@@ -50,8 +51,10 @@ Renderer::~Renderer() {
     }
     if (chunkTarget_) SDL_DestroyTexture(chunkTarget_);
     for (auto& [s, t] : sprites_) release(t);
-    for (auto& [p, t] : texts_)
+    for (auto& [p, t] : texts_) {
         if (t.tex) SDL_DestroyTexture(t.tex);
+        t.tinted.release();
+    }
     for (auto& l : labels_)
         if (l.tex) SDL_DestroyTexture(l.tex);
     for (auto& [px, f] : fonts_) TTF_CloseFont(f);
@@ -123,8 +126,10 @@ SDL_Surface* Renderer::rasterise(const Sprite& s, float density) {
 void Renderer::release(SpriteTex& t) {
     if (t.normal.tex) SDL_DestroyTexture(t.normal.tex);
     if (t.white.tex) SDL_DestroyTexture(t.white.tex);
-    for (Scaled& c : t.scaled)
+    for (Scaled& c : t.scaled) {
         if (c.tex) SDL_DestroyTexture(c.tex);
+        c.tinted.release();
+    }
     t = SpriteTex{};
 }
 
@@ -190,6 +195,7 @@ Renderer::Scaled* Renderer::scaledFor(SpriteTex& t, bool white, bool flip, int w
     // Copies used in this frame stay (a batch may still point at them).
     if (victim->lastUsed == stats_.frames) return nullptr;
     if (victim->tex) SDL_DestroyTexture(victim->tex);
+    victim->tinted.release();
     *victim = Scaled{};
     victim->w = w;
     victim->h = h;
@@ -234,6 +240,9 @@ bool Renderer::makeScaled(Tex& base, Scaled& s) {
     s.tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, s.w, s.h);
     if (!s.tex) return false;
     SDL_UpdateTexture(s.tex, nullptr, pixels.data(), s.w * 4);
+    s.tinted.pixels = std::move(pixels);
+    s.tinted.w = s.w;
+    s.tinted.h = s.h;
     SDL_SetTextureBlendMode(s.tex, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(s.tex, SDL_ScaleModeLinear);
     s.known = false;
@@ -294,10 +303,46 @@ bool Renderer::place(const Entity& e, const SpriteRenderer& r, float ppu, Quad& 
         const bool bake = flip && q.angle == 0.0;
         if (Scaled* c = scaledFor(*t, whiteTex, bake, int(q.dst.w), int(q.dst.h))) {
             q.tex = c;
+            useTinted(c->tinted, q);
             if (bake) q.flip = false;
         }
     }
     return true;
+}
+
+void Renderer::useTinted(Tinted& t, Quad& q) {
+    const bool plain = q.mod[0] == 255 && q.mod[1] == 255 && q.mod[2] == 255 && q.mod[3] == 255;
+    if (plain || reference_ || t.pixels.empty()) return;
+    auto same = [&q](const Uint8* m) { return std::equal(m, m + 4, q.mod); };
+    if (!(t.tex.tex && same(t.tint))) {
+        // Tints that change every frame (a fade) keep modulating the plain pixels.
+        if (!same(t.asking)) {
+            std::copy(q.mod, q.mod + 4, t.asking);
+            t.asked = 0;
+        }
+        if (++t.asked < 3) return;
+        if (!t.tex.tex) {
+            t.tex.tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, t.w, t.h);
+            if (!t.tex.tex) return;
+            SDL_SetTextureBlendMode(t.tex.tex, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(t.tex.tex, SDL_ScaleModeLinear);
+            t.tex.known = false;
+        }
+        // As the software renderer modulates: each channel times its factor, over 255.
+        std::vector<Uint32>& out = chunkPixels_;
+        out.resize(t.pixels.size());
+        for (size_t i = 0; i < out.size(); ++i) {
+            const Uint32 p = t.pixels[i];
+            const Uint32 a = (p >> 24) * q.mod[3] / 255, r = ((p >> 16) & 0xff) * q.mod[0] / 255,
+                         g = ((p >> 8) & 0xff) * q.mod[1] / 255, b = (p & 0xff) * q.mod[2] / 255;
+            out[i] = a << 24 | r << 16 | g << 8 | b;
+        }
+        SDL_UpdateTexture(t.tex.tex, nullptr, out.data(), t.w * 4);
+        std::copy(q.mod, q.mod + 4, t.tint);
+        ++stats_.textureLoads;
+    }
+    q.tex = &t.tex;
+    std::fill(q.mod, q.mod + 4, Uint8(255));
 }
 
 void Renderer::drawQuad(const Quad& q) {
@@ -386,7 +431,10 @@ void Renderer::drawParticles(const ParticleEffect& fx, const Frame& f) {
         Quad q;
         if (!particleQuad(p, fallback, f, q) || !overlaps(q.bounds(), f.offset, f.out)) continue;
         const Sprite* s = p.sprite ? p.sprite : fallback;
-        if (Scaled* c = scaledFor(*texture(*s, false), false, false, int(q.dst.w), int(q.dst.h))) q.tex = c;
+        if (Scaled* c = scaledFor(*texture(*s, false), false, false, int(q.dst.w), int(q.dst.h))) {
+            q.tex = c;
+            useTinted(c->tinted, q);
+        }
         q.dst.x += float(f.offset.x);
         q.dst.y += float(f.offset.y);
         submit(q);
@@ -396,7 +444,7 @@ void Renderer::drawParticles(const ParticleEffect& fx, const Frame& f) {
 
 // ---------------------------------------------------------------- text
 
-const Renderer::TextTex* Renderer::text(const UIText& t, int pixelSize, int wrap) {
+Renderer::TextTex* Renderer::text(const UIText& t, int pixelSize, int wrap) {
     TextTex& c = texts_[&t];
     c.lastFrame = stats_.frames;
     if (c.serial == t.serial() && c.version == t.version() && c.pixelSize == pixelSize && c.wrap == wrap &&
@@ -404,6 +452,8 @@ const Renderer::TextTex* Renderer::text(const UIText& t, int pixelSize, int wrap
         return c.tex ? &c : nullptr;
     if (c.tex) SDL_DestroyTexture(c.tex);
     c.tex = nullptr;
+    c.tinted.release();
+    c.tinted.pixels.clear();
     c.serial = t.serial();
     c.version = t.version();
     c.pixelSize = pixelSize;
@@ -420,6 +470,15 @@ const Renderer::TextTex* Renderer::text(const UIText& t, int pixelSize, int wrap
     if (!s) return nullptr;
     c.tex = SDL_CreateTextureFromSurface(r_, s);
     c.size = {s->w, s->h};
+    if (SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0)) {
+        c.tinted.w = argb->w;
+        c.tinted.h = argb->h;
+        c.tinted.pixels.resize(size_t(argb->w) * size_t(argb->h));
+        for (int y = 0; y < argb->h; ++y)
+            std::memcpy(c.tinted.pixels.data() + size_t(y) * size_t(argb->w),
+                        static_cast<const Uint8*>(argb->pixels) + y * argb->pitch, size_t(argb->w) * 4);
+        SDL_FreeSurface(argb);
+    }
     SDL_FreeSurface(s);
     if (c.tex) SDL_SetTextureBlendMode(c.tex, SDL_BLENDMODE_BLEND);
     return c.tex ? &c : nullptr;
@@ -638,6 +697,7 @@ void Renderer::drawUIItems(Scene& scene, glm::ivec2 out) {
                 // The size the software renderer draws (it truncates), for the scaled copy.
                 if (Scaled* c = scaledFor(*t, false, false, int(d.rect.z), int(d.rect.w))) {
                     q.tex = c;
+                    useTinted(c->tinted, q);
                     q.dst.w = std::floor(q.dst.w);
                     q.dst.h = std::floor(q.dst.h);
                 }
@@ -647,18 +707,24 @@ void Renderer::drawUIItems(Scene& scene, glm::ivec2 out) {
             }
         } else if (d.text) {
             const int px = std::max(1, int(std::lround(d.text->fontSize * d.scale)));
-            const TextTex* t = text(*d.text, px, std::max(0, int(std::lround(d.rect.z))));
+            TextTex* t = text(*d.text, px, std::max(0, int(std::lround(d.rect.z))));
             if (!t) continue;
-            SDL_SetTextureColorMod(t->tex, byte(d.color.r), byte(d.color.g), byte(d.color.b));
-            SDL_SetTextureAlphaMod(t->tex, byte(d.color.a));
             const int a = int(d.text->align);
             const int hx = a % 3, vy = a / 3;
             const float x = hx == 0 ? d.rect.x : hx == 1 ? d.rect.x + (d.rect.z - float(t->size.x)) * 0.5f
                                                          : d.rect.x + d.rect.z - float(t->size.x);
             const float y = vy == 0 ? d.rect.y : vy == 1 ? d.rect.y + (d.rect.w - float(t->size.y)) * 0.5f
                                                          : d.rect.y + d.rect.w - float(t->size.y);
-            const SDL_FRect dst{std::round(x), std::round(y), float(t->size.x), float(t->size.y)};
-            SDL_RenderCopyF(r_, t->tex, nullptr, &dst);
+            Tex plain{t->tex, false, {}};
+            Quad q;
+            q.tex = &plain;
+            q.mod[0] = byte(d.color.r);
+            q.mod[1] = byte(d.color.g);
+            q.mod[2] = byte(d.color.b);
+            q.mod[3] = byte(d.color.a);
+            q.dst = SDL_FRect{std::round(x), std::round(y), float(t->size.x), float(t->size.y)};
+            useTinted(t->tinted, q);
+            drawQuad(q);
         }
     }
 }
@@ -755,9 +821,18 @@ void Renderer::collectGarbage() {
     // their textures; drawing them again renders them once more.
     if (stats_.frames % 120 != 0) return;
     const long cutoff = stats_.frames - 240;
+    // Scaled copies of sizes no longer drawn (a scene left, a sprite that stopped growing).
+    for (auto& [s, t] : sprites_)
+        for (Scaled& c : t.scaled)
+            if (c.lastUsed < stats_.frames - 600 && (c.tex || c.w)) {
+                if (c.tex) SDL_DestroyTexture(c.tex);
+                c.tinted.release();
+                c = Scaled{};
+            }
     for (auto it = texts_.begin(); it != texts_.end();) {
         if (it->second.lastFrame < cutoff) {
             if (it->second.tex) SDL_DestroyTexture(it->second.tex);
+            it->second.tinted.release();
             it = texts_.erase(it);
         } else {
             ++it;

@@ -99,11 +99,26 @@ private:
     // A sprite already scaled (and mirrored) to the size it is drawn at, made once the same
     // size was asked for a few times: the software renderer then copies its pixels instead of
     // scaling them again at every draw.
+    // Pixels kept beside their texture, and a copy of them with a steady tint or alpha
+    // multiplied in: a draw without modulation takes the software renderer's fast blend.
+    struct Tinted {
+        std::vector<Uint32> pixels;  // straight ARGB
+        int w = 0, h = 0;
+        Tex tex;
+        Uint8 tint[4] = {255, 255, 255, 255};
+        Uint8 asking[4] = {255, 255, 255, 255};
+        int asked = 0;
+        void release() {
+            if (tex.tex) SDL_DestroyTexture(tex.tex);
+            tex = Tex{};
+        }
+    };
     struct Scaled : Tex {
         int w = 0, h = 0;
         bool white = false, flip = false;
         int asked = 0;
         long lastUsed = -1;
+        Tinted tinted;
     };
     static constexpr int kScaledPerSprite = 6;
     struct SpriteTex {
@@ -180,6 +195,7 @@ private:
         SDL_Texture* tex = nullptr;
         glm::ivec2 size{0};
         long lastFrame = 0;
+        Tinted tinted;
     };
     struct Label {
         std::string text;
@@ -203,9 +219,12 @@ private:
     // sprite itself).
     Scaled* scaledFor(SpriteTex& t, bool white, bool flip, int w, int h);
     bool makeScaled(Tex& base, Scaled& s);
+    // A quad of a scaled copy takes the copy with its modulation multiplied in, when the same
+    // modulation has been asked for a few times.
+    void useTinted(Tinted& t, Quad& q);
     SDL_Surface* rasterise(const Sprite& s, float density);
     TTF_Font* font(int pixelSize);
-    const TextTex* text(const UIText& t, int pixelSize, int wrap);
+    TextTex* text(const UIText& t, int pixelSize, int wrap);
     // A cached single line of text (overlays, notices).
     const Label* label(std::string_view text, int pixelSize);
     // The world through the view: tile layers, sprites and particles in draw order.
