@@ -246,7 +246,7 @@ void Entity::attach(std::unique_ptr<Component> c) {
     c->owner_ = this;
     Component* raw = c.get();
     components_.push_back(std::move(c));
-    if (auto* b = dynamic_cast<Behaviour*>(raw)) {
+    if (auto* b = componentAs<Behaviour>(raw)) {
         if (!b->classInfo())
             if (const ClassInfo* info = Registry::findByType(b->typeId())) b->bindClass(info);
         behaviours_.push_back(b);
