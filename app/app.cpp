@@ -105,7 +105,14 @@ int main(int argc, char** argv) {
         a->add_option("--quit-after", playOpt.quitAfter, "Quit after this many seconds")
             ->check(positiveSeconds("--quit-after"))
             ->group("");
-        a->add_flag("--software", playOpt.software, "Draw with the software renderer");
+        CLI::Option* software = a->add_flag("--software", playOpt.software, "Draw with the software renderer");
+        a->add_flag("--accelerated", playOpt.accelerated,
+                    "Draw with the accelerated renderer even when it is a software rasteriser (by default the "
+                    "software renderer is taken then)")
+            ->excludes(software);
+        a->add_option("--log-frame-rate", playOpt.logFrameRate, "Log the frame rate every this many seconds")
+            ->check(positiveSeconds("--log-frame-rate"))
+            ->group("");
     }
 
     if (const int status = parseCommandLine(cli, argc, argv); status >= 0) return status;

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/content.h"
+#include "platform/tiled_map.h"
 
 namespace autogun::app {
 
@@ -112,7 +113,7 @@ bool loadLevelMap(const platform::Content& content, const std::string& scene, Le
 
     // One grid over every tile map: they share the first one's cell size and lie on its lattice.
     struct Layer {
-        glm::vec2 origin;
+        glm::vec2 origin{0.0f};
         std::vector<std::string> rows;
         std::vector<std::string> templates[256];
         bool solid[256] = {};
@@ -121,7 +122,25 @@ bool loadLevelMap(const platform::Content& content, const std::string& scene, Le
     std::vector<Layer> layers;
     bool first = true;
     glm::vec2 lo(0.0f), hi(0.0f);
+    // A block that names a Tiled map reads as the rows block it stands for; its objects are
+    // placed things like the scene's entities. (Its problems are `autogun check`'s to report.)
+    json tilemaps = json::array(), placedObjects = json::array();
     for (const json& t : spec["tilemaps"]) {
+        if (!platform::tiled::isTiledBlock(t)) {
+            tilemaps.push_back(t);
+            continue;
+        }
+        platform::tiled::Placed placed;
+        std::vector<platform::ContentError> ignored;
+        if (!platform::tiled::expand(content, t, placed, ignored)) continue;
+        if (placed.tilemap.contains("rows")) tilemaps.push_back(placed.tilemap);
+        for (auto& o : placed.objects) {
+            json e = o.spec;
+            e["position"] = {o.at.x, o.at.y};
+            placedObjects.push_back(e);
+        }
+    }
+    for (const json& t : tilemaps) {
         if (!t.is_object() || !t.contains("rows") || !t["rows"].is_array()) continue;
         Layer l;
         if (t.contains("origin")) readVec2(t["origin"], l.origin);
@@ -185,6 +204,7 @@ bool loadLevelMap(const platform::Content& content, const std::string& scene, Le
             }
     }
 
+    for (const json& e : placedObjects) collect(content, e, glm::vec2(0.0f), false, map, 0);
     if (spec.contains("entities") && spec["entities"].is_array())
         for (const json& e : spec["entities"]) collect(content, e, glm::vec2(0.0f), false, map, 0);
     // Hazards placed as entities (saws, spikes) close their cell as tiles do.

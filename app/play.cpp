@@ -13,6 +13,7 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/settings.h"
+#include "platform/sdl/renderer_choice.h"
 #include "platform/sdl/sdl_device.h"
 
 namespace autogun::app {
@@ -48,19 +49,46 @@ int play(const PlayOptions& options) {
         platform::log::openFile(platform::files::join(store, "autogun.log"));
     }
 
-    platform::sdl::DeviceOptions dopt;
+    // The renderer: what draws behind the accelerated one is known from an earlier run here, or
+    // found by a probe in a child process that runs while SDL starts in this one.
+    namespace psdl = platform::sdl;
+    const psdl::RendererRequest request = options.software      ? psdl::RendererRequest::Software
+                                          : options.accelerated ? psdl::RendererRequest::Accelerated
+                                                                : psdl::RendererRequest::Auto;
+    const char* hint = SDL_getenv("SDL_RENDER_DRIVER");
+    const std::string driverHint = hint ? hint : "";
+    const std::string environment = psdl::rendererEnvironmentKey();
+    std::optional<std::string> known = readKnownRenderer(store, environment);
+    psdl::RendererProbe probe;
+    if (request == psdl::RendererRequest::Auto && driverHint.empty() && !known) probe.start();
+
+    psdl::DeviceOptions dopt;
     dopt.contentDir = options.contentDir;
     WindowSettings window = readWindowSettings(store);
     dopt.size = window.size;
     dopt.fullscreen = window.fullscreen;
-    dopt.software = options.software;
+    dopt.chooseRenderer = [&](bool& software, bool& checkAccelerated) {
+        if (probe.started()) {
+            if (std::string found = probe.result(3.0); !found.empty()) {
+                known = found;
+                if (!store.empty()) writeKnownRenderer(store, environment, found);
+            }
+        }
+        const psdl::RendererDecision choice = psdl::chooseRenderer(request, driverHint, known);
+        software = choice.software;
+        checkAccelerated = choice.checkAccelerated;
+        platform::log::info(std::string(software ? "software renderer: " : "accelerated renderer: ") + choice.why);
+    };
     std::string error;
-    auto device = platform::sdl::SdlDevice::open(dopt, error);
+    auto device = psdl::SdlDevice::open(dopt, error);
     if (!device) {
         std::fprintf(stderr, "autogun: %s\n", error.c_str());
         return 1;
     }
-    platform::sdl::SdlDevice* dev = device.get();
+    psdl::SdlDevice* dev = device.get();
+    // Looked at in this run: kept for the next one (a driver may have come or gone).
+    if (!store.empty() && !dev->acceleratedDrawnBy().empty() && dev->acceleratedDrawnBy() != known.value_or(""))
+        writeKnownRenderer(store, environment, dev->acceleratedDrawnBy());
 
     platform::EngineConfig config;
     config.contentDir = options.contentDir;
@@ -94,6 +122,8 @@ int play(const PlayOptions& options) {
     Uint64 last = start;
     FramePacer pacer(dev->refreshRate(), dev->vsync());
     bool pacingLogged = !dev->vsync();
+    double rateSince = 0.0;
+    long rateFrames = 0;
     while (engine.running()) {
         const Uint64 now = SDL_GetPerformanceCounter();
         const float dt = float(double(now - last) / freq);
@@ -101,10 +131,26 @@ int play(const PlayOptions& options) {
         engine.frame(dt);
         // tools/measure_startup.sh waits for this line: start-up is over once a frame is shown.
         if (engine.time().frame == 1) platform::log::info("first frame presented");
+        if (options.logFrameRate > 0.0) {
+            // tools/measure_cpu.sh reads these lines.
+            const double t = double(SDL_GetPerformanceCounter() - start) / freq;
+            if (rateFrames++ == 0) rateSince = t;
+            if (t - rateSince >= options.logFrameRate) {
+                char line[96];
+                std::snprintf(line, sizeof line, "frame rate: %.1f a second over %.1f s", double(rateFrames - 1) / (t - rateSince),
+                              t - rateSince);
+                platform::log::info(line);
+                rateFrames = 1;
+                rateSince = t;
+            }
+        }
         if (options.quitAfter > 0.0 && double(SDL_GetPerformanceCounter() - start) / freq >= options.quitAfter)
             engine.quit();
         if (dev->inBackground()) {
             SDL_Delay(50);  // nothing to draw: wait for the window to come back
+        } else if (!dev->presented()) {
+            // The screen already shows this frame: no present waited for the display.
+            SDL_Delay(Uint32(pacer.period() * 1000.0));
         } else {
             const double sleep = pacer.afterFrame(double(SDL_GetPerformanceCounter() - start) / freq);
             if (!pacingLogged && pacer.pacing()) {

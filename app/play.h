@@ -13,6 +13,8 @@ struct PlayOptions {
     std::optional<uint64_t> seed;     // empty: a fresh seed, written to the log
     double quitAfter = 0.0;           // > 0: quit after that many seconds (smoke runs)
     bool software = false;            // draw with the software renderer
+    bool accelerated = false;         // the accelerated renderer, even when a software rasteriser draws it
+    double logFrameRate = 0.0;        // > 0: log the frame rate every that many seconds (measuring runs)
 };
 
 int play(const PlayOptions& options);

@@ -28,6 +28,7 @@ namespace fs = std::filesystem;
 const char* const kFiles[] = {
     "build.json", "scenes/Main.json", "templates/Fuzz.json", "layers.json",
     "config.json", "sprites/sprites.json", "animations/fuzz.json", "particles/fuzz.json",
+    "maps/fuzz.tmx", "maps/fuzz.tmj", "maps/fuzz.tsx",
 };
 
 std::string g_dir;
@@ -40,10 +41,22 @@ void write(const std::string& rel, const std::string& text) {
 }
 
 // A small folder that the fuzzed file joins: a scene that uses the template, the animation and
-// the particle effect, so that each kind is read through the loader the game uses.
+// the particle effect and both Tiled maps (the XML one through its tileset), so that each kind
+// is read through the loader the game uses.
 void writeBase() {
     write("build.json", R"({"scenes": [{"index": 0, "scene": "Main"}]})");
-    write("scenes/Main.json", R"({"entities": [{"template": "Fuzz", "name": "F"},
+    write("maps/fuzz.tsx", R"(<tileset name="t" tilewidth="8" tileheight="8" tilecount="1">
+        <tile id="0"><properties><property name="template" value="Fuzz"/><property name="solid" type="bool" value="true"/></properties></tile></tileset>)");
+    write("maps/fuzz.tmx", R"(<map orientation="orthogonal" width="2" height="2" tilewidth="8" tileheight="8">
+        <tileset firstgid="1" source="fuzz.tsx"/><layer name="L" width="2" height="2"><data encoding="csv">1,0,0,1</data></layer>
+        <objectgroup name="O"><object id="1" name="P" type="Fuzz" x="4" y="4"><properties>
+        <property name="active" type="bool" value="false"/></properties></object></objectgroup></map>)");
+    write("maps/fuzz.tmj", R"({"type": "map", "orientation": "orthogonal", "width": 2, "height": 1, "tilewidth": 8,
+        "tileheight": 8, "tilesets": [{"firstgid": 1, "name": "t", "tilecount": 1, "tiles": [{"id": 0, "properties":
+        [{"name": "template", "type": "string", "value": "Fuzz"}]}]}], "layers": [{"type": "tilelayer", "name": "L",
+        "width": 2, "height": 1, "encoding": "base64", "compression": "zlib", "data": "eJxjZIAAAAAQAAI="}]})");
+    write("scenes/Main.json", R"({"tilemaps": [{"tiled": "maps/fuzz.tmx", "layers": ["L"]}, {"name": "J", "tiled": "maps/fuzz.tmj"}],
+        "entities": [{"template": "Fuzz", "name": "F"},
         {"name": "A", "components": [{"type": "animator", "controller": "fuzz"}, {"type": "particles", "effect": "fuzz"}]}]})");
     write("templates/Fuzz.json", R"({"name": "Fuzz", "position": [1, 2]})");
     write("layers.json", R"({"layers": ["Default", "Player"]})");

@@ -9,6 +9,7 @@
 #include "platform/log.h"
 #include "platform/render.h"
 #include "platform/scene.h"
+#include "platform/tiled_map.h"
 
 namespace platform {
 
@@ -629,6 +630,31 @@ void Content::buildTilemap(const json& spec, Scene& scene, BuildContext& ctx) {
     }
 }
 
+void Content::buildTiledMap(const json& spec, Scene& scene, BuildContext& ctx) {
+    std::vector<ContentError> found;
+    tiled::Placed placed;
+    const bool ok = tiled::expand(*this, spec, placed, found);
+    for (ContentError& e : found) {
+        if (e.file.empty()) e.file = ctx.file;
+        if (ctx.errors) ctx.errors->push_back(std::move(e));
+    }
+    if (!ok) return;
+    // Problems of what the map lays are the map's, not the scene's.
+    if (placed.tilemap.contains("rows")) {
+        BuildContext inner = ctx;
+        inner.file = placed.file;
+        buildTilemap(placed.tilemap, scene, inner);
+    }
+    for (const tiled::Placed::Instance& o : placed.objects) {
+        BuildContext inner = ctx;
+        inner.file = o.where;
+        inner.instanceRoot = nullptr;
+        inner.entityPath.clear();
+        Entity* e = buildEntity(o.spec, scene, nullptr, inner, 0);
+        if (e) e->setPosition(glm::vec3(o.at, e->localPosition().z));
+    }
+}
+
 bool Content::buildScene(const std::string& name, Scene& scene, std::vector<ContentError>& errors) {
     const std::string file = "scenes/" + name + ".json";
     if (!plainSceneName(name)) {
@@ -663,7 +689,11 @@ bool Content::buildScene(const std::string& name, Scene& scene, std::vector<Cont
     if (spec.contains("tilemaps")) {
         if (!spec["tilemaps"].is_array()) ctx.error("\"tilemaps\" must be a list");
         else
-            for (auto& t : spec["tilemaps"]) guarded(ctx, [&] { buildTilemap(t, scene, ctx); });
+            for (auto& t : spec["tilemaps"])
+                guarded(ctx, [&] {
+                    if (tiled::isTiledBlock(t)) buildTiledMap(t, scene, ctx);
+                    else buildTilemap(t, scene, ctx);
+                });
     }
     if (spec.contains("entities")) {
         if (!spec["entities"].is_array()) ctx.error("\"entities\" must be a list");

@@ -12,7 +12,8 @@
 // References name entities by path; a path starting with "." is relative to the root of the
 // template instance it appears in ("./gun1/firePoint"), any other path is looked up in the scene.
 // A scene may also hold "tilemaps": rows of characters and a legend that lays out templates on a
-// grid; legend entries marked "solid" are merged into a few wall colliders.
+// grid; legend entries marked "solid" are merged into a few wall colliders. A tile-map block may
+// name a map drawn in Tiled instead ({"tiled": "maps/x.tmx", ...}, see platform/tiled_map.h).
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -173,6 +174,8 @@ public:
 private:
     Entity* buildEntity(const json& spec, Scene& scene, Entity* parent, BuildContext& ctx, int depth);
     void buildTilemap(const json& spec, Scene& scene, BuildContext& ctx);
+    // A tile-map block that names a Tiled map (platform/tiled_map.h).
+    void buildTiledMap(const json& spec, Scene& scene, BuildContext& ctx);
     void applyEntitySpec(Entity& e, const json& spec, BuildContext& ctx, bool isRootOfTemplate);
     void readJson(const std::string& file, json& out, std::vector<ContentError>& errors);
     struct Compiled;

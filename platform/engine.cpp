@@ -58,6 +58,8 @@ StoredSettings& settings() { return g_engine->settings(); }
 Entity* find(std::string_view name) { return g_engine->scene()->find(name); }
 Entity* findPath(std::string_view path) { return g_engine->scene()->findPath(path); }
 Entity* findWithTag(std::string_view tag) { return g_engine->scene()->findWithTag(tag); }
+Entity* find(const Name& name) { return g_engine->scene()->find(name); }
+Entity* findWithTag(const Name& tag) { return g_engine->scene()->findWithTag(tag); }
 Entity* spawn(const Template& t, glm::vec3 position, glm::quat rotation) {
     return g_engine->scene()->spawn(t, position, rotation);
 }

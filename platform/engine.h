@@ -161,6 +161,8 @@ inline Engine& engine() { return Engine::get(); }
 Entity* find(std::string_view name);
 Entity* findPath(std::string_view path);
 Entity* findWithTag(std::string_view tag);
+Entity* find(const Name& name);
+Entity* findWithTag(const Name& tag);
 Entity* spawn(const Template& t, glm::vec3 position, glm::quat rotation);
 void destroy(Entity& e);
 void destroy(Entity& e, float delay);

@@ -61,7 +61,26 @@ Entity* Entity::fromSlot(uint32_t slot, uint32_t gen) {
     return s.gen == gen ? s.entity : nullptr;
 }
 
-Entity::Entity(Scene* scene, std::string name) : scene_(scene), name_(std::move(name)) { takeSlot(); }
+Entity::Entity(Scene* scene, std::string name)
+    : scene_(scene), name_(std::move(name)), nameId_(internName(name_)), tagId_(internName(tag_)) {
+    takeSlot();
+}
+
+void Entity::setName(std::string n) {
+    name_ = std::move(n);
+    const uint32_t id = internName(name_);
+    if (id == nameId_) return;
+    if (scene_ && nameSlot_ != kUnindexed) scene_->reindexName(*this, id);
+    else nameId_ = id;
+}
+
+void Entity::setTag(std::string t) {
+    tag_ = std::move(t);
+    const uint32_t id = internName(tag_);
+    if (id == tagId_) return;
+    if (scene_ && tagSlot_ != kUnindexed) scene_->reindexTag(*this, id);
+    else tagId_ = id;
+}
 
 void Entity::takeSlot() {
     auto& t = table();
@@ -102,6 +121,8 @@ void Entity::revive(Scene& scene, const Entity& proto) {
     scene_ = &scene;
     name_ = proto.name_;
     tag_ = proto.tag_;
+    nameId_ = proto.nameId_;
+    tagId_ = proto.tagId_;
     layer_ = proto.layer_;
     activeSelf_ = true;
     activeInHierarchy_ = true;
@@ -146,8 +167,9 @@ Entity* Entity::root() {
 }
 
 Entity* Entity::child(std::string_view n) const {
+    const uint32_t id = knownName(n);
     for (auto* c : children_)
-        if (c->name_ == n) return c;
+        if (c->nameId_ == id) return c;
     return nullptr;
 }
 

@@ -17,6 +17,8 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "platform/name.h"
+
 namespace platform {
 
 class Entity;
@@ -146,10 +148,14 @@ public:
 
     // --- identity ---
     const std::string& name() const { return name_; }
-    void setName(std::string n) { name_ = std::move(n); }
+    void setName(std::string n);
     const std::string& tag() const { return tag_; }
-    void setTag(std::string t) { tag_ = std::move(t); }
+    void setTag(std::string t);
     bool compareTag(std::string_view t) const { return tag_ == t; }
+    bool compareTag(const Name& t) const { return tagId_ == t.id(); }
+    // Interned ids of the name and tag (see platform/name.h).
+    uint32_t nameId() const { return nameId_; }
+    uint32_t tagId() const { return tagId_; }
     int layer() const { return layer_; }
     void setLayer(int l) { layer_ = l; }
     Scene* scene() const { return scene_; }
@@ -278,6 +284,13 @@ private:
     Scene* scene_;
     std::string name_;
     std::string tag_ = "Untagged";
+    uint32_t nameId_ = 0;
+    uint32_t tagId_ = 0;
+    // The scene's lookup index: place in enumeration order, and in its name and tag lists.
+    uint64_t order_ = 0;
+    uint32_t nameSlot_ = kUnindexed;
+    uint32_t tagSlot_ = kUnindexed;
+    static constexpr uint32_t kUnindexed = 0xFFFFFFFFu;
     int layer_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;

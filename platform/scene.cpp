@@ -16,8 +16,62 @@ Scene::~Scene() { destroyAll(); }
 Entity& Scene::create(std::string name, Entity* parent) {
     entities_.push_back(std::make_unique<Entity>(this, std::move(name)));
     Entity& e = *entities_.back();
+    index(e);
     if (parent) e.setParent(parent, false);
     return e;
+}
+
+void Scene::addTo(Index& index, uint32_t id, Entity& e, uint32_t Entity::*slot) {
+    if (index.size() <= id) index.resize(size_t(id) + 1);
+    e.*slot = uint32_t(index[id].size());
+    index[id].push_back(&e);
+}
+
+void Scene::removeFrom(Index& index, uint32_t id, Entity& e, uint32_t Entity::*slot) {
+    std::vector<Entity*>& list = index[id];
+    Entity* last = list.back();
+    list[e.*slot] = last;
+    last->*slot = e.*slot;
+    list.pop_back();
+    e.*slot = Entity::kUnindexed;
+}
+
+void Scene::index(Entity& e) {
+    e.order_ = nextOrder_++;
+    addTo(byName_, e.nameId_, e, &Entity::nameSlot_);
+    addTo(byTag_, e.tagId_, e, &Entity::tagSlot_);
+}
+
+void Scene::unindex(Entity& e) {
+    if (e.nameSlot_ != Entity::kUnindexed) removeFrom(byName_, e.nameId_, e, &Entity::nameSlot_);
+    if (e.tagSlot_ != Entity::kUnindexed) removeFrom(byTag_, e.tagId_, e, &Entity::tagSlot_);
+}
+
+void Scene::reindexName(Entity& e, uint32_t id) {
+    removeFrom(byName_, e.nameId_, e, &Entity::nameSlot_);
+    e.nameId_ = id;
+    addTo(byName_, id, e, &Entity::nameSlot_);
+}
+
+void Scene::reindexTag(Entity& e, uint32_t id) {
+    removeFrom(byTag_, e.tagId_, e, &Entity::tagSlot_);
+    e.tagId_ = id;
+    addTo(byTag_, id, e, &Entity::tagSlot_);
+}
+
+Entity* Scene::firstActive(const Index& index, uint32_t id) {
+    if (id >= index.size()) return nullptr;
+    Entity* first = nullptr;
+    for (Entity* e : index[id])
+        if (e->activeInHierarchy() && (!first || e->order_ < first->order_)) first = e;
+    return first;
+}
+
+size_t Scene::countActive(const Index& index, uint32_t id) {
+    if (id >= index.size()) return 0;
+    size_t n = 0;
+    for (Entity* e : index[id]) n += e->activeInHierarchy();
+    return n;
 }
 
 Entity* Scene::spawn(const Template& t, glm::vec3 position, glm::quat rotation) {
@@ -102,28 +156,23 @@ void Scene::runStarts() {
     startQueue_.clear();
 }
 
-Entity* Scene::find(std::string_view name) const {
-    for (auto& e : entities_)
-        if (e->activeInHierarchy() && e->name() == name) return e.get();
-    return nullptr;
-}
+Entity* Scene::find(std::string_view name) const { return firstActive(byName_, knownName(name)); }
 
-static Entity* walkPath(const std::vector<std::unique_ptr<Entity>>& entities, std::string_view path, bool activeOnly) {
-    if (path.empty()) return nullptr;
+static Entity* walkPath(const std::vector<Entity*>& roots, std::string_view path, bool activeOnly) {
     const size_t slash = path.find('/');
-    const std::string_view first = path.substr(0, slash);
-    for (auto& e : entities) {
-        if (e->parent() || e->name() != first) continue;
+    for (Entity* e : roots) {
+        if (e->parent()) continue;
         if (activeOnly && !e->activeInHierarchy()) continue;
-        Entity* cur = e.get();
+        Entity* cur = e;
         std::string_view rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
         bool ok = true;
         while (!rest.empty()) {
             const size_t s = rest.find('/');
             const std::string_view part = rest.substr(0, s);
             Entity* next = nullptr;
+            const uint32_t id = knownName(part);
             for (auto* c : cur->children())
-                if (c->name() == part && (!activeOnly || c->activeInHierarchy())) { next = c; break; }
+                if (c->nameId() == id && (!activeOnly || c->activeInHierarchy())) { next = c; break; }
             if (!next) { ok = false; break; }
             cur = next;
             rest = s == std::string_view::npos ? std::string_view() : rest.substr(s + 1);
@@ -133,39 +182,48 @@ static Entity* walkPath(const std::vector<std::unique_ptr<Entity>>& entities, st
     return nullptr;
 }
 
+Entity* Scene::walk(std::string_view path, bool activeOnly) const {
+    if (path.empty()) return nullptr;
+    const uint32_t id = knownName(path.substr(0, path.find('/')));
+    if (id >= byName_.size()) return nullptr;
+    // The roots of that name in enumeration order: the first whose path resolves wins.
+    std::vector<Entity*> roots;
+    for (Entity* e : byName_[id])
+        if (!e->parent()) roots.push_back(e);
+    std::sort(roots.begin(), roots.end(), [](Entity* a, Entity* b) { return a->order_ < b->order_; });
+    return walkPath(roots, path, activeOnly);
+}
+
 Entity* Scene::findPath(std::string_view path) const {
     // A plain name finds the entity wherever it sits, like find().
     if (path.find('/') == std::string_view::npos) return find(path);
-    return walkPath(entities_, path, true);
+    return walk(path, true);
 }
 
 Entity* Scene::findPathAny(std::string_view path) const {
-    if (Entity* e = walkPath(entities_, path, false)) return e;
-    if (path.find('/') == std::string_view::npos)
-        for (auto& e : entities_)
-            if (e->name() == path) return e.get();
-    return nullptr;
+    if (Entity* e = walk(path, false)) return e;
+    if (path.find('/') != std::string_view::npos) return nullptr;
+    const uint32_t id = knownName(path);
+    if (id >= byName_.size()) return nullptr;
+    Entity* first = nullptr;
+    for (Entity* e : byName_[id])
+        if (!first || e->order_ < first->order_) first = e;
+    return first;
 }
 
-Entity* Scene::findWithTag(std::string_view tag) const {
-    for (auto& e : entities_)
-        if (e->activeInHierarchy() && e->tag() == tag) return e.get();
-    return nullptr;
-}
+Entity* Scene::findWithTag(std::string_view tag) const { return firstActive(byTag_, knownName(tag)); }
 
 std::vector<Entity*> Scene::findAllWithTag(std::string_view tag) const {
     std::vector<Entity*> out;
-    for (auto& e : entities_)
-        if (e->activeInHierarchy() && e->tag() == tag) out.push_back(e.get());
+    const uint32_t id = knownName(tag);
+    if (id >= byTag_.size()) return out;
+    for (Entity* e : byTag_[id])
+        if (e->activeInHierarchy()) out.push_back(e);
+    std::sort(out.begin(), out.end(), [](Entity* a, Entity* b) { return a->order_ < b->order_; });
     return out;
 }
 
-size_t Scene::countWithTag(std::string_view tag) const {
-    size_t n = 0;
-    for (auto& e : entities_)
-        if (e->activeInHierarchy() && e->tag() == tag) ++n;
-    return n;
-}
+size_t Scene::countWithTag(std::string_view tag) const { return countActive(byTag_, knownName(tag)); }
 
 void Scene::collect(Entity& e, std::vector<Entity*>& out) {
     out.push_back(&e);
@@ -242,6 +300,7 @@ size_t Scene::applyDestructions() {
         }
         for (auto* b : e->behaviours()) b->stopAllSequences();
     }
+    for (Entity* e : queue) unindex(*e);
     auto dying = [](Behaviour* b) { return b->entity().destroying(); };
     for (auto* list : {&behaviours_, &frameList_, &physicsList_, &lateList_})
         list->erase(std::remove_if(list->begin(), list->end(), dying), list->end());
@@ -296,6 +355,7 @@ std::unique_ptr<Entity> Scene::takeRecycled(const void* key) {
 void Scene::adopt(std::unique_ptr<Entity> e) {
     Entity& ref = *e;
     entities_.push_back(std::move(e));
+    index(ref);
     for (Behaviour* b : ref.behaviours()) registerBehaviour(b);
 }
 

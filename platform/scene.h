@@ -41,6 +41,11 @@ public:
     Entity* findWithTag(std::string_view tag) const;
     std::vector<Entity*> findAllWithTag(std::string_view tag) const;
     size_t countWithTag(std::string_view tag) const;
+    // The same through interned texts: no string work at all (see platform/name.h). Every
+    // lookup walks only the entities that carry the name or tag.
+    Entity* find(const Name& name) const { return firstActive(byName_, name.id()); }
+    Entity* findWithTag(const Name& tag) const { return firstActive(byTag_, tag.id()); }
+    size_t countWithTag(const Name& tag) const { return countActive(byTag_, tag.id()); }
 
     // Every live behaviour of exactly class T, in a stable enumeration order (creation order).
     template <class T>
@@ -110,14 +115,29 @@ public:
     size_t recycledCount() const;
     // Called by entities when they become active, so their behaviours start.
     void entityActivated(Entity& e);
+    // Called by entities of this scene whose name or tag changes to the interned `id`.
+    void reindexName(Entity& e, uint32_t id);
+    void reindexTag(Entity& e, uint32_t id);
 
 private:
+    using Index = std::vector<std::vector<Entity*>>;  // by interned id, in no particular order
     void collect(Entity& e, std::vector<Entity*>& out);
     void freeEntity(Entity* e);
+    void index(Entity& e);
+    void unindex(Entity& e);
+    Entity* walk(std::string_view path, bool activeOnly) const;
+    static void addTo(Index& index, uint32_t id, Entity& e, uint32_t Entity::*slot);
+    static void removeFrom(Index& index, uint32_t id, Entity& e, uint32_t Entity::*slot);
+    // The active entity first in enumeration order, and how many are active.
+    static Entity* firstActive(const Index& index, uint32_t id);
+    static size_t countActive(const Index& index, uint32_t id);
 
     std::string name_;
     int buildIndex_;
     std::vector<std::unique_ptr<Entity>> entities_;
+    Index byName_;
+    Index byTag_;
+    uint64_t nextOrder_ = 1;
     std::vector<Behaviour*> behaviours_;
     std::vector<Behaviour*> frameList_;
     std::vector<Behaviour*> physicsList_;

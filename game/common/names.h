@@ -1,60 +1,63 @@
 #pragma once
-// The game's shared vocabulary: tags, entity names, scene names and named colours.
+// The game's shared vocabulary: tags, entity names, scene names and named colours. Tags and
+// entity names are interned (platform/name.h): lookups and tag tests by them are integer work.
 #include <string_view>
 
 #include <glm/glm.hpp>
 
+#include "platform/name.h"
+
 namespace game {
 
 namespace tags {
-inline constexpr std::string_view Player = "Player";
-inline constexpr std::string_view Enemy = "Enemy";
-inline constexpr std::string_view EnemyCop = "EnemyCop";
-inline constexpr std::string_view Bullet1 = "Bullet1";
-inline constexpr std::string_view SekenBullet = "sekenBullet";
-inline constexpr std::string_view EnemyCopBullet = "enemyCopBullet";
-inline constexpr std::string_view Wall = "Wall";
-inline constexpr std::string_view DangerZone = "DangerZone";
-inline constexpr std::string_view Trap1 = "trap1";
-inline constexpr std::string_view RSide = "RSide";
-inline constexpr std::string_view LSide = "LSide";
-inline constexpr std::string_view Gem = "Gem";
-inline constexpr std::string_view RandomItem = "Random Item";
-inline constexpr std::string_view PuMoveSpeed = "puMoveSpeed";
-inline constexpr std::string_view PuFireSpeed = "puFireSpeed";
-inline constexpr std::string_view PuDamageUp = "puDamageUp";
-inline constexpr std::string_view TutGunObj = "tutGunObj";
-inline constexpr std::string_view YellowGun = "yellowGun";
-inline constexpr std::string_view BlueGun = "blueGun";
-inline constexpr std::string_view RedGun = "redGun";
-inline constexpr std::string_view CyanGun = "cyanGun";
-inline constexpr std::string_view SniperGun = "sniperGun";
-inline constexpr std::string_view SekenGun = "sekenGun";
-inline constexpr std::string_view Bush1 = "bush1";
-inline constexpr std::string_view CardBox = "cardBox";
-inline constexpr std::string_view WoodBox = "woodBox";
-inline constexpr std::string_view BeachBall = "beachBall";
-inline constexpr std::string_view TeleportLevel = "TeleportLevel";
-inline constexpr std::string_view TeleportMarket = "TeleportMarket";
-inline constexpr std::string_view HS = "HS";
-inline constexpr std::string_view HowMany = "HowMany";
-inline constexpr std::string_view Dipcik = "dipcik";
-inline constexpr std::string_view GunBody = "gunbody";
-inline constexpr std::string_view Muzzle = "muzzle";
+inline constexpr platform::Name Player{"Player"};
+inline constexpr platform::Name Enemy{"Enemy"};
+inline constexpr platform::Name EnemyCop{"EnemyCop"};
+inline constexpr platform::Name Bullet1{"Bullet1"};
+inline constexpr platform::Name SekenBullet{"sekenBullet"};
+inline constexpr platform::Name EnemyCopBullet{"enemyCopBullet"};
+inline constexpr platform::Name Wall{"Wall"};
+inline constexpr platform::Name DangerZone{"DangerZone"};
+inline constexpr platform::Name Trap1{"trap1"};
+inline constexpr platform::Name RSide{"RSide"};
+inline constexpr platform::Name LSide{"LSide"};
+inline constexpr platform::Name Gem{"Gem"};
+inline constexpr platform::Name RandomItem{"Random Item"};
+inline constexpr platform::Name PuMoveSpeed{"puMoveSpeed"};
+inline constexpr platform::Name PuFireSpeed{"puFireSpeed"};
+inline constexpr platform::Name PuDamageUp{"puDamageUp"};
+inline constexpr platform::Name TutGunObj{"tutGunObj"};
+inline constexpr platform::Name YellowGun{"yellowGun"};
+inline constexpr platform::Name BlueGun{"blueGun"};
+inline constexpr platform::Name RedGun{"redGun"};
+inline constexpr platform::Name CyanGun{"cyanGun"};
+inline constexpr platform::Name SniperGun{"sniperGun"};
+inline constexpr platform::Name SekenGun{"sekenGun"};
+inline constexpr platform::Name Bush1{"bush1"};
+inline constexpr platform::Name CardBox{"cardBox"};
+inline constexpr platform::Name WoodBox{"woodBox"};
+inline constexpr platform::Name BeachBall{"beachBall"};
+inline constexpr platform::Name TeleportLevel{"TeleportLevel"};
+inline constexpr platform::Name TeleportMarket{"TeleportMarket"};
+inline constexpr platform::Name HS{"HS"};
+inline constexpr platform::Name HowMany{"HowMany"};
+inline constexpr platform::Name Dipcik{"dipcik"};
+inline constexpr platform::Name GunBody{"gunbody"};
+inline constexpr platform::Name Muzzle{"muzzle"};
 }  // namespace tags
 
 namespace names {
-inline constexpr std::string_view Player1 = "Player1";
-inline constexpr std::string_view Gun1 = "gun1";
-inline constexpr std::string_view GunDipcikPath = "Player1/gun1/dipcik";
-inline constexpr std::string_view ItemInfo = "ItemInfo";
-inline constexpr std::string_view CanvasPause = "CanvasPause";
-inline constexpr std::string_view MainMenuControl = "MainMenuControl";
-inline constexpr std::string_view PlayerCanIcon = "PlayerCanIcon";
-inline constexpr std::string_view PlayerCanIcon2 = "PlayerCanIcon2";
-inline constexpr std::string_view PlayerCanIcon3 = "PlayerCanIcon3";
-inline constexpr std::string_view RewardHealAD = "RewardHealAD";
-inline constexpr std::string_view TakeGunIcon = "takeGunIcon";
+inline constexpr platform::Name Player1{"Player1"};
+inline constexpr platform::Name Gun1{"gun1"};
+inline constexpr platform::Name GunDipcikPath{"Player1/gun1/dipcik"};
+inline constexpr platform::Name ItemInfo{"ItemInfo"};
+inline constexpr platform::Name CanvasPause{"CanvasPause"};
+inline constexpr platform::Name MainMenuControl{"MainMenuControl"};
+inline constexpr platform::Name PlayerCanIcon{"PlayerCanIcon"};
+inline constexpr platform::Name PlayerCanIcon2{"PlayerCanIcon2"};
+inline constexpr platform::Name PlayerCanIcon3{"PlayerCanIcon3"};
+inline constexpr platform::Name RewardHealAD{"RewardHealAD"};
+inline constexpr platform::Name TakeGunIcon{"takeGunIcon"};
 }  // namespace names
 
 namespace scenes {

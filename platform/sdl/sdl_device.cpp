@@ -3,10 +3,13 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 
 #include "platform/ads.h"
 #include "platform/log.h"
 #include "platform/scene.h"
+#include "platform/sdl/renderer_choice.h"
 #include "platform/ui.h"
 
 namespace platform::sdl {
@@ -40,8 +43,11 @@ std::unique_ptr<SdlDevice> SdlDevice::open(const DeviceOptions& options, std::st
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    d->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  options.size.x, options.size.y, flags);
+    auto createWindow = [&] {
+        return SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.size.x,
+                                options.size.y, flags);
+    };
+    d->window_ = createWindow();
     if (!d->window_) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return nullptr;
@@ -50,9 +56,30 @@ std::unique_ptr<SdlDevice> SdlDevice::open(const DeviceOptions& options, std::st
     // Game pads are optional: without the subsystem the game plays on without them.
     if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER) && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) d->ownsPads_ = true;
     const Uint32 vsync = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
-    if (!options.software) d->sdlRenderer_ = SDL_CreateRenderer(d->window_, -1, SDL_RENDERER_ACCELERATED | vsync);
+    bool software = options.software, checkAccelerated = options.checkAccelerated;
+    if (options.chooseRenderer) options.chooseRenderer(software, checkAccelerated);
+    if (!software) d->sdlRenderer_ = SDL_CreateRenderer(d->window_, -1, SDL_RENDERER_ACCELERATED | vsync);
+    if (d->sdlRenderer_ && checkAccelerated) {
+        d->acceleratedDrawnBy_ = drawnBy(d->sdlRenderer_);
+        if (isSoftwareRasteriser(d->acceleratedDrawnBy_)) {
+            log::info("the accelerated renderer is " + d->acceleratedDrawnBy_ +
+                      ", a software rasteriser: drawing with the software renderer instead");
+            SDL_DestroyRenderer(d->sdlRenderer_);
+            d->sdlRenderer_ = nullptr;
+            // The window was remade for OpenGL; a fresh one takes the software renderer's surface.
+            SDL_DestroyWindow(d->window_);
+            d->window_ = createWindow();
+            if (!d->window_) {
+                error = std::string("cannot open a window: ") + SDL_GetError();
+                return nullptr;
+            }
+            SDL_SetWindowMinimumSize(d->window_, 320, 180);
+            d->passedOver_ = true;
+        }
+    }
     if (!d->sdlRenderer_) {
-        if (!options.software) log::info(std::string("no accelerated renderer (") + SDL_GetError() + "), drawing in software");
+        if (!software && !d->passedOver_)
+            log::info(std::string("no accelerated renderer (") + SDL_GetError() + "), drawing in software");
         // Software drawing goes straight to the window (X shared memory and the like): left to
         // itself SDL backs the window with an OpenGL texture, which on a machine without a GPU
         // loads a second, software OpenGL rasteriser (tens of MiB and most of a core).
@@ -128,6 +155,10 @@ void SdlDevice::handleWindowEvent(const SDL_Event& e, AppEvents& events) {
             break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    renderer_->forgetShownFrame();  // the window needs its picture again
+                    break;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                     toBackground();  // the frozen frame is still drawn while the window is seen
                     break;
@@ -173,6 +204,10 @@ void SdlDevice::poll(InputState& input, AppEvents& events) {
             case SDL_WINDOWEVENT:
                 handleWindowEvent(e, events);
                 break;
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET:
+                renderer_->forgetWorldPicture();  // what the kept picture held is gone
+                break;
             case SDL_FINGERDOWN:
             case SDL_MOUSEBUTTONDOWN:
                 // A touch on a window in the background brings it back.
@@ -214,18 +249,32 @@ void SdlDevice::routeToAd(InputState& input) {
 }
 
 void SdlDevice::render(Scene& scene) {
+    presented_ = false;
     if (hidden_) return;  // nothing is seen; the loop waits for the window to return
     const glm::ivec2 out = screenSize();
     if (ui::portrait(out)) {
         renderer_->drawTurnScreen(out);
         renderer_->drawNotices(liveNotices(), out);
         SDL_RenderPresent(sdlRenderer_);
+        renderer_->forgetShownFrame();
+        presented_ = true;
         return;
     }
-    renderer_->drawScene(scene, out);
+    // What is drawn over the scene, as a key: a frozen frame under the same ads and notices is
+    // not drawn again.
+    const std::vector<std::string>& notices = liveNotices();
+    PictureKey overlays;
+    const ads::BannerState& banner = ads::banner();
+    const ads::FullscreenState& ad = ads::fullscreen();
+    overlays.add(uint64_t(banner.visible) | uint64_t(banner.position) << 1 | uint64_t(ad.active) << 8 |
+                 uint64_t(ad.kind) << 9 | uint64_t(ad.canClose) << 12 | uint64_t(ad.canSkip) << 13);
+    overlays.add(uint64_t(int(std::ceil(std::max(0.0f, ad.secondsLeft)))));
+    for (const std::string& n : notices) overlays.add(uint64_t(std::hash<std::string>{}(n)));
+    if (!renderer_->drawScene(scene, out, overlays.value())) return;
     renderer_->drawAds(out);
-    renderer_->drawNotices(liveNotices(), out);
+    renderer_->drawNotices(notices, out);
     SDL_RenderPresent(sdlRenderer_);
+    presented_ = true;
 }
 
 const std::vector<std::string>& SdlDevice::liveNotices() {

@@ -3,6 +3,7 @@
 // accelerated renderer (software when there is none) and vsync, SDL input, notices and URLs.
 #include <SDL.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,12 @@ struct DeviceOptions {
     bool fullscreen = false;
     bool vsync = true;
     bool software = false;        // skip the accelerated renderer
+    // Look at what draws behind the accelerated renderer and take the software renderer
+    // instead when it is a software rasteriser (see renderer_choice.h).
+    bool checkAccelerated = false;
+    // Called once the window is open, before the renderer is made: may set the two flags above
+    // (the caller's answer may come from a probe that ran while SDL started).
+    std::function<void(bool& software, bool& checkAccelerated)> chooseRenderer;
     std::string contentDir;       // where the UI font is looked for first
 };
 
@@ -46,6 +53,12 @@ public:
     // The refresh rate of the window's display in Hz (0 when SDL does not know it).
     int refreshRate() const;
     bool software() const { return software_; }
+    // What drew behind the accelerated renderer when it was looked at (checkAccelerated), and
+    // whether it was passed over for the software renderer.
+    const std::string& acceleratedDrawnBy() const { return acceleratedDrawnBy_; }
+    bool passedOverAccelerated() const { return passedOver_; }
+    // The last render() presented a frame (false: hidden, or the screen already showed it).
+    bool presented() const { return presented_; }
     // The window is in the background (focus lost, minimised, app in the background).
     bool inBackground() const { return background_; }
 
@@ -64,8 +77,11 @@ private:
     InputMapper input_;
     bool vsync_ = false;
     bool software_ = false;
+    std::string acceleratedDrawnBy_;
+    bool passedOver_ = false;
     bool background_ = false;
     bool hidden_ = false;
+    bool presented_ = false;
     struct Notice {
         std::string text;
         Uint64 until;

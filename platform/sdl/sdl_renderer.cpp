@@ -9,6 +9,7 @@
 #include "platform/ads.h"
 #include "platform/content.h"
 #include "platform/content_index.h"
+#include "platform/engine.h"
 #include "platform/particles.h"
 #include "platform/log.h"
 #include "platform/scene.h"
@@ -52,6 +53,7 @@ Renderer::~Renderer() {
     for (auto& l : labels_)
         if (l.tex) SDL_DestroyTexture(l.tex);
     for (auto& [px, f] : fonts_) TTF_CloseFont(f);
+    if (picture_) SDL_DestroyTexture(picture_);
     if (ttfOwned_) TTF_Quit();
 }
 
@@ -308,7 +310,7 @@ void Renderer::fillRect(glm::vec4 rect, Color c) {
 
 // ---------------------------------------------------------------- frame
 
-void Renderer::drawScene(Scene& scene, glm::ivec2 out) {
+bool Renderer::drawScene(Scene& scene, glm::ivec2 out, uint64_t overlays) {
     ++stats_.frames;
     const View* v = mainView(scene);
     const float halfHeight = v ? v->halfHeight : float(std::max(out.y, 1)) / 200.0f;
@@ -321,8 +323,6 @@ void Renderer::drawScene(Scene& scene, glm::ivec2 out) {
     density_ = quantiseDensity(std::max(ppu / 100.0f, float(out.y) / 720.0f));
 
     const Color bg = v ? v->background : Color(0.08f, 0.08f, 0.12f, 1.0f);
-    SDL_SetRenderDrawColor(r_, byte(bg.r), byte(bg.g), byte(bg.b), 255);
-    SDL_RenderClear(r_);
 
     // World: sprite renderers and particle effects by sorting order, then enumeration order.
     items_.clear();
@@ -345,13 +345,48 @@ void Renderer::drawScene(Scene& scene, glm::ivec2 out) {
     std::sort(items_.begin(), items_.end(), [](const WorldItem& a, const WorldItem& b) {
         return a.order != b.order ? a.order < b.order : a.seq < b.seq;
     });
-    for (const WorldItem& it : items_) {
-        if (it.sprite) drawSpriteRenderer(*it.entity, *it.sprite, center, ppu, out);
-        else if (it.particles) drawParticles(*it.particles, center, ppu, out);
+    // While game time stands still the world may be frozen: copied from the kept picture.
+    const double clock = Engine::exists() ? Engine::get().time().clock : -1.0;
+    const bool still = clock >= 0.0 && clock == lastClock_;
+    lastClock_ = clock;
+    const uint64_t key = still ? worldKey(center, ppu, bg, out) : 0;
+    SDL_Texture* picture = still ? keptPicture(out) : nullptr;
+    const WorldPicture::Use use = worldPicture_.next(still, key, picture != nullptr);
+    if (use == WorldPicture::Use::Kept) {
+        // The UI over a frozen world may stand still too: then the screen already shows it all.
+        PictureKey k;
+        k.add(key);
+        k.add(uiKey(scene, out));
+        k.add(overlays);
+        if (shownKnown_ && k.value() == shownKey_) {
+            ++stats_.framesRepeated;
+            return false;
+        }
+        shownKnown_ = true;
+        shownKey_ = k.value();
+    } else {
+        shownKnown_ = false;
+    }
+    if (use == WorldPicture::Use::Kept) {
+        SDL_RenderCopy(r_, picture, nullptr, nullptr);
+        ++stats_.worldsKept;
+    } else {
+        if (use == WorldPicture::Use::DrawAndKeep) SDL_SetRenderTarget(r_, picture);
+        SDL_SetRenderDrawColor(r_, byte(bg.r), byte(bg.g), byte(bg.b), 255);
+        SDL_RenderClear(r_);
+        for (const WorldItem& it : items_) {
+            if (it.sprite) drawSpriteRenderer(*it.entity, *it.sprite, center, ppu, out);
+            else if (it.particles) drawParticles(*it.particles, center, ppu, out);
+        }
+        if (use == WorldPicture::Use::DrawAndKeep) {
+            SDL_SetRenderTarget(r_, nullptr);
+            SDL_RenderCopy(r_, picture, nullptr, nullptr);
+        }
     }
 
     drawUI(scene, out);
     collectGarbage();
+    return true;
 }
 
 void Renderer::drawUI(Scene& scene, glm::ivec2 out) {

@@ -15,6 +15,7 @@
 #include <glm/glm.hpp>
 
 #include "platform/render.h"
+#include "platform/sdl/world_picture.h"
 #include "platform/ui.h"
 
 namespace platform {
@@ -31,6 +32,8 @@ struct RenderStats {
     long uiDraws = 0;
     long textRenders = 0;     // texts rasterised by SDL_ttf (cache misses), all frames
     long textureLoads = 0;    // sprites rasterised
+    long worldsKept = 0;      // frames whose world was copied from the kept picture
+    long framesRepeated = 0;  // frames not drawn: the screen already showed them
 };
 
 class Renderer {
@@ -46,8 +49,13 @@ public:
     // The UI font: content/fonts/DejaVuSans.ttf (or any .ttf there), else the build's copy.
     static std::string findFont(const std::string& contentDir);
 
-    // Clears and draws the world and the UI for an output of that size (no present).
-    void drawScene(Scene& scene, glm::ivec2 output);
+    // Clears and draws the world and the UI for an output of that size (no present). While the
+    // world is frozen, a frame whose UI and `overlays` (a key of what the caller draws on top)
+    // are those of the frame drawn last is not drawn at all: false then, and the screen still
+    // shows it.
+    bool drawScene(Scene& scene, glm::ivec2 output, uint64_t overlays = 0);
+    // The screen no longer shows the last frame drawn (exposed, presented elsewhere).
+    void forgetShownFrame() { shownKnown_ = false; }
     // The banner strip and the full-screen ad card of the advertising service.
     void drawAds(glm::ivec2 output);
     // Short messages stacked at the top of the screen.
@@ -59,6 +67,12 @@ public:
     // Controls of the full-screen ad as last drawn (x, y, w, h in pixels; zero when absent).
     glm::vec4 adCloseRect{0.0f};
     glm::vec4 adSkipRect{0.0f};
+
+    // The kept world picture is lost (the renderer's targets were reset): draw it again.
+    void forgetWorldPicture() {
+        worldPicture_.forget();
+        shownKnown_ = false;
+    }
 
     const RenderStats& stats() const { return stats_; }
     SDL_Renderer* sdl() const { return r_; }
@@ -111,6 +125,12 @@ private:
     void fillRect(glm::vec4 rect, Color c);
     void drawLabel(std::string_view text, int pixelSize, glm::vec2 center, Color c);
     void collectGarbage();
+    // The key of the world as about to be drawn (items_ collected and sorted).
+    uint64_t worldKey(glm::vec2 viewCenter, float ppu, Color background, glm::ivec2 out) const;
+    // The kept world picture at that size; null when the renderer cannot draw into textures.
+    SDL_Texture* keptPicture(glm::ivec2 out);
+    // The key of the UI as about to be drawn.
+    uint64_t uiKey(Scene& scene, glm::ivec2 out) const;
 
     SDL_Renderer* r_;
     std::string fontPath_;
@@ -120,6 +140,13 @@ private:
     std::vector<Label> labels_;
     std::vector<WorldItem> items_;
     float density_ = 1.0f;
+    WorldPicture worldPicture_;
+    SDL_Texture* picture_ = nullptr;
+    glm::ivec2 pictureSize_{0};
+    bool canKeepPicture_ = true;
+    double lastClock_ = -1.0;
+    bool shownKnown_ = false;
+    uint64_t shownKey_ = 0;
     RenderStats stats_;
     bool ttfOwned_ = false;
 };

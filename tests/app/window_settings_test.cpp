@@ -37,3 +37,22 @@ TEST(WindowSettings, RoundTripAndBadFilesGiveDefaults) {
     }
     std::filesystem::remove_all(dir);
 }
+
+TEST(WindowSettings, TheKnownRendererHoldsOnlyForTheEnvironmentItWasFoundIn) {
+    using autogun::app::readKnownRenderer;
+    using autogun::app::writeKnownRenderer;
+    const auto dir = std::filesystem::temp_directory_path() / "autogun-renderer-test";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    EXPECT_FALSE(readKnownRenderer(dir.string(), "DISPLAY=:0;"));
+    ASSERT_TRUE(writeKnownRenderer(dir.string(), "DISPLAY=:0;", "llvmpipe (LLVM 15.0.6, 256 bits)"));
+    EXPECT_EQ(readKnownRenderer(dir.string(), "DISPLAY=:0;").value_or(""), "llvmpipe (LLVM 15.0.6, 256 bits)");
+    EXPECT_FALSE(readKnownRenderer(dir.string(), "DISPLAY=:1;")) << "another display: found again";
+    EXPECT_FALSE(readKnownRenderer("", "DISPLAY=:0;")) << "no store folder: nothing known";
+    for (const char* text : {"not json", R"({"environment": "DISPLAY=:0;"})", R"({"environment": "DISPLAY=:0;", "drawnBy": 3})",
+                             R"({"environment": "DISPLAY=:0;", "drawnBy": ""})"}) {
+        std::ofstream(dir / "renderer.json") << text;
+        EXPECT_FALSE(readKnownRenderer(dir.string(), "DISPLAY=:0;")) << text;
+    }
+    std::filesystem::remove_all(dir);
+}

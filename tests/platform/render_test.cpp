@@ -6,10 +6,13 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/content.h"
+#include "platform/engine.h"
 #include "platform/particles.h"
 #include "platform/random.h"
 #include "platform/render.h"
@@ -441,4 +444,98 @@ TEST(RenderContent, TemplatesShareTheirRootRenderer) {
     EXPECT_EQ(second->child("Shadow")->getExact<SpriteRenderer>()->sprite.name(), "red");
     EXPECT_EQ(second->child("Shadow")->getExact<SpriteRenderer>()->color, Color(1, 1, 1, 1));
     EXPECT_EQ(t->content().findTemplate("Tinted")->prototype<SpriteRenderer>(), proto) << "one per template";
+}
+
+// A frozen frame (pause, game over, a full-screen ad): while game time stands still the world is
+// copied from a kept picture, and a frame the screen already shows is not drawn at all; any
+// change still shows at once.
+TEST_F(Offscreen, AFrozenWorldIsKeptAndEveryChangeStillShows) {
+    auto& red = sprite("Red", "red");
+    Time& time = Engine::get().time();
+    time.clock = 5.0;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool drawn;  // drawScene drew (false: the screen already shows it)
+        long kept;   // worlds copied from the kept picture so far
+        glm::ivec2 spriteAt;
+        Rgb spriteColour;
+        glm::ivec2 blackAt;
+    };
+    const glm::ivec2 centre{100, 50}, right{150, 50};
+    std::vector<Step> steps = {
+        {"time moves", [&] { time.clock += 0.1; }, true, 0, centre, kRed, right},
+        {"time stops: drawn, the key seen once", [] {}, true, 0, centre, kRed, right},
+        {"the same again: drawn into the picture", [] {}, true, 0, centre, kRed, right},
+        {"copied from the picture", [] {}, true, 1, centre, kRed, right},
+        {"the screen shows it already", [] {}, false, 1, centre, kRed, right},
+        {"still nothing to draw", [] {}, false, 1, centre, kRed, right},
+        {"moved while time stands still", [&] { red.entity().setPosition({1, 0, 0}); }, true, 1, right, kRed, centre},
+        {"the same twice: kept anew", [] {}, true, 1, right, kRed, centre},
+        {"and copied", [] {}, true, 2, right, kRed, centre},
+        {"a rounding wobble is no change", [&] { red.entity().setPosition({1.000001f, 0, 0}); }, false, 2, right, kRed,
+         centre},
+        {"faded out", [&] { red.color = Color(1, 1, 1, 0); }, true, 2, right, kBlack, centre},
+        {"time moves again", [&] { red.color = Color(1, 1, 1, 1); time.clock += 0.1; }, true, 2, right, kRed, centre},
+        {"the window was uncovered", [&] { renderer->forgetShownFrame(); }, true, 2, right, kRed, centre},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        const bool drawn = renderer->drawScene(t.scene(), {200, 100});
+        SDL_RenderFlush(sdl);
+        EXPECT_EQ(drawn, s.drawn) << s.what;
+        EXPECT_EQ(renderer->stats().worldsKept, s.kept) << s.what;
+        EXPECT_PRED2(near, px(s.spriteAt.x, s.spriteAt.y), s.spriteColour) << s.what;
+        EXPECT_PRED2(near, px(s.blackAt.x, s.blackAt.y), kBlack) << s.what;
+    }
+}
+
+TEST_F(Offscreen, AUiThatMovesOverAFrozenWorldIsDrawnOverTheKeptPicture) {
+    sprite("Red", "red", {-1, 0, 0});
+    Entity& canvas = t.scene().create("Canvas");
+    canvas.add<Canvas>().referenceResolution = {200, 100};
+    Entity& b = t.scene().create("Button", &canvas);
+    auto& rect = b.add<UIRect>();
+    rect.size = {20, 20};
+    auto& img = b.add<UIImage>();
+    img.color = Color(0, 0, 1, 1);
+    for (int i = 0; i < 4; ++i) renderer->drawScene(t.scene(), {200, 100});
+    const long kept = renderer->stats().worldsKept;
+    EXPECT_GE(kept, 1);
+    // A panel that slides in while time stands still: each frame drawn, over the kept world.
+    for (int i = 1; i <= 5; ++i) {
+        rect.anchoredPosition = {float(i * 10), 0.0f};
+        EXPECT_TRUE(renderer->drawScene(t.scene(), {200, 100})) << i;
+        SDL_RenderFlush(sdl);
+        EXPECT_PRED2(near, px(100 + i * 10, 50), kBlue) << i;
+        EXPECT_PRED2(near, px(100 + (i - 1) * 10 - 9, 50), kBlack) << i << ": no trail of the last frame";
+        EXPECT_PRED2(near, px(50, 50), kRed) << i << ": the world under it";
+    }
+    EXPECT_EQ(renderer->stats().worldsKept, kept + 5);
+    img.color = Color(0, 1, 0, 1);  // a button pressed
+    EXPECT_TRUE(renderer->drawScene(t.scene(), {200, 100}));
+    SDL_RenderFlush(sdl);
+    EXPECT_PRED2(near, px(150, 50), kGreen);
+    EXPECT_FALSE(renderer->drawScene(t.scene(), {200, 100})) << "then it stands still too";
+}
+
+TEST(WorldPicture, KeptOnlyOnceTheSameWorldShowsTwiceWhileTimeStandsStill) {
+    using Use = sdl::WorldPicture::Use;
+    struct Step {
+        bool still;
+        uint64_t key;
+        bool canKeep;
+        Use use;
+    } steps[] = {
+        {false, 0, true, Use::Draw},  {true, 7, true, Use::Draw},  {true, 7, true, Use::DrawAndKeep},
+        {true, 7, true, Use::Kept},   {true, 7, true, Use::Kept},  {true, 8, true, Use::Draw},
+        {true, 9, true, Use::Draw},   {true, 9, true, Use::DrawAndKeep}, {true, 9, false, Use::Draw},
+        {true, 9, true, Use::Draw},   {true, 9, true, Use::DrawAndKeep}, {false, 9, true, Use::Draw},
+        {true, 9, true, Use::Draw},   {true, 9, true, Use::DrawAndKeep},
+    };
+    sdl::WorldPicture p;
+    int i = 0;
+    for (const Step& s : steps) EXPECT_EQ(int(p.next(s.still, s.key, s.canKeep)), int(s.use)) << "step " << i++;
+    p.forget();
+    EXPECT_EQ(int(p.next(true, 9, true)), int(Use::Draw)) << "after forget";
 }

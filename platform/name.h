@@ -1,0 +1,36 @@
+#pragma once
+// Interned texts for tags and entity names. Every distinct text gets one small id for the life
+// of the process, so that comparing a tag or finding a scene's entities by tag or name is an
+// integer operation instead of a string compare and a scan.
+//
+//   inline constexpr platform::Name Enemy{"Enemy"};   // interned on first use
+//   other.compareTag(Enemy);                          // one integer compare
+//   scene.countWithTag(Enemy);                        // the scene's entities with that tag only
+#include <cstdint>
+#include <string_view>
+
+namespace platform {
+
+// The id of a text, given on first sight; never 0.
+uint32_t internName(std::string_view text);
+// The id of a text seen before, or 0 when no text like it was ever interned (so nothing can
+// carry it).
+uint32_t knownName(std::string_view text);
+
+// A fixed text with its interned id, looked up once. Reads as a std::string_view.
+class Name {
+public:
+    constexpr explicit Name(std::string_view text) : text_(text) {}
+    constexpr std::string_view text() const { return text_; }
+    constexpr operator std::string_view() const { return text_; }  // NOLINT: reads as its text
+    uint32_t id() const {
+        if (id_ == 0) id_ = internName(text_);
+        return id_;
+    }
+
+private:
+    std::string_view text_;
+    mutable uint32_t id_ = 0;  // 0 until first use
+};
+
+}  // namespace platform

@@ -1,0 +1,72 @@
+#!/bin/bash
+# CPU use of `autogun play` under Xvfb at 1280x720, in one scene.
+#
+#   tools/measure_cpu.sh [-b path/to/autogun] [-d display] [-s scene] [-r renderer] [-w settle] [-n seconds] [-k runs]
+#
+#   -r software | default | accelerated   (--software, nothing, --accelerated)
+#
+# Starts the game on its own Xvfb, lets it settle (-w seconds, default 5), then reads utime+stime
+# of the process from /proc/PID/stat over -n seconds (default 10) and prints the share of one
+# core, with the frame rate the game logs over the same span (--log-frame-rate) and the machine's
+# load (the machine may be shared: take several runs, -k). Resident memory is printed too.
+set -euo pipefail
+BIN=build/release/autogun
+DISPLAY_NUMBER=99
+SCENE=Arena
+RENDERER=software
+SETTLE=5
+SECONDS_MEASURED=10
+RUNS=1
+while getopts "b:d:s:r:w:n:k:" o; do
+    case $o in
+        b) BIN=$OPTARG ;;
+        d) DISPLAY_NUMBER=$OPTARG ;;
+        s) SCENE=$OPTARG ;;
+        r) RENDERER=$OPTARG ;;
+        w) SETTLE=$OPTARG ;;
+        n) SECONDS_MEASURED=$OPTARG ;;
+        k) RUNS=$OPTARG ;;
+        *) sed -n '2,12p' "$0"; exit 2 ;;
+    esac
+done
+case $RENDERER in
+    software) FLAG=--software ;;
+    default) FLAG= ;;
+    accelerated) FLAG=--accelerated ;;
+    *) echo "renderer: software, default or accelerated"; exit 2 ;;
+esac
+command -v Xvfb >/dev/null || { echo "needs Xvfb (apt-get install xvfb)"; exit 1; }
+[ -x "$BIN" ] || { echo "no executable at $BIN (make play builds it)"; exit 1; }
+
+Xvfb ":$DISPLAY_NUMBER" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
+XVFB=$!
+STORE=$(mktemp -d)
+trap 'kill $XVFB 2>/dev/null || true; rm -rf "$STORE"' EXIT
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$DISPLAY_NUMBER" ] && break; sleep 0.1; done
+export DISPLAY=":$DISPLAY_NUMBER"
+TICKS=$(getconf CLK_TCK)
+
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }  # utime + stime, in clock ticks
+
+for run in $(seq "$RUNS"); do
+    rm -f "$STORE/autogun.log"
+    "$BIN" play "$SCENE" --store "$STORE" $FLAG --log-frame-rate "$SECONDS_MEASURED" \
+        --quit-after $((SETTLE + SECONDS_MEASURED + 2)) >/dev/null 2>&1 &
+    pid=$!
+    sleep "$SETTLE"
+    kill -0 $pid 2>/dev/null || { echo "the game ended early"; cat "$STORE/autogun.log"; exit 1; }
+    lines0=$(grep -c "frame rate:" "$STORE/autogun.log" || true)
+    t0=$(date +%s%N); c0=$(ticks $pid)
+    sleep "$SECONDS_MEASURED"
+    t1=$(date +%s%N); c1=$(ticks $pid)
+    rss=$(awk '$1 == "VmRSS:" {print $2}' "/proc/$pid/status")
+    load=$(cut -d' ' -f1-3 /proc/loadavg)
+    wait $pid || true
+    # The frame-rate line that covers the measured span best: the first one logged after it began.
+    fps=$(grep "frame rate:" "$STORE/autogun.log" | sed -n "$((lines0 + 1))p" | sed 's/.*frame rate: \([0-9.]*\).*/\1/')
+    renderer=$(grep -m1 "renderer:" "$STORE/autogun.log" | sed 's/.*renderer: //')
+    awk -v c=$((c1 - c0)) -v t=$((t1 - t0)) -v hz="$TICKS" -v fps="${fps:-?}" -v rss="$rss" -v load="$load" \
+        -v scene="$SCENE" -v r="$renderer" -v run="$run" \
+        'BEGIN { printf "run %d %-7s %s: %5.1f %% of one core, %s frames a second, resident %d MiB, load %s\n",
+                 run, scene, r, 100.0 * c / hz / (t / 1e9), fps, rss / 1024, load }'
+done
