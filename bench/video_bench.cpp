@@ -5,10 +5,19 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "bench/allocation_count.h"
+#include "game/enemies/Enemy.h"
+#include "game/enemies/EnemyWaves.h"
+#include "game/player/MovePlayer.h"
+#include "game/weapons/FindNear.h"
+#include "platform/content.h"
+#include "platform/physics.h"
 #include "platform/engine.h"
 #include "platform/headless/headless_device.h"
 #include "platform/random.h"
@@ -31,7 +40,7 @@ struct Offscreen {
         EngineConfig c;
         c.contentDir = AUTOGUN_SOURCE_CONTENT;
         engine = std::make_unique<Engine>(c, std::make_unique<HeadlessDevice>(glm::ivec2(1280, 720)));
-        surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ARGB8888);
+        surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_RGB888);
         sdl = SDL_CreateSoftwareRenderer(surface);
         renderer = std::make_unique<sdl::Renderer>(sdl);
         renderer->setFont(sdl::Renderer::findFont(AUTOGUN_CONTENT));
@@ -72,8 +81,8 @@ void BM_DrawWorldSprites(benchmark::State& state) {
 BENCHMARK(BM_DrawWorldSprites)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // A whole frame of a real scene as the player sees it, drawn by the software renderer at
-// 1280x720: Level1 at its start, and the Arena after ten seconds of its fight (the enemies on
-// the player).
+// 1280x720: Level1 at its start, and the Arena after ten seconds of its fight (by then the
+// player is down: the game-over screen over a frozen world).
 void BM_DrawLevel(benchmark::State& state, const char* sceneName, int framesFirst) {
     EngineConfig c;
     c.contentDir = AUTOGUN_SOURCE_CONTENT;
@@ -84,7 +93,7 @@ void BM_DrawLevel(benchmark::State& state, const char* sceneName, int framesFirs
         return;
     }
     engine.run(framesFirst);
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_RGB888);
     SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
     {
         sdl::Renderer renderer(sdl);
@@ -93,6 +102,11 @@ void BM_DrawLevel(benchmark::State& state, const char* sceneName, int framesFirs
         const auto before = renderer.stats();
         long frames = 0;
         for (auto _ : state) {
+            // A frame of play first (untimed): with the game clock standing still the renderer
+            // would show its kept picture instead of drawing.
+            state.PauseTiming();
+            engine.frame(1.0f / 60.0f);
+            state.ResumeTiming();
             renderer.drawScene(*engine.scene(), {1280, 720});
             SDL_RenderFlush(sdl);
             ++frames;
@@ -106,6 +120,91 @@ void BM_DrawLevel(benchmark::State& state, const char* sceneName, int framesFirs
 }
 BENCHMARK_CAPTURE(BM_DrawLevel, Level1, "Level1", 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DrawLevel, ArenaCrowded, "Arena", 600)->Unit(benchmark::kMillisecond);
+
+// The Arena in the thick of its fight, as the player sees it: all three waves (24 enemies) on
+// a player who is never hurt, the gun firing, 40 bouncing bullets with their hit effects, the
+// HUD. The game runs a frame (untimed) before each drawn frame, so the picture keeps moving.
+void BM_DrawArenaFight(benchmark::State& state) {
+    EngineConfig c;
+    c.contentDir = AUTOGUN_SOURCE_CONTENT;
+    c.seed = 7;
+    Engine engine(c, std::make_unique<HeadlessDevice>(glm::ivec2(1280, 720)));
+    if (!engine.loadSceneNow("Arena")) {
+        state.SkipWithError("the scene did not load");
+        return;
+    }
+    Scene& scene = *engine.scene();
+    if (Entity* w = scene.find("Waves"))
+        if (auto* waves = w->get<game::EnemyWaves>()) waves->releaseAt = 1 << 30;
+    engine.frame(1.0f / 60.0f);
+    engine.frame(1.0f / 60.0f);
+    Entity* p = scene.find("Player1");
+    Entity* g = scene.find("gun1");
+    game::MovePlayer* player = p ? p->get<game::MovePlayer>() : nullptr;
+    game::FindNear* gun = g ? g->get<game::FindNear>() : nullptr;
+    const Template* bullet = engine.content().findTemplate("SekenBullet");
+    if (!player || !gun || !bullet) {
+        state.SkipWithError("no player, gun or bouncing bullet in the Arena");
+        return;
+    }
+    std::vector<game::Enemy*> enemies;
+    for (game::Enemy* e : scene.all<game::Enemy>()) enemies.push_back(e);
+    for (game::Enemy* e : enemies) e->health = 1 << 30;
+    gun->IsSekenBullet = true;
+    Random rng(11);
+    for (int i = 0; i < 40; ++i) {
+        const glm::vec3 at = p->position() + glm::vec3(rng.range(-9.0f, 9.0f), rng.range(-5.0f, 5.0f), 0.0f);
+        if (Entity* b = scene.spawn(*bullet, at, glm::quat(1, 0, 0, 0))) {
+            const float a = rng.range(0.0f, 6.2831853f);
+            b->get<Body>()->setVelocity({20.0f * std::cos(a), 20.0f * std::sin(a)});
+        }
+    }
+    auto step = [&] {
+        player->takeDamage = false;
+        player->playerCan = 3;
+        for (game::Enemy* e : enemies) e->doRandomWalk = false;
+        engine.frame(1.0f / 60.0f);
+    };
+    for (int i = 0; i < 600; ++i) step();  // ten seconds for the enemies to close in
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+    {
+        sdl::Renderer renderer(sdl);
+        renderer.setFont(sdl::Renderer::findFont(AUTOGUN_CONTENT));
+        for (int i = 0; i < 5; ++i) {  // sprites rasterised, chunks and scaled copies made
+            step();
+            renderer.drawScene(scene, {1280, 720});
+        }
+        const auto before = renderer.stats();
+        long frames = 0;
+        for (auto _ : state) {
+            state.PauseTiming();
+            step();
+            state.ResumeTiming();
+            renderer.drawScene(scene, {1280, 720});
+            SDL_RenderFlush(sdl);
+            ++frames;
+        }
+        const auto after = renderer.stats();
+        const double n = double(std::max(frames, 1L));
+        state.counters["sprites"] = double(after.spriteDraws - before.spriteDraws) / n;
+        state.counters["particles"] = double(after.particleDraws - before.particleDraws) / n;
+        state.counters["chunks"] = double(after.chunkDraws - before.chunkDraws) / n;
+        state.counters["chunkBuilds"] = double(after.chunkBuilds - before.chunkBuilds) / n;
+        state.counters["batches"] = double(after.batches - before.batches) / n;
+        // On screen: within the view's half-height (7) and half-width (7 x 16 / 9) of the player.
+        int seen = 0;
+        for (game::Enemy* e : enemies) {
+            const glm::vec3 d = e->entity().position() - p->position();
+            seen += std::fabs(d.x) < 7.0f * 16.0f / 9.0f && std::fabs(d.y) < 7.0f;
+        }
+        state.counters["enemiesOnScreen"] = double(seen);
+        state.counters["enemies"] = double(enemies.size());
+    }
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(surface);
+}
+BENCHMARK(BM_DrawArenaFight)->Unit(benchmark::kMillisecond);
 
 void BM_UiLayoutAndHitTest(benchmark::State& state) {
     Offscreen o;

@@ -608,7 +608,11 @@ void Content::buildTilemap(const json& spec, Scene& scene, BuildContext& ctx) {
                 inner.entityPath = groupName;
                 json inst = {{"template", t->name()}};
                 Entity* e = buildEntity(inst, scene, &group, inner, 1);
-                if (e) e->setPosition(at + glm::vec3(0, 0, e->localPosition().z));
+                if (!e) continue;
+                e->setPosition(at + glm::vec3(0, 0, e->localPosition().z));
+                // A cell that is only a picture (no behaviour, body or children) is a tile.
+                if (e->components().size() == 1 && e->children().empty())
+                    if (SpriteRenderer* r = e->getExact<SpriteRenderer>()) r->tile = true;
             }
         }
         solidRows.push_back(solid);

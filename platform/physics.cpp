@@ -241,6 +241,8 @@ private:
     void createHost(Host& h, Body* body);
     void destroyHost(Host& h);
     void syncPose(Host& h);
+    bool sweepTo(Host& h, float dt);
+    static glm::vec2 endOfSweep(Host& h);
     void placementOf(const Collider& c, glm::mat2& a, glm::vec2& t) const;
     void buildFixtures(Collider& c);
     void destroyFixtures(Collider& c);
@@ -401,6 +403,7 @@ void World::leaveBody(Body& b) {
 void World::setHostEnabled(Host& h, bool on) {
     if (!h.b2 || h.enabled == on) return;
     h.enabled = on;
+    h.sweeping = false;
     if (on) syncPose(h);
     h.b2->SetEnabled(on);
 }
@@ -420,6 +423,46 @@ void World::syncPose(Host& h) {
         h.frame = pose.frame;
         ++h.frameVersion;
     }
+}
+
+// A short move of a sweeping body: the velocity that covers it within this step is added to the
+// body's own, so that the solver sees the body travel there. False: the move jumps instead.
+bool World::sweepTo(Host& h, float dt) {
+    const Pose pose = poseOf(*h.entity);
+    if (!finitePose(pose) || pose.angle != h.angle || !(dt > 0.0f)) return false;
+    const glm::vec2 d = pose.position - h.position;
+    if (glm::dot(d, d) > Body::kMaxSweep * Body::kMaxSweep) return false;
+    h.signature = signatureOf(*h.entity);
+    if (!near(pose.frame, h.frame)) {
+        h.frame = pose.frame;
+        ++h.frameVersion;
+    }
+    if (d == glm::vec2(0.0f)) return true;
+    // Box2D damps a dynamic body's velocity before it moves it: the move is scaled up by the
+    // same factor, and the body's own velocity over the step is what damping leaves of it.
+    const float keep = h.body->type_ == Body::Type::Dynamic ? 1.0f / (1.0f + dt * h.body->linearDamping_) : 1.0f;
+    const glm::vec2 v = toGlm(h.b2->GetLinearVelocity());
+    h.sweeping = true;
+    h.sweepVelocity = d / dt;
+    h.sweepDrift = v * keep;
+    h.sweepEnd = pose.position + dt * h.sweepDrift;
+    h.b2->SetLinearVelocity(toB2(v + h.sweepVelocity / keep));
+    return true;
+}
+
+// After the step: the move's velocity leaves the body (what contacts took from it was the move
+// being stopped; anything beyond that, or across it, is the body's own), and the position to
+// write back, exactly the jump's when nothing was in the way.
+glm::vec2 World::endOfSweep(Host& h) {
+    h.sweeping = false;
+    const glm::vec2 v = toGlm(h.b2->GetLinearVelocity());
+    const float full = glm::length(h.sweepVelocity);
+    const glm::vec2 along = h.sweepVelocity / full;
+    const float carried = std::clamp(glm::dot(v - h.sweepDrift, along), 0.0f, full);
+    // Carried all the way (within rounding): the move's own velocity comes off exactly.
+    h.b2->SetLinearVelocity(toB2(carried >= full * 0.9999f ? v - h.sweepVelocity : v - along * carried));
+    const glm::vec2 p = toGlm(h.b2->GetPosition());
+    return samePosition(glm::vec3(p, 0.0f), glm::vec3(h.sweepEnd, 0.0f)) ? h.sweepEnd : p;
 }
 
 void World::applyMass(Body& b) {
@@ -681,11 +724,12 @@ void World::physicsStep(Scene&, float dt) {
         const bool want = e.activeInHierarchy() && !e.destroying();  // a destroyed entity leaves now
         if (want != h.enabled) setHostEnabled(h, want);
         if (!h.enabled) continue;
-        if (signatureOf(e) != h.signature) syncPose(h);
+        // The impulse first: a swept move keeps the body's own velocity apart from the move.
         if (Body* b = h.body; b && (b->pendingImpulse_.x != 0.0f || b->pendingImpulse_.y != 0.0f)) {
             h.b2->ApplyLinearImpulseToCenter(toB2(b->pendingImpulse_), true);
             b->pendingImpulse_ = glm::vec2(0.0f);
         }
+        if (signatureOf(e) != h.signature && !(h.body && h.body->sweepMoves_ && sweepTo(h, dt))) syncPose(h);
     }
     for (size_t i = 0; i < colliders_.size(); ++i) {
         Collider& c = *colliders_[i];
@@ -723,9 +767,15 @@ void World::physicsStep(Scene&, float dt) {
         Host& h = *hp;
         Body* b = h.body;
         if (!b || !h.enabled || b->type_ == Body::Type::Static) continue;
-        const glm::vec2 p = toGlm(h.b2->GetPosition());
+        const bool swept = h.sweeping;
+        const glm::vec2 p = swept ? endOfSweep(h) : toGlm(h.b2->GetPosition());
         const float angle = h.b2->GetAngle();
-        const bool moved = p != h.position;
+        bool moved = p != h.position;
+        if (swept) {
+            // The entity already stands where the game put it: written only when stopped short.
+            h.position = p;
+            moved = p != glm::vec2(h.entity->position());
+        }
         // The solver nudges a round body's angle by float noise at every contact; such turns are
         // written once they add up to something.
         const bool turned = !b->fixedRotation_ && std::fabs(angle - h.angle) > 1e-6f;
@@ -994,6 +1044,7 @@ std::unique_ptr<Component> Body::clone() const {
     b->gravityScale_ = gravityScale_;
     b->fixedRotation_ = fixedRotation_;
     b->continuous_ = continuous_;
+    b->sweepMoves_ = sweepMoves_;
     b->velocity_ = velocity_;
     b->angularVelocity_ = angularVelocity_;
     b->pendingImpulse_ = pendingImpulse_;
@@ -1012,6 +1063,7 @@ bool Body::resetFrom(const Component& proto) {
     gravityScale_ = p.gravityScale_;
     fixedRotation_ = p.fixedRotation_;
     continuous_ = p.continuous_;
+    sweepMoves_ = p.sweepMoves_;
     velocity_ = p.velocity_;
     angularVelocity_ = p.angularVelocity_;
     pendingImpulse_ = p.pendingImpulse_;

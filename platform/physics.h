@@ -15,7 +15,7 @@
 // and kinematic bodies (Box2D rule): walking enemies and bullets are dynamic.
 //
 // Transforms. Before each world step, every body whose entity (or an ancestor) was moved by the
-// game is teleported there, keeping its velocity; after the step, dynamic and kinematic bodies
+// game is teleported there, keeping its velocity (or, with Body::setSweepMoves, swept there); after the step, dynamic and kinematic bodies
 // write their position back (x, y; the entity keeps its z) and, unless fixedRotation, their turn.
 // A body's 2D angle is the on-screen angle of its entity's up direction, so turning an entity
 // 180 degrees about its own vertical axis keeps the angle; collider shapes are laid out through
@@ -76,6 +76,11 @@ struct Host {
     float angle = 0.0f;             // radians
     glm::mat2 frame{1.0f};          // world matrix (2D part) seen from the body's own frame
     uint32_t frameVersion = 0;
+    // A move being swept in the current step (see Body::setSweepMoves).
+    bool sweeping = false;
+    glm::vec2 sweepVelocity{0.0f};  // the part of the velocity that carries the move
+    glm::vec2 sweepDrift{0.0f};     // the body's own velocity over the step (after damping)
+    glm::vec2 sweepEnd{0.0f};       // where a jump would have left it by the end of the step
     bool enabled = false;
     int index = -1;
 };
@@ -121,6 +126,15 @@ public:
     // every dynamic body already collides continuously.
     bool continuous() const { return continuous_; }
     void setContinuous(bool on);
+    // For bodies the game moves by setting their entity's position every step (walkers, saws):
+    // such a move, when short (at most kMaxSweep), reaches the physics as a velocity that carries
+    // the body there within the step instead of a jump. With nothing in the way the body ends the
+    // step exactly where the jump would have left it; what is in the way stops it, as it stops
+    // a body moved by velocity, rather than being pushed out after the body landed inside it.
+    // The body's own velocity (knocks, drift) is kept apart from the move. Longer moves jump.
+    static constexpr float kMaxSweep = 0.5f;
+    bool sweepMoves() const { return sweepMoves_; }
+    void setSweepMoves(bool on) { sweepMoves_ = on; }
 
     // The simulated position (the entity's x, y once written back); the entity's before joining.
     glm::vec2 position() const;
@@ -145,6 +159,7 @@ private:
     float gravityScale_ = 0.0f;
     bool fixedRotation_ = false;
     bool continuous_ = false;
+    bool sweepMoves_ = false;
     glm::vec2 velocity_{0.0f};       // until the body joins the world
     float angularVelocity_ = 0.0f;
     glm::vec2 pendingImpulse_{0.0f};  // applied at the next step, once the colliders give the mass

@@ -99,6 +99,9 @@ public:
     int sortingOrder = 0;
     bool enabled = true;
     bool flipX = false;  // drawn mirrored regardless of the transform
+    // Laid by a tile map and not expected to change: drawn from the renderer's cached tile
+    // layers (any change is still seen, it only costs a rebuild of the chunks it touches).
+    bool tile = false;
     std::unique_ptr<Component> clone() const override { return std::make_unique<SpriteRenderer>(*this); }
     bool resetFrom(const Component& proto) override;
 };

@@ -22,13 +22,25 @@ Map characters (one cell = one world unit; row 0 is the top):
 A character whose template does not exist in content/templates/ is laid as plain floor, and
 the script says so: features land one by one and the maps already say where they go.
 
-Usage: tools/make_levels.py [--content DIR] [--check]
+Levels in TILED are drawn in Tiled instead (content/maps/LevelN.tmx, see README.md): their
+rows are read back from the map's Floor, Things and Door layers and its PlayerStart point, and
+their scenes name the map in their tile-map blocks. `--to-tiled N` writes level N's drawing as
+such a map (add N to TILED and drop its rows after); `--tileset` writes the tileset
+content/maps/autogun.tsx, one tile per map template, and its images from the game's own
+sprites (rsvg-convert, Debian's librsvg2-bin).
+
+Usage: tools/make_levels.py [--content DIR] [--check] [--to-tiled N] [--tileset]
 """
 
 import argparse
+import base64
 import json
 import os
+import struct
+import subprocess
 import sys
+import xml.etree.ElementTree as ET
+import zlib
 
 ENDING_INDEX = 25
 
@@ -96,25 +108,7 @@ LEVELS = {
         "      #E#                           ",
         "      ###                           ",
     ]),
-    2: ("Gem Garden", False, [
-        "##########################",
-        "#........#######.........#",
-        "#..P.....X,,,,,,,..h..g..#",
-        "#........#######..x...h..#",
-        "#........#     #..g...s..#",
-        "####X#####     #.h...q...#",
-        "   #,#         #...o..g..#",
-        "   #,#         ####,######",
-        "####,######       #,#    ",
-        "#.........#########,#    ",
-        "#..g..s...,,,,,,,,,,#    ",
-        "#..h.....T##########     ",
-        "#...x..g..#              ",
-        "####D######              ",
-        "   #,#                   ",
-        "   #E#                   ",
-        "   ###                   ",
-    ]),
+    2: ("Gem Garden", False, None),  # drawn in Tiled: content/maps/Level2.tmx
     3: ("Box Room", False, [
         "##############################",
         "#....#...............#.......#",
@@ -449,6 +443,205 @@ def hint_entities():
     return [canvas] + hints
 
 
+# Levels drawn in Tiled: content/maps/LevelN.tmx.
+TILED = {2}
+TILE_PIXELS = 64
+TILESET = "autogun.tsx"
+
+
+def tiled_path(n):
+    return "maps/Level%d.tmx" % n
+
+
+def palette(templates):
+    """The templates a map may lay, in tileset order: every chapter's floors and walls, the door
+    gate, then the things laid as tiles. (Saws, ambushes and gunners are entities.)"""
+    names = []
+    for ch in CHAPTERS:
+        for k in ("floor", "path", "wall", "pillar"):
+            names.append(ch[k])
+    names.append("GateTile")
+    for c, ts in THINGS.items():
+        if c not in ENTITY_CHARS:
+            names += ts
+    seen, out = set(), []
+    for n in names:
+        if n in templates and n not in seen:
+            seen.add(n)
+            out.append(n)
+    return out
+
+
+def solid_templates():
+    return {ch[k] for ch in CHAPTERS for k in ("wall", "pillar")} | {"GateTile"}
+
+
+def sprite_of(content, name, depth=0):
+    """The first sprite in a template's tree (its own, its children's, its base template's)."""
+    if depth > 8:
+        return None
+    path = os.path.join(content, "templates", name + ".json")
+    if not os.path.exists(path):
+        return None
+    spec = json.load(open(path, encoding="utf-8"))
+
+    def walk(e, d):
+        for c in e.get("components", []):
+            if c.get("type") == "sprite" and c.get("sprite"):
+                return c["sprite"]
+        for ch in e.get("children", []):
+            found = walk(ch, d + 1) if "template" not in ch else sprite_of(content, ch["template"], d + 1)
+            if found:
+                return found
+        if "template" in e:
+            return sprite_of(content, e["template"], d + 1)
+        return None
+    return walk(spec, depth)
+
+
+def write_tileset(content, templates):
+    names = palette(templates)
+    tiles_dir = os.path.join(content, "maps", "tiles")
+    os.makedirs(tiles_dir, exist_ok=True)
+    out = ['<?xml version="1.0" encoding="UTF-8"?>',
+           '<tileset version="1.8" tiledversion="1.8.2" name="autogun" tilewidth="%d" tileheight="%d" tilecount="%d" columns="0">'
+           % (TILE_PIXELS, TILE_PIXELS, len(names)),
+           ' <grid orientation="orthogonal" width="1" height="1"/>']
+    solid = solid_templates()
+    for i, name in enumerate(names):
+        sprite = sprite_of(content, name)
+        png = os.path.join(tiles_dir, name + ".png")
+        if sprite:
+            subprocess.run(["rsvg-convert", "-w", str(TILE_PIXELS), "-h", str(TILE_PIXELS), "--keep-aspect-ratio",
+                            "-o", png, os.path.join(content, "sprites", sprite + ".svg")], check=True)
+        else:
+            # Nothing to draw (a sensor): a plain labelled square.
+            with open(os.path.join(tiles_dir, name + ".svg.tmp"), "w") as f:
+                f.write('<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d"><rect width="100%%" height="100%%" '
+                        'fill="#8040c0" fill-opacity="0.5"/><text x="4" y="36" font-size="14" fill="white">%s</text></svg>'
+                        % (TILE_PIXELS, TILE_PIXELS, name[:8]))
+            subprocess.run(["rsvg-convert", "-o", png, os.path.join(tiles_dir, name + ".svg.tmp")], check=True)
+            os.remove(os.path.join(tiles_dir, name + ".svg.tmp"))
+        props = ['    <property name="template" value="%s"/>' % name]
+        if name in solid:
+            props.insert(0, '    <property name="solid" type="bool" value="true"/>')
+        out += [' <tile id="%d" type="%s">' % (i, name), '  <properties>'] + props + [
+            '  </properties>', '  <image width="%d" height="%d" source="tiles/%s.png"/>' % (TILE_PIXELS, TILE_PIXELS, name),
+            ' </tile>']
+    out.append('</tileset>')
+    with open(os.path.join(content, "maps", TILESET), "w", encoding="utf-8") as f:
+        f.write("\n".join(out) + "\n")
+    return names
+
+
+def read_tileset_names(content):
+    root = ET.parse(os.path.join(content, "maps", TILESET)).getroot()
+    names = {}
+    for t in root.findall("tile"):
+        for p in t.findall("properties/property"):
+            if p.get("name") == "template":
+                names[int(t.get("id"))] = p.get("value")
+    return names
+
+
+def layer_gids(layer, w, h):
+    data = layer.find("data")
+    enc, comp = data.get("encoding"), data.get("compression")
+    if enc == "csv":
+        gids = [int(v) for v in data.text.replace("\n", "").split(",") if v.strip()]
+    elif enc == "base64":
+        raw = base64.b64decode(data.text.strip())
+        if comp in ("zlib", "gzip"):
+            raw = zlib.decompress(raw, 47)
+        gids = list(struct.unpack("<%dI" % (w * h), raw))
+    else:
+        gids = [int(t.get("gid", 0)) for t in data.findall("tile")]
+    return [g & 0x0FFFFFFF for g in gids]
+
+
+def level_rows_from_tiled(n, content, templates):
+    """Level n's rows of characters, read back from its Tiled map."""
+    ch = chapter_of(n)
+    path = os.path.join(content, tiled_path(n))
+    root = ET.parse(path).getroot()
+    w, h = int(root.get("width")), int(root.get("height"))
+    first = int(root.find("tileset").get("firstgid"))
+    names = read_tileset_names(content)
+    floor_chars = {ch["floor"]: ".", ch["path"]: ",", ch["wall"]: "#", ch["pillar"]: "O"}
+    thing_chars = {}
+    for c, ts in THINGS.items():
+        t = pick(ts, templates)
+        if t and c not in ENTITY_CHARS:
+            thing_chars.setdefault(t, c)
+    rows = [[" "] * w for _ in range(h)]
+    layers = {l.get("name"): layer_gids(l, w, h) for l in root.findall("layer")}
+    for lname in ("Floor", "Things", "Door"):
+        if lname not in layers:
+            sys.exit("%s: no layer %r" % (path, lname))
+    for i in range(w * h):
+        x, y = i % w, i // w
+        for lname, table in (("Floor", floor_chars), ("Things", thing_chars)):
+            g = layers[lname][i]
+            if not g:
+                continue
+            name = names.get(g - first)
+            if name not in table:
+                sys.exit("%s: layer %s cell (%d,%d): %s is not a %s tile of chapter %s" % (
+                    path, lname, x, y, name, "floor or wall" if lname == "Floor" else "thing", ch["name"]))
+            rows[y][x] = table[name]
+        if layers["Door"][i]:
+            rows[y][x] = "D"
+    start = [o for o in root.iter("object") if o.get("name") == "PlayerStart"]
+    if len(start) != 1:
+        sys.exit("%s: needs one point object named PlayerStart" % path)
+    sx = int(float(start[0].get("x")) // TILE_PIXELS)
+    sy = int(float(start[0].get("y")) // TILE_PIXELS)
+    rows[sy][sx] = "P"
+    return ["".join(r).rstrip() for r in rows]
+
+
+def write_tiled_map(n, rows, content, templates):
+    """Writes level n's drawing as a Tiled map over the tileset."""
+    width = max(len(r) for r in rows)
+    rows = seal([" " + r.ljust(width) + " " for r in [" " * width] + rows + [" " * width]])
+    rows = [r[1:-1] for r in rows[1:-1]]
+    ch = chapter_of(n)
+    index = {name: i + 1 for i, name in enumerate(palette(templates))}
+    floor = {".": ch["floor"], ",": ch["path"], "#": ch["wall"], "O": ch["pillar"], "P": ch["floor"], "D": ch["path"]}
+    fl, th, dr = [], [], []
+    start = None
+    for y, r in enumerate(rows):
+        for x, c in enumerate(r):
+            base = None if c == " " else floor.get(c, ch["path"] if c in "EXM" else ch["floor"])
+            thing = None
+            if c in THINGS and c not in ENTITY_CHARS:
+                thing = COPS[chapter_index(n)] if c == "c" else pick(THINGS[c], templates)
+            if c in ENTITY_CHARS:
+                sys.exit("Level%d: %r is laid as entities, which a Tiled level does not draw yet" % (n, c))
+            fl.append(index[base] if base else 0)
+            th.append(index[thing] if thing else 0)
+            dr.append(index["GateTile"] if c == "D" else 0)
+            if c == "P":
+                start = (x, y)
+
+    def csv(g):
+        return "\n" + ",\n".join(",".join(str(v) for v in g[y * width:(y + 1) * width]) for y in range(len(rows))) + "\n"
+    h = len(rows)
+    out = ['<?xml version="1.0" encoding="UTF-8"?>',
+           '<map version="1.8" tiledversion="1.8.2" orientation="orthogonal" renderorder="right-down" width="%d" height="%d" '
+           'tilewidth="%d" tileheight="%d" infinite="0" nextlayerid="5" nextobjectid="2">' % (width, h, TILE_PIXELS, TILE_PIXELS),
+           ' <tileset firstgid="1" source="%s"/>' % TILESET]
+    for i, (name, g) in enumerate((("Floor", fl), ("Things", th), ("Door", dr))):
+        out += [' <layer id="%d" name="%s" width="%d" height="%d">' % (i + 1, name, width, h),
+                '  <data encoding="csv">' + csv(g) + '</data>', ' </layer>']
+    out += [' <objectgroup id="4" name="Start">',
+            '  <object id="1" name="PlayerStart" x="%d" y="%d">' % (start[0] * TILE_PIXELS + TILE_PIXELS // 2,
+                                                                   start[1] * TILE_PIXELS + TILE_PIXELS // 2),
+            '   <point/>', '  </object>', ' </objectgroup>', '</map>']
+    with open(os.path.join(content, tiled_path(n)), "w", encoding="utf-8") as f:
+        f.write("\n".join(out) + "\n")
+
+
 NOTES = {
     1: "The tutorial: the gun is handed over in the first room, hints show where they apply.",
     16: "N marks a sniper gun at the end of a side corridor.",
@@ -535,7 +728,7 @@ def seal(rows):
     return ["".join(r) for r in out]
 
 
-def level_scene(n, name, reklam, rows, templates, missing):
+def level_scene(n, name, reklam, rows, templates, missing, tiled=None):
     width = max(len(r) for r in rows)
     rows = seal([" " + r.ljust(width) + " " for r in [" " * width] + rows + [" " * width]])
     rows = [r[1:-1] for r in rows[1:-1]]
@@ -574,11 +767,16 @@ def level_scene(n, name, reklam, rows, templates, missing):
         sys.exit("Level%d has no P" % n)
 
     tilemaps = [{"name": "Map", "origin": [0, 0], "cell": 1, "wallLayer": "Wall", "legend": legend, "rows": rows}]
+    if tiled:
+        tilemaps = [{"name": "Map", "tiled": tiled, "layers": ["Floor", "Things"], "origin": [0, 0], "cell": 1,
+                     "wallLayer": "Wall"}]
     entities = []
     if have_door and "GateTile" in templates:
         door_rows = ["".join("D" if c == "D" else " " for c in r).rstrip() for r in rows]
         tilemaps.append({"name": "Door", "origin": [0, 0], "cell": 1, "wallLayer": "Wall",
                          "legend": {" ": None, "D": {"template": "GateTile", "solid": True}}, "rows": door_rows})
+        if tiled:
+            tilemaps[-1] = {"name": "Door", "tiled": tiled, "layers": ["Door"], "origin": [0, 0], "cell": 1, "wallLayer": "Wall"}
         entities.append({"name": "Gate", "behaviours": [{"class": "OpenDoor", "fields": {"traps": "Door", "traps2": "GateLatch"}}]})
         entities.append({"name": "GateLatch"})
 
@@ -611,8 +809,8 @@ def level_scene(n, name, reklam, rows, templates, missing):
         entities.append({"template": "LevelTitle", "fields": {"LevelTitle": {"levelText": "LEVEL %d" % n, "nameText": name}}})
     if have_door and "WayOpenCue" in templates and "E" in used:
         entities.append({"template": "WayOpenCue", "fields": {"WayOpenCue": {"door": "Door", "exit": "Map/" + legend["E"][1]}}})
-    comment = "Level %d, \"%s\" (%s). Drawn in tools/make_levels.py; cell (column, row) sits at (column, -row)." % (
-        n, name, ch["name"])
+    comment = "Level %d, \"%s\" (%s). Drawn in %s; cell (column, row) sits at (column, -row)." % (
+        n, name, ch["name"], "Tiled (content/%s), the rest by tools/make_levels.py" % tiled if tiled else "tools/make_levels.py")
     if n in NOTES:
         comment += " " + NOTES[n]
     return {"comment": comment, "tilemaps": tilemaps, "entities": entities}
@@ -645,10 +843,14 @@ def dump(scene):
     out.append('  "tilemaps": [')
     for i, t in enumerate(scene["tilemaps"]):
         head = {k: v for k, v in t.items() if k != "rows"}
+        comma = "," if i + 1 < len(scene["tilemaps"]) else ""
+        if "rows" not in t:
+            out.append("    " + json.dumps(head) + comma)
+            continue
         body = json.dumps(head)[:-1]
         out.append("    " + body + ', "rows": [')
         out.append(",\n".join("      " + json.dumps(r) for r in t["rows"]))
-        out.append("    ]}" + ("," if i + 1 < len(scene["tilemaps"]) else ""))
+        out.append("    ]}" + comma)
     out.append("  ],")
     out.append('  "entities": [')
     out.append(",\n".join("    " + json.dumps(e) for e in scene["entities"]))
@@ -662,12 +864,28 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--content", default=os.path.join(here, "..", "content"))
     ap.add_argument("--check", action="store_true", help="only say whether the files are up to date")
+    ap.add_argument("--to-tiled", type=int, metavar="N", help="write level N's drawing as a Tiled map")
+    ap.add_argument("--tileset", action="store_true", help="write the Tiled tileset and its images")
     a = ap.parse_args()
     templates = load_templates(a.content)
+    if a.tileset:
+        print("tileset: %d tiles" % len(write_tileset(a.content, templates)))
+        return 0
+    if a.to_tiled:
+        rows = LEVELS[a.to_tiled][2]
+        if rows is None:
+            sys.exit("Level%d is drawn in Tiled already" % a.to_tiled)
+        write_tiled_map(a.to_tiled, rows, a.content, templates)
+        print("wrote content/%s: add %d to TILED and replace its rows by None" % (tiled_path(a.to_tiled), a.to_tiled))
+        return 0
     missing = {}
     stale = []
     for n, (name, reklam, rows) in sorted(LEVELS.items()):
-        text = dump(level_scene(n, name, reklam, rows, templates, missing))
+        tiled = None
+        if n in TILED:
+            tiled = tiled_path(n)
+            rows = level_rows_from_tiled(n, a.content, templates)
+        text = dump(level_scene(n, name, reklam, rows, templates, missing, tiled))
         path = os.path.join(a.content, "scenes", "Level%d.json" % n)
         old = open(path, encoding="utf-8").read() if os.path.exists(path) else None
         if old != text:

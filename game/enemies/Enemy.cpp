@@ -25,6 +25,9 @@ glm::vec2 xy(glm::vec3 v) { return {v.x, v.y}; }
 }  // namespace
 
 void Enemy::onStart() {
+    // The walker moves by setting its position each step: the body sweeps there, so that walls
+    // and the crowd stop it rather than push it back out of where it landed.
+    if (auto* rb = entity().getExact<platform::Body>()) rb->setSweepMoves(true);
     my_player = platform::find(names::Player1);
     my_player_script = my_player ? my_player->get<MovePlayer>() : nullptr;
     if (my_player_script && my_player_script->survival)

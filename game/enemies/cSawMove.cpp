@@ -24,6 +24,8 @@ void checkSaw(const cSawMove& saw, platform::CheckReport& report) {
 }  // namespace
 
 void cSawMove::onStart() {
+    // Moved by position every frame: its body sweeps along the rail instead of jumping.
+    if (auto* rb = entity().getExact<platform::Body>()) rb->setSweepMoves(true);
     onL = false;
     onR = true;
 }

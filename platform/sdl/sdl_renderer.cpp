@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/ads.h"
 #include "platform/content.h"
@@ -44,12 +45,16 @@ Renderer::Renderer(SDL_Renderer* renderer) : r_(renderer) {
 }
 
 Renderer::~Renderer() {
-    for (auto& [s, t] : sprites_) {
-        if (t.normal) SDL_DestroyTexture(t.normal);
-        if (t.white) SDL_DestroyTexture(t.white);
+    for (TileLayer& l : layers_) {
+        for (auto& [k, c] : l.chunks) freeChunk(c);
+        for (auto& [k, c] : l.stacked) freeChunk(c);
     }
-    for (auto& [p, t] : texts_)
+    if (chunkTarget_) SDL_DestroyTexture(chunkTarget_);
+    for (auto& [s, t] : sprites_) release(t);
+    for (auto& [p, t] : texts_) {
         if (t.tex) SDL_DestroyTexture(t.tex);
+        t.tinted.release();
+    }
     for (auto& l : labels_)
         if (l.tex) SDL_DestroyTexture(l.tex);
     for (auto& [px, f] : fonts_) TTF_CloseFont(f);
@@ -118,30 +123,38 @@ SDL_Surface* Renderer::rasterise(const Sprite& s, float density) {
     return argb;
 }
 
+void Renderer::release(SpriteTex& t) {
+    if (t.normal.tex) SDL_DestroyTexture(t.normal.tex);
+    if (t.white.tex) SDL_DestroyTexture(t.white.tex);
+    for (Scaled& c : t.scaled) {
+        if (c.tex) SDL_DestroyTexture(c.tex);
+        c.tinted.release();
+    }
+    t = SpriteTex{};
+}
+
 Renderer::SpriteTex* Renderer::texture(const Sprite& s, bool white) {
     SpriteTex& t = sprites_[&s];
     if (t.failed) return nullptr;
     if (t.density != density_) {
-        if (t.normal) SDL_DestroyTexture(t.normal);
-        if (t.white) SDL_DestroyTexture(t.white);
-        t = SpriteTex{};
+        release(t);
         t.density = density_;
     }
-    if (t.normal && (!white || t.white)) return &t;
+    if (t.normal.tex && (!white || t.white.tex)) return &t;
     SDL_Surface* surf = rasterise(s, density_);
     if (!surf) {
         t.failed = true;
         return nullptr;
     }
     ++stats_.textureLoads;
-    if (!t.normal) {
-        t.normal = SDL_CreateTextureFromSurface(r_, surf);
-        if (t.normal) {
-            SDL_SetTextureBlendMode(t.normal, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(t.normal, SDL_ScaleModeLinear);
+    if (!t.normal.tex) {
+        t.normal.tex = SDL_CreateTextureFromSurface(r_, surf);
+        if (t.normal.tex) {
+            SDL_SetTextureBlendMode(t.normal.tex, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(t.normal.tex, SDL_ScaleModeLinear);
         }
     }
-    if (white && !t.white) {
+    if (white && !t.white.tex) {
         // The hit-flash material: the same shape, every pixel white, alpha kept.
         SDL_LockSurface(surf);
         for (int y = 0; y < surf->h; ++y) {
@@ -149,14 +162,14 @@ Renderer::SpriteTex* Renderer::texture(const Sprite& s, bool white) {
             for (int x = 0; x < surf->w; ++x) row[x] |= 0x00FFFFFFu;
         }
         SDL_UnlockSurface(surf);
-        t.white = SDL_CreateTextureFromSurface(r_, surf);
-        if (t.white) {
-            SDL_SetTextureBlendMode(t.white, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(t.white, SDL_ScaleModeLinear);
+        t.white.tex = SDL_CreateTextureFromSurface(r_, surf);
+        if (t.white.tex) {
+            SDL_SetTextureBlendMode(t.white.tex, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(t.white.tex, SDL_ScaleModeLinear);
         }
     }
     SDL_FreeSurface(surf);
-    if (!t.normal) {
+    if (!t.normal.tex) {
         log::warning("cannot make a texture for sprite \"" + s.name + "\": " + SDL_GetError());
         t.failed = true;
         return nullptr;
@@ -164,40 +177,104 @@ Renderer::SpriteTex* Renderer::texture(const Sprite& s, bool white) {
     return &t;
 }
 
-void Renderer::drawSprite(const Sprite& s, bool white, Color c, glm::vec2 pivotScreen, glm::vec2 sizePx,
-                          float angleDeg, bool flip, glm::vec2 pivot) {
-    SpriteTex* t = texture(s, white);
-    if (!t) return;
-    SDL_Texture* tex = white && t->white ? t->white : t->normal;
-    // Only touch texture state when it changes (runs of the same sprite and colour are common).
-    if (white) {
-        const Uint8 a = byte(c.a);
-        if (t->whiteAlpha != a) {
-            SDL_SetTextureAlphaMod(tex, a);
-            t->whiteAlpha = a;
+Renderer::Scaled* Renderer::scaledFor(SpriteTex& t, bool white, bool flip, int w, int h) {
+    if (reference_ || w <= 0 || h <= 0 || w > 2048 || h > 2048) return nullptr;
+    Tex& base = white ? t.white : t.normal;
+    if (!base.tex) return nullptr;
+    Scaled* victim = nullptr;
+    for (Scaled& c : t.scaled) {
+        if (c.w == w && c.h == h && c.white == white && c.flip == flip) {
+            c.lastUsed = stats_.frames;
+            if (c.tex) return &c;
+            // Sizes that change every frame (a growing effect) are not worth a copy each.
+            if (++c.asked < 3) return nullptr;
+            return makeScaled(base, c) ? &c : nullptr;
         }
-    } else {
-        const Uint8 m[4] = {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
-        if (m[0] != t->mod[0] || m[1] != t->mod[1] || m[2] != t->mod[2]) SDL_SetTextureColorMod(tex, m[0], m[1], m[2]);
-        if (m[3] != t->mod[3]) SDL_SetTextureAlphaMod(tex, m[3]);
-        std::copy(m, m + 4, t->mod);
+        if (!victim || c.lastUsed < victim->lastUsed) victim = &c;
     }
-    // The pivot (origin bottom left) in the drawn rect (origin top left), mirrored with the sprite.
-    const float px = (flip ? 1.0f - pivot.x : pivot.x) * sizePx.x;
-    const float py = (1.0f - pivot.y) * sizePx.y;
-    const SDL_FRect dst{pivotScreen.x - px, pivotScreen.y - py, sizePx.x, sizePx.y};
-    // Unturned sprites take the plain copy: far cheaper on the software renderer.
-    if (!flip && std::fabs(angleDeg) < 1e-3f) {
-        SDL_RenderCopyF(r_, tex, nullptr, &dst);
-        return;
-    }
-    const SDL_FPoint center{px, py};
-    SDL_RenderCopyExF(r_, tex, nullptr, &dst, double(angleDeg), &center, flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+    // Copies used in this frame stay (a batch may still point at them).
+    if (victim->lastUsed == stats_.frames) return nullptr;
+    if (victim->tex) SDL_DestroyTexture(victim->tex);
+    victim->tinted.release();
+    *victim = Scaled{};
+    victim->w = w;
+    victim->h = h;
+    victim->white = white;
+    victim->flip = flip;
+    victim->asked = 1;
+    victim->lastUsed = stats_.frames;
+    return nullptr;
 }
 
-void Renderer::drawSpriteRenderer(const Entity& e, const SpriteRenderer& r, glm::vec2 viewCenter, float ppu,
-                                  glm::ivec2 out) {
+bool Renderer::makeScaled(Tex& base, Scaled& s) {
+    s.asked = -1 << 20;  // one try: a failure falls back to scaling at every draw
+    int bw = 0, bh = 0;
+    if (SDL_QueryTexture(base.tex, nullptr, nullptr, &bw, &bh) != 0) return false;
+    if (bw == s.w && bh == s.h && !s.flip) return false;  // drawn at its own size already
+    SDL_Texture* target = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, s.w, s.h);
+    if (!target) return false;
+    SDL_Texture* previous = SDL_GetRenderTarget(r_);
+    bool ok = SDL_SetRenderTarget(r_, target) == 0;
+    std::vector<Uint32> pixels;
+    if (ok) {
+        // The plain scaled pixels, as a scaled draw would blend them; the draw modulates.
+        SDL_SetRenderDrawColor(r_, 0, 0, 0, 0);
+        SDL_RenderClear(r_);
+        SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+        SDL_GetTextureBlendMode(base.tex, &mode);
+        SDL_SetTextureBlendMode(base.tex, SDL_BLENDMODE_NONE);
+        SDL_SetTextureColorMod(base.tex, 255, 255, 255);
+        SDL_SetTextureAlphaMod(base.tex, 255);
+        base.known = false;
+        const SDL_FRect dst{0.0f, 0.0f, float(s.w), float(s.h)};
+        SDL_RenderCopyF(r_, base.tex, nullptr, &dst);
+        pixels.resize(size_t(s.w) * size_t(s.h));
+        ok = SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), s.w * 4) == 0;
+        SDL_SetTextureBlendMode(base.tex, mode);
+    }
+    SDL_SetRenderTarget(r_, previous);
+    SDL_DestroyTexture(target);
+    if (!ok) return false;
+    if (s.flip)
+        for (int y = 0; y < s.h; ++y) std::reverse(pixels.begin() + long(y) * s.w, pixels.begin() + long(y + 1) * s.w);
+    s.tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, s.w, s.h);
+    if (!s.tex) return false;
+    SDL_UpdateTexture(s.tex, nullptr, pixels.data(), s.w * 4);
+    s.tinted.pixels = std::move(pixels);
+    s.tinted.w = s.w;
+    s.tinted.h = s.h;
+    SDL_SetTextureBlendMode(s.tex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(s.tex, SDL_ScaleModeLinear);
+    s.known = false;
+    ++stats_.textureLoads;
+    return true;
+}
+
+SDL_Rect Renderer::Quad::bounds() const {
+    if (angle == 0.0) return SDL_Rect{int(dst.x), int(dst.y), int(dst.w), int(dst.h)};
+    const float rx = std::max(center.x, dst.w - center.x), ry = std::max(center.y, dst.h - center.y);
+    const float r = std::sqrt(rx * rx + ry * ry) + 1.0f;
+    const float px = dst.x + center.x, py = dst.y + center.y;
+    return SDL_Rect{int(std::floor(px - r)), int(std::floor(py - r)), int(std::ceil(2 * r)) + 1, int(std::ceil(2 * r)) + 1};
+}
+
+namespace {
+// The whole-pixel rect of a sprite whose pivot sits at `pixel` (the world's pixel grid).
+SDL_FRect snapped(glm::vec2 pixel, glm::vec2 pivotPx, glm::vec2 sizePx) {
+    return SDL_FRect{std::floor(pixel.x - pivotPx.x), std::floor(pixel.y - pivotPx.y), std::floor(sizePx.x),
+                     std::floor(sizePx.y)};
+}
+
+bool overlaps(const SDL_Rect& r, glm::ivec2 offset, glm::ivec2 out) {
+    return r.x + offset.x < out.x && r.y + offset.y < out.y && r.x + r.w + offset.x > 0 && r.y + r.h + offset.y > 0;
+}
+}  // namespace
+
+bool Renderer::place(const Entity& e, const SpriteRenderer& r, float ppu, Quad& q, bool scaledCopy) {
     const Sprite& s = *r.sprite.sprite;
+    const bool white = r.material.kind == Material::Kind::White;
+    SpriteTex* t = texture(s, white);
+    if (!t) return false;
     const glm::mat4 m = e.worldMatrix();
     const glm::vec2 ax{m[0].x, m[0].y}, ay{m[1].x, m[1].y};
     // A transform that reverses the screen's handedness (turned 180 degrees about y, or a
@@ -206,41 +283,168 @@ void Renderer::drawSpriteRenderer(const Entity& e, const SpriteRenderer& r, glm:
     const glm::vec2 dir = mirrored ? -ax : ax;
     const float angle = std::atan2(dir.y, dir.x) * 180.0f / kPi;
     const glm::vec2 scale{glm::length(ax), glm::length(ay)};
-    const glm::vec2 world{m[3].x, m[3].y};
-    const glm::vec2 screen{float(out.x) * 0.5f + (world.x - viewCenter.x) * ppu,
-                           float(out.y) * 0.5f - (world.y - viewCenter.y) * ppu};
     const glm::vec2 sizePx = s.worldSize() * scale * ppu;
-    // Off-screen sprites cost nothing.
-    const float reach = std::max(sizePx.x, sizePx.y) * 1.5f;
-    if (screen.x + reach < 0 || screen.y + reach < 0 || screen.x - reach > float(out.x) ||
-        screen.y - reach > float(out.y))
-        return;
-    drawSprite(s, r.material.kind == Material::Kind::White, r.color, screen, sizePx, -angle, mirrored != r.flipX,
-               s.pivot);
-    ++stats_.spriteDraws;
+    const bool flip = mirrored != r.flipX;
+    // The pivot (origin bottom left) in the drawn rect (origin top left), mirrored with the sprite.
+    const glm::vec2 pivotPx{(flip ? 1.0f - s.pivot.x : s.pivot.x) * sizePx.x, (1.0f - s.pivot.y) * sizePx.y};
+    const bool whiteTex = white && t->white.tex;
+    q.tex = whiteTex ? &t->white : &t->normal;
+    q.mod[0] = white ? 255 : byte(r.color.r);
+    q.mod[1] = white ? 255 : byte(r.color.g);
+    q.mod[2] = white ? 255 : byte(r.color.b);
+    q.mod[3] = byte(r.color.a);
+    q.dst = snapped({m[3].x * ppu, -m[3].y * ppu}, pivotPx, sizePx);
+    q.center = SDL_FPoint{pivotPx.x, pivotPx.y};
+    q.angle = std::fabs(angle) < 1e-3f ? 0.0 : double(-angle);
+    q.flip = flip;
+    if (q.dst.w <= 0.0f || q.dst.h <= 0.0f) return false;
+    if (scaledCopy) {
+        // An unturned mirrored sprite takes a mirrored copy (a plain copy then, no flip).
+        const bool bake = flip && q.angle == 0.0;
+        if (Scaled* c = scaledFor(*t, whiteTex, bake, int(q.dst.w), int(q.dst.h))) {
+            q.tex = c;
+            useTinted(c->tinted, q);
+            if (bake) q.flip = false;
+        }
+    }
+    return true;
 }
 
-void Renderer::drawParticles(const ParticleEffect& fx, glm::vec2 viewCenter, float ppu, glm::ivec2 out) {
+void Renderer::useTinted(Tinted& t, Quad& q) {
+    const bool plain = q.mod[0] == 255 && q.mod[1] == 255 && q.mod[2] == 255 && q.mod[3] == 255;
+    if (plain || reference_ || t.pixels.empty()) return;
+    auto same = [&q](const Uint8* m) { return std::equal(m, m + 4, q.mod); };
+    if (!(t.tex.tex && same(t.tint))) {
+        // Tints that change every frame (a fade) keep modulating the plain pixels.
+        if (!same(t.asking)) {
+            std::copy(q.mod, q.mod + 4, t.asking);
+            t.asked = 0;
+        }
+        if (++t.asked < 3) return;
+        if (!t.tex.tex) {
+            t.tex.tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, t.w, t.h);
+            if (!t.tex.tex) return;
+            SDL_SetTextureBlendMode(t.tex.tex, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(t.tex.tex, SDL_ScaleModeLinear);
+            t.tex.known = false;
+        }
+        // As the software renderer modulates: each channel times its factor, over 255.
+        std::vector<Uint32>& out = chunkPixels_;
+        out.resize(t.pixels.size());
+        for (size_t i = 0; i < out.size(); ++i) {
+            const Uint32 p = t.pixels[i];
+            const Uint32 a = (p >> 24) * q.mod[3] / 255, r = ((p >> 16) & 0xff) * q.mod[0] / 255,
+                         g = ((p >> 8) & 0xff) * q.mod[1] / 255, b = (p & 0xff) * q.mod[2] / 255;
+            out[i] = a << 24 | r << 16 | g << 8 | b;
+        }
+        SDL_UpdateTexture(t.tex.tex, nullptr, out.data(), t.w * 4);
+        std::copy(q.mod, q.mod + 4, t.tint);
+        ++stats_.textureLoads;
+    }
+    q.tex = &t.tex;
+    std::fill(q.mod, q.mod + 4, Uint8(255));
+}
+
+void Renderer::drawQuad(const Quad& q) {
+    Tex& t = *q.tex;
+    SDL_Texture* tex = t.tex;
+    // Only touch texture state when it changes (runs of the same sprite and colour are common).
+    if (!t.known || q.mod[0] != t.mod[0] || q.mod[1] != t.mod[1] || q.mod[2] != t.mod[2])
+        SDL_SetTextureColorMod(tex, q.mod[0], q.mod[1], q.mod[2]);
+    if (!t.known || q.mod[3] != t.mod[3]) SDL_SetTextureAlphaMod(tex, q.mod[3]);
+    std::copy(q.mod, q.mod + 4, t.mod);
+    t.known = true;
+    // Unturned sprites take the plain copy: far cheaper on the software renderer.
+    if (!q.flip && q.angle == 0.0) {
+        SDL_RenderCopyF(r_, tex, nullptr, &q.dst);
+        return;
+    }
+    SDL_RenderCopyExF(r_, tex, nullptr, &q.dst, q.angle, &q.center, q.flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+}
+
+void Renderer::submit(const Quad& q) {
+    if (reference_) return drawQuad(q);
+    // Turned and mirrored sprites go on their own: as triangles the software renderer would
+    // draw them differently from a turned copy.
+    if (q.angle != 0.0 || q.flip) {
+        flushBatch();
+        return drawQuad(q);
+    }
+    if (batchCount_ > 0 && batchHead_.texture() != q.texture()) flushBatch();
+    auto addVertices = [this](const Quad& a) {
+        const SDL_Color c{a.mod[0], a.mod[1], a.mod[2], a.mod[3]};
+        const float x0 = a.dst.x, y0 = a.dst.y, x1 = a.dst.x + a.dst.w, y1 = a.dst.y + a.dst.h;
+        const float u0 = 0.0f, u1 = 1.0f;
+        const int base = int(batchVerts_.size());
+        batchVerts_.push_back(SDL_Vertex{{x0, y0}, c, {u0, 0.0f}});
+        batchVerts_.push_back(SDL_Vertex{{x1, y0}, c, {u1, 0.0f}});
+        batchVerts_.push_back(SDL_Vertex{{x1, y1}, c, {u1, 1.0f}});
+        batchVerts_.push_back(SDL_Vertex{{x0, y1}, c, {u0, 1.0f}});
+        for (int i : {0, 1, 2, 0, 2, 3}) batchIndex_.push_back(base + i);
+    };
+    if (batchCount_ == 0) {
+        batchHead_ = q;
+    } else {
+        if (batchCount_ == 1) addVertices(batchHead_);
+        addVertices(q);
+    }
+    ++batchCount_;
+}
+
+void Renderer::flushBatch() {
+    if (batchCount_ == 1) {
+        drawQuad(batchHead_);
+    } else if (batchCount_ > 1) {
+        SDL_RenderGeometry(r_, batchHead_.texture(), batchVerts_.data(), int(batchVerts_.size()), batchIndex_.data(),
+                           int(batchIndex_.size()));
+        ++stats_.batches;
+        stats_.batchedSprites += batchCount_;
+        // The software renderer sets the texture's modulation from the vertices.
+        batchHead_.tex->known = false;
+    }
+    batchCount_ = 0;
+    batchVerts_.clear();
+    batchIndex_.clear();
+}
+
+bool Renderer::particleQuad(const Particle& p, const Sprite* fallback, const Frame& f, Quad& q) {
+    const Sprite* s = p.sprite ? p.sprite : fallback;
+    if (!s || s->sizePixels.x <= 0.0f || p.size <= 0.0f || p.color.a <= 0.0f) return false;
+    SpriteTex* t = texture(*s, false);
+    if (!t) return false;
+    // `size` is the drawn width; the sprite keeps its aspect and turns about its centre.
+    const glm::vec2 sizePx{p.size * f.ppu, p.size * f.ppu * s->sizePixels.y / s->sizePixels.x};
+    q.tex = &t->normal;
+    q.mod[0] = byte(p.color.r);
+    q.mod[1] = byte(p.color.g);
+    q.mod[2] = byte(p.color.b);
+    q.mod[3] = byte(p.color.a);
+    q.dst = snapped({p.position.x * f.ppu, -p.position.y * f.ppu}, sizePx * 0.5f, sizePx);
+    q.center = SDL_FPoint{sizePx.x * 0.5f, sizePx.y * 0.5f};
+    q.angle = std::fabs(p.rotation) < 1e-3f ? 0.0 : double(-p.rotation);
+    return q.dst.w > 0.0f && q.dst.h > 0.0f;
+}
+
+void Renderer::drawParticles(const ParticleEffect& fx, const Frame& f) {
     const Sprite* fallback = fx.effect() ? fx.effect()->sprite : nullptr;
     for (const Particle& p : fx.particles()) {
+        Quad q;
+        if (!particleQuad(p, fallback, f, q) || !overlaps(q.bounds(), f.offset, f.out)) continue;
         const Sprite* s = p.sprite ? p.sprite : fallback;
-        if (!s || s->sizePixels.x <= 0.0f || p.size <= 0.0f || p.color.a <= 0.0f) continue;
-        // `size` is the drawn width; the sprite keeps its aspect and turns about its centre.
-        const glm::vec2 sizePx{p.size * ppu, p.size * ppu * s->sizePixels.y / s->sizePixels.x};
-        const glm::vec2 screen{float(out.x) * 0.5f + (p.position.x - viewCenter.x) * ppu,
-                               float(out.y) * 0.5f - (p.position.y - viewCenter.y) * ppu};
-        const float reach = std::max(sizePx.x, sizePx.y);
-        if (screen.x + reach < 0 || screen.y + reach < 0 || screen.x - reach > float(out.x) ||
-            screen.y - reach > float(out.y))
-            continue;
-        drawSprite(*s, false, p.color, screen, sizePx, -p.rotation, false, {0.5f, 0.5f});
+        if (Scaled* c = scaledFor(*texture(*s, false), false, false, int(q.dst.w), int(q.dst.h))) {
+            q.tex = c;
+            useTinted(c->tinted, q);
+        }
+        q.dst.x += float(f.offset.x);
+        q.dst.y += float(f.offset.y);
+        submit(q);
         ++stats_.particleDraws;
     }
 }
 
 // ---------------------------------------------------------------- text
 
-const Renderer::TextTex* Renderer::text(const UIText& t, int pixelSize, int wrap) {
+Renderer::TextTex* Renderer::text(const UIText& t, int pixelSize, int wrap) {
     TextTex& c = texts_[&t];
     c.lastFrame = stats_.frames;
     if (c.serial == t.serial() && c.version == t.version() && c.pixelSize == pixelSize && c.wrap == wrap &&
@@ -248,6 +452,8 @@ const Renderer::TextTex* Renderer::text(const UIText& t, int pixelSize, int wrap
         return c.tex ? &c : nullptr;
     if (c.tex) SDL_DestroyTexture(c.tex);
     c.tex = nullptr;
+    c.tinted.release();
+    c.tinted.pixels.clear();
     c.serial = t.serial();
     c.version = t.version();
     c.pixelSize = pixelSize;
@@ -264,6 +470,15 @@ const Renderer::TextTex* Renderer::text(const UIText& t, int pixelSize, int wrap
     if (!s) return nullptr;
     c.tex = SDL_CreateTextureFromSurface(r_, s);
     c.size = {s->w, s->h};
+    if (SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0)) {
+        c.tinted.w = argb->w;
+        c.tinted.h = argb->h;
+        c.tinted.pixels.resize(size_t(argb->w) * size_t(argb->h));
+        for (int y = 0; y < argb->h; ++y)
+            std::memcpy(c.tinted.pixels.data() + size_t(y) * size_t(argb->w),
+                        static_cast<const Uint8*>(argb->pixels) + y * argb->pitch, size_t(argb->w) * 4);
+        SDL_FreeSurface(argb);
+    }
     SDL_FreeSurface(s);
     if (c.tex) SDL_SetTextureBlendMode(c.tex, SDL_BLENDMODE_BLEND);
     return c.tex ? &c : nullptr;
@@ -310,6 +525,58 @@ void Renderer::fillRect(glm::vec4 rect, Color c) {
 
 // ---------------------------------------------------------------- frame
 
+void Renderer::drawWorld(glm::vec2 center, float ppu, glm::ivec2 out) {
+    clearPending_ = true;
+    if (reference_) clearNow();
+    Frame f;
+    f.ppu = ppu;
+    f.out = out;
+    f.offset = {int(std::lround(float(out.x) * 0.5f - center.x * ppu)),
+                int(std::lround(float(out.y) * 0.5f + center.y * ppu))};
+    // Tile runs first: their layers, and where the stacked chunks may stand.
+    runs_.clear();
+    for (size_t i = 0; i < items_.size();) {
+        if (!items_[i].tile) {
+            ++i;
+            continue;
+        }
+        // Tiles of one sorting order with nothing between them come from one cached layer.
+        size_t j = i + 1;
+        while (j < items_.size() && items_[j].tile && items_[j].order == items_[i].order) ++j;
+        runs_.push_back(Run{i, j, prepareRun(items_.data() + i, items_.data() + j, f, i == 0)});
+        i = j;
+    }
+    stack_ = !runs_.empty() && runs_[0].begin == 0;
+    markBetween(f);
+    size_t run = 0;
+    for (size_t i = 0; i < items_.size();) {
+        const WorldItem& it = items_[i];
+        if (it.tile) {
+            flushBatch();
+            drawRun(run, f);
+            i = runs_[run++].end;
+            continue;
+        }
+        clearNow();
+        if (it.sprite) {
+            Quad q;
+            // Off-screen sprites cost nothing.
+            if (place(*it.entity, *it.sprite, ppu, q, true) && overlaps(q.bounds(), f.offset, out)) {
+                q.dst.x += float(f.offset.x);
+                q.dst.y += float(f.offset.y);
+                submit(q);
+                ++stats_.spriteDraws;
+            }
+        } else if (it.particles) {
+            drawParticles(*it.particles, f);
+        }
+        ++i;
+    }
+    flushBatch();
+    clearNow();
+    endTileFrame();
+}
+
 bool Renderer::drawScene(Scene& scene, glm::ivec2 out, uint64_t overlays) {
     ++stats_.frames;
     const View* v = mainView(scene);
@@ -323,23 +590,30 @@ bool Renderer::drawScene(Scene& scene, glm::ivec2 out, uint64_t overlays) {
     density_ = quantiseDensity(std::max(ppu / 100.0f, float(out.y) / 720.0f));
 
     const Color bg = v ? v->background : Color(0.08f, 0.08f, 0.12f, 1.0f);
+    background_ = SDL_Color{byte(bg.r), byte(bg.g), byte(bg.b), 255};
 
     // World: sprite renderers and particle effects by sorting order, then enumeration order.
+    // Tiles take part even when hidden, so that hiding one changes its layer, not the runs.
     items_.clear();
     uint32_t seq = 0;
     for (auto& ep : scene.entities()) {
         const Entity& e = *ep;
         ++seq;
-        if (!e.activeInHierarchy() || e.destroying()) continue;
-        if (const SpriteRenderer* r = e.getExact<SpriteRenderer>(); r && r->enabled && r->sprite)
-            items_.push_back(WorldItem{r->sortingOrder, seq, &e, r, nullptr});
+        const SpriteRenderer* r = e.getExact<SpriteRenderer>();
+        if (!r) continue;
+        if (r->tile && !reference_) {
+            items_.push_back(WorldItem{r->sortingOrder, seq, &e, r, nullptr, true});
+            continue;
+        }
+        if (!e.activeInHierarchy() || e.destroying() || !r->enabled || !r->sprite) continue;
+        items_.push_back(WorldItem{r->sortingOrder, seq, &e, r, nullptr, false});
     }
     // Particle effects draw after the sprites of their sorting order.
     uint32_t fxSeq = 0x80000000u;
     for (const ParticleEffect* fx : particles::all()) {
         const Entity& e = fx->entity();
         if (e.scene() != &scene || !e.activeInHierarchy() || e.destroying() || fx->particles().empty()) continue;
-        items_.push_back(WorldItem{fx->sortingOrder, fxSeq++, &e, nullptr, fx});
+        items_.push_back(WorldItem{fx->sortingOrder, fxSeq++, &e, nullptr, fx, false});
     }
     // seq is unique, so a plain sort is stable in effect (and needs no scratch buffer).
     std::sort(items_.begin(), items_.end(), [](const WorldItem& a, const WorldItem& b) {
@@ -372,12 +646,7 @@ bool Renderer::drawScene(Scene& scene, glm::ivec2 out, uint64_t overlays) {
         ++stats_.worldsKept;
     } else {
         if (use == WorldPicture::Use::DrawAndKeep) SDL_SetRenderTarget(r_, picture);
-        SDL_SetRenderDrawColor(r_, byte(bg.r), byte(bg.g), byte(bg.b), 255);
-        SDL_RenderClear(r_);
-        for (const WorldItem& it : items_) {
-            if (it.sprite) drawSpriteRenderer(*it.entity, *it.sprite, center, ppu, out);
-            else if (it.particles) drawParticles(*it.particles, center, ppu, out);
-        }
+        drawWorld(center, ppu, out);
         if (use == WorldPicture::Use::DrawAndKeep) {
             SDL_SetRenderTarget(r_, nullptr);
             SDL_RenderCopy(r_, picture, nullptr, nullptr);
@@ -387,6 +656,13 @@ bool Renderer::drawScene(Scene& scene, glm::ivec2 out, uint64_t overlays) {
     drawUI(scene, out);
     collectGarbage();
     return true;
+}
+
+void Renderer::clearNow() {
+    if (!clearPending_) return;
+    clearPending_ = false;
+    SDL_SetRenderDrawColor(r_, background_.r, background_.g, background_.b, 255);
+    SDL_RenderClear(r_);
 }
 
 void Renderer::drawUI(Scene& scene, glm::ivec2 out) {
@@ -411,29 +687,44 @@ void Renderer::drawUIItems(Scene& scene, glm::ivec2 out) {
             if (const Sprite* s = d.image->sprite.sprite) {
                 SpriteTex* t = texture(*s, false);
                 if (!t) continue;
-                const Uint8 m[4] = {byte(d.color.r), byte(d.color.g), byte(d.color.b), byte(d.color.a)};
-                SDL_SetTextureColorMod(t->normal, m[0], m[1], m[2]);
-                SDL_SetTextureAlphaMod(t->normal, m[3]);
-                std::copy(m, m + 4, t->mod);
-                const SDL_FRect dst{d.rect.x, d.rect.y, d.rect.z, d.rect.w};
-                SDL_RenderCopyF(r_, t->normal, nullptr, &dst);
+                Quad q;
+                q.tex = &t->normal;
+                q.mod[0] = byte(d.color.r);
+                q.mod[1] = byte(d.color.g);
+                q.mod[2] = byte(d.color.b);
+                q.mod[3] = byte(d.color.a);
+                q.dst = SDL_FRect{d.rect.x, d.rect.y, d.rect.z, d.rect.w};
+                // The size the software renderer draws (it truncates), for the scaled copy.
+                if (Scaled* c = scaledFor(*t, false, false, int(d.rect.z), int(d.rect.w))) {
+                    q.tex = c;
+                    useTinted(c->tinted, q);
+                    q.dst.w = std::floor(q.dst.w);
+                    q.dst.h = std::floor(q.dst.h);
+                }
+                drawQuad(q);
             } else {
                 fillRect(d.rect, d.color);
             }
         } else if (d.text) {
             const int px = std::max(1, int(std::lround(d.text->fontSize * d.scale)));
-            const TextTex* t = text(*d.text, px, std::max(0, int(std::lround(d.rect.z))));
+            TextTex* t = text(*d.text, px, std::max(0, int(std::lround(d.rect.z))));
             if (!t) continue;
-            SDL_SetTextureColorMod(t->tex, byte(d.color.r), byte(d.color.g), byte(d.color.b));
-            SDL_SetTextureAlphaMod(t->tex, byte(d.color.a));
             const int a = int(d.text->align);
             const int hx = a % 3, vy = a / 3;
             const float x = hx == 0 ? d.rect.x : hx == 1 ? d.rect.x + (d.rect.z - float(t->size.x)) * 0.5f
                                                          : d.rect.x + d.rect.z - float(t->size.x);
             const float y = vy == 0 ? d.rect.y : vy == 1 ? d.rect.y + (d.rect.w - float(t->size.y)) * 0.5f
                                                          : d.rect.y + d.rect.w - float(t->size.y);
-            const SDL_FRect dst{std::round(x), std::round(y), float(t->size.x), float(t->size.y)};
-            SDL_RenderCopyF(r_, t->tex, nullptr, &dst);
+            Tex plain{t->tex, false, {}};
+            Quad q;
+            q.tex = &plain;
+            q.mod[0] = byte(d.color.r);
+            q.mod[1] = byte(d.color.g);
+            q.mod[2] = byte(d.color.b);
+            q.mod[3] = byte(d.color.a);
+            q.dst = SDL_FRect{std::round(x), std::round(y), float(t->size.x), float(t->size.y)};
+            useTinted(t->tinted, q);
+            drawQuad(q);
         }
     }
 }
@@ -499,11 +790,10 @@ void Renderer::drawTurnScreen(glm::ivec2 out) {
     const ui::TurnScreen t = ui::turnScreen(out);
     if (const Sprite* s = sprites::find("ui_turn_phone"))
         if (SpriteTex* tex = texture(*s, false)) {
-            SDL_SetTextureColorMod(tex->normal, 255, 255, 255);
-            SDL_SetTextureAlphaMod(tex->normal, 255);
-            std::fill(tex->mod, tex->mod + 4, Uint8(255));
-            const SDL_FRect dst{t.icon.x, t.icon.y, t.icon.z, t.icon.w};
-            SDL_RenderCopyF(r_, tex->normal, nullptr, &dst);
+            Quad q;
+            q.tex = &tex->normal;
+            q.dst = SDL_FRect{t.icon.x, t.icon.y, t.icon.z, t.icon.w};
+            drawQuad(q);
         }
     const Color colours[2] = {Color(1.0f, 0.92f, 0.02f, 1.0f), Color(1.0f, 1.0f, 1.0f, 0.85f)};
     for (int i = 0; i < 2; ++i) {
@@ -531,9 +821,18 @@ void Renderer::collectGarbage() {
     // their textures; drawing them again renders them once more.
     if (stats_.frames % 120 != 0) return;
     const long cutoff = stats_.frames - 240;
+    // Scaled copies of sizes no longer drawn (a scene left, a sprite that stopped growing).
+    for (auto& [s, t] : sprites_)
+        for (Scaled& c : t.scaled)
+            if (c.lastUsed < stats_.frames - 600 && (c.tex || c.w)) {
+                if (c.tex) SDL_DestroyTexture(c.tex);
+                c.tinted.release();
+                c = Scaled{};
+            }
     for (auto it = texts_.begin(); it != texts_.end();) {
         if (it->second.lastFrame < cutoff) {
             if (it->second.tex) SDL_DestroyTexture(it->second.tex);
+            it->second.tinted.release();
             it = texts_.erase(it);
         } else {
             ++it;

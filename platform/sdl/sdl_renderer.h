@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@
 namespace platform {
 class Scene;
 class ParticleEffect;
+struct Particle;
 }  // namespace platform
 
 namespace platform::sdl {
@@ -32,6 +34,10 @@ struct RenderStats {
     long uiDraws = 0;
     long textRenders = 0;     // texts rasterised by SDL_ttf (cache misses), all frames
     long textureLoads = 0;    // sprites rasterised
+    long chunkBuilds = 0;     // tile chunks drawn into their cached texture, all frames
+    long chunkDraws = 0;      // cached tile chunks copied to the screen, all frames
+    long batches = 0;         // SDL_RenderGeometry calls for sprites that share a texture
+    long batchedSprites = 0;  // sprites and particles drawn inside those calls
     long worldsKept = 0;      // frames whose world was copied from the kept picture
     long framesRepeated = 0;  // frames not drawn: the screen already showed them
 };
@@ -77,14 +83,108 @@ public:
     const RenderStats& stats() const { return stats_; }
     SDL_Renderer* sdl() const { return r_; }
 
+    // Draws every sprite and tile on its own (no cached tile layers, no batches): the slow
+    // reference that tests compare the fast path with.
+    void setReferenceDrawing(bool on) { reference_ = on; }
+    // Cached tile chunks that hold a texture.
+    size_t chunkTextures() const;
+
 private:
+    // A texture and the modulation last set on it (a batch leaves it unknown).
+    struct Tex {
+        SDL_Texture* tex = nullptr;
+        bool known = false;
+        Uint8 mod[4] = {255, 255, 255, 255};
+    };
+    // A sprite already scaled (and mirrored) to the size it is drawn at, made once the same
+    // size was asked for a few times: the software renderer then copies its pixels instead of
+    // scaling them again at every draw.
+    // Pixels kept beside their texture, and a copy of them with a steady tint or alpha
+    // multiplied in: a draw without modulation takes the software renderer's fast blend.
+    struct Tinted {
+        std::vector<Uint32> pixels;  // straight ARGB
+        int w = 0, h = 0;
+        Tex tex;
+        Uint8 tint[4] = {255, 255, 255, 255};
+        Uint8 asking[4] = {255, 255, 255, 255};
+        int asked = 0;
+        void release() {
+            if (tex.tex) SDL_DestroyTexture(tex.tex);
+            tex = Tex{};
+        }
+    };
+    struct Scaled : Tex {
+        int w = 0, h = 0;
+        bool white = false, flip = false;
+        int asked = 0;
+        long lastUsed = -1;
+        Tinted tinted;
+    };
+    static constexpr int kScaledPerSprite = 6;
     struct SpriteTex {
-        SDL_Texture* normal = nullptr;
-        SDL_Texture* white = nullptr;
+        Tex normal, white;
         float density = 0.0f;
         bool failed = false;
+        std::array<Scaled, kScaledPerSprite> scaled;
+    };
+    // Where the world lands on screen this frame: `ppu` screen pixels per world unit, and the
+    // screen position of the world's pixel grid (world origin, y down), in whole pixels so
+    // that cached tiles and sprites drawn on their own meet the same pixels.
+    struct Frame {
+        float ppu = 1.0f;
+        glm::ivec2 out{0};
+        glm::ivec2 offset{0};
+    };
+    // One sprite as submitted: a texture, its modulation and a rect in whole pixels (of the
+    // world's pixel grid until it is moved onto the screen or into a chunk).
+    struct Quad {
+        Tex* tex = nullptr;
         Uint8 mod[4] = {255, 255, 255, 255};
-        Uint8 whiteAlpha = 255;
+        SDL_FRect dst{0, 0, 0, 0};
+        double angle = 0.0;       // degrees, as SDL_RenderCopyEx takes them
+        SDL_FPoint center{0, 0};  // the pivot, in dst
+        bool flip = false;
+        SDL_Texture* texture() const { return tex->tex; }
+        // The pixels it may touch (a turned sprite: any turn about its pivot).
+        SDL_Rect bounds() const;
+    };
+    // A tile of a cached layer, as it was when the layer was laid out.
+    struct TileRec {
+        uint32_t slot = 0, gen = 0;  // the entity
+        uint64_t look = 0;           // sprite, colour, material, flip, shown
+        uint64_t place = 0;          // the transform versions of the entity and its ancestors
+        bool shown = false;
+        Quad quad;
+    };
+    static constexpr int kChunk = 128;  // pixels per side of a cached chunk
+    struct Chunk {
+        SDL_Texture* tex = nullptr;
+        uint64_t key = 0;    // what its tiles look like now
+        uint64_t built = 0;  // what they looked like when the texture was drawn
+        bool opaque = false, empty = false;
+        long lastDrawn = 0;
+        std::vector<uint32_t> tiles;  // indices in the layer, in draw order
+    };
+    // A run of tiles that sort next to each other with nothing else between them, drawn from
+    // chunk textures.
+    struct TileLayer {
+        uint32_t slot = 0, gen = 0;  // its first tile
+        bool used = false;
+        // The first thing drawn over the background: its chunks hold the background too, so
+        // they are opaque and copied without blending.
+        bool base = false;
+        Uint32 background = 0;
+        float ppu = 0.0f, density = 0.0f;
+        std::vector<TileRec> tiles;
+        std::unordered_map<uint64_t, Chunk> chunks;  // by chunk column and row
+        // On the base layer: chunks of every tile layer of the frame composed over the
+        // background, drawn where nothing that sorts between the layers touches the chunk.
+        std::unordered_map<uint64_t, Chunk> stacked;
+    };
+    // A run of tiles in this frame's draw order and the layer that draws it.
+    struct Run {
+        size_t begin = 0, end = 0;
+        size_t layer = 0;
     };
     struct TextTex {
         uint64_t serial = 0;
@@ -95,6 +195,7 @@ private:
         SDL_Texture* tex = nullptr;
         glm::ivec2 size{0};
         long lastFrame = 0;
+        Tinted tinted;
     };
     struct Label {
         std::string text;
@@ -109,18 +210,47 @@ private:
         const Entity* entity;
         const SpriteRenderer* sprite;
         const ParticleEffect* particles;
+        bool tile;
     };
 
     SpriteTex* texture(const Sprite& s, bool white);
+    void release(SpriteTex& t);
+    // The scaled copy of a sprite for a draw of that size, when there is one (null: scale the
+    // sprite itself).
+    Scaled* scaledFor(SpriteTex& t, bool white, bool flip, int w, int h);
+    bool makeScaled(Tex& base, Scaled& s);
+    // A quad of a scaled copy takes the copy with its modulation multiplied in, when the same
+    // modulation has been asked for a few times.
+    void useTinted(Tinted& t, Quad& q);
     SDL_Surface* rasterise(const Sprite& s, float density);
     TTF_Font* font(int pixelSize);
-    const TextTex* text(const UIText& t, int pixelSize, int wrap);
+    TextTex* text(const UIText& t, int pixelSize, int wrap);
     // A cached single line of text (overlays, notices).
     const Label* label(std::string_view text, int pixelSize);
-    void drawSpriteRenderer(const Entity& e, const SpriteRenderer& r, glm::vec2 viewCenter, float ppu, glm::ivec2 out);
-    void drawParticles(const ParticleEffect& fx, glm::vec2 viewCenter, float ppu, glm::ivec2 out);
-    void drawSprite(const Sprite& s, bool white, Color c, glm::vec2 screenPos, glm::vec2 sizePx, float angleDeg,
-                    bool flip, glm::vec2 pivot);
+    // The world through the view: tile layers, sprites and particles in draw order.
+    void drawWorld(glm::vec2 center, float ppu, glm::ivec2 out);
+    // A sprite renderer's quad in the world's pixel grid; false when it has nothing to draw.
+    // `scaledCopy`: a scaled copy may be used (not for tiles, whose quads outlive the frame).
+    bool place(const Entity& e, const SpriteRenderer& r, float ppu, Quad& q, bool scaledCopy);
+    void drawParticles(const ParticleEffect& fx, const Frame& f);
+    // Draws now (reference) or adds to the batch of its texture.
+    void submit(const Quad& q);
+    void drawQuad(const Quad& q);
+    void flushBatch();
+    // Tiles (sdl_tile_layers.cpp).
+    // The layer of a run, laid out again when its tiles changed.
+    size_t prepareRun(const WorldItem* begin, const WorldItem* end, const Frame& f, bool base);
+    // Marks the chunks that things sorting between tile layers touch (not stacked there).
+    void markBetween(const Frame& f);
+    void touch(const SDL_Rect& worldPixels);
+    void drawRun(size_t run, const Frame& f);
+    void clearNow();
+    void layOut(TileLayer& layer, const WorldItem* begin, const WorldItem* end, float ppu);
+    // Draws the tiles that these layers have in chunk (cx, cy) into the chunk's texture.
+    void buildChunk(Chunk& c, uint64_t key, const TileLayer* const* layers, size_t count, bool opaque, int cx, int cy);
+    bool particleQuad(const Particle& p, const Sprite* fallback, const Frame& f, Quad& q);
+    void endTileFrame();
+    void freeChunk(Chunk& c);
     void drawUI(Scene& scene, glm::ivec2 output);
     void fillRect(glm::vec4 rect, Color c);
     void drawLabel(std::string_view text, int pixelSize, glm::vec2 center, Color c);
@@ -149,6 +279,25 @@ private:
     uint64_t shownKey_ = 0;
     RenderStats stats_;
     bool ttfOwned_ = false;
+    bool reference_ = false;
+    // The frame's background colour, and whether it is still to be cleared to (a base tile
+    // layer that covers the screen makes the clear needless).
+    SDL_Color background_{0, 0, 0, 255};
+    bool clearPending_ = false;
+    // The batch being gathered: quads of one texture, in draw order.
+    Quad batchHead_;
+    std::vector<SDL_Vertex> batchVerts_;
+    std::vector<int> batchIndex_;
+    int batchCount_ = 0;
+    std::vector<TileLayer> layers_;
+    std::vector<Run> runs_;
+    bool stack_ = false;       // the frame starts with a tile layer: chunks may be stacked
+    glm::ivec2 grid0_{0}, gridSize_{0};  // the chunks on screen (first column and row, count)
+    std::vector<Uint8> touched_;         // per chunk on screen: something sorts between layers there
+    std::vector<const TileLayer*> stackLayers_;
+    SDL_Texture* chunkTarget_ = nullptr;
+    std::vector<Uint32> chunkPixels_;
+    size_t chunkTexCount_ = 0;
 };
 
 }  // namespace platform::sdl

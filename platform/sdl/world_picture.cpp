@@ -32,6 +32,8 @@ uint64_t Renderer::worldKey(glm::vec2 viewCenter, float ppu, Color background, g
             k.add(m[3].y, pixel);
             for (float c : {r.color.r, r.color.g, r.color.b, r.color.a}) k.add(c, kColour);
             k.add(uint64_t(r.material.kind == Material::Kind::White) << 1 | uint64_t(r.flipX));
+            // Tiles are listed even while hidden (their layer keeps its shape).
+            k.add(uint64_t(it.entity->activeInHierarchy() && !it.entity->destroying() && r.enabled));
         } else if (it.particles) {
             const ParticleEffect& fx = *it.particles;
             k.add(fx.effect() ? static_cast<const void*>(fx.effect()->sprite) : nullptr);

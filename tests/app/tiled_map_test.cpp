@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,12 @@ std::string texts(const std::vector<platform::ContentError>& errors) {
     return s;
 }
 
+// Builds a scene of the content at `dir`. The content is kept for as long as the test runs:
+// a built scene's template fields point into it.
 bool build(const std::string& dir, const std::string& name, platform::Scene& scene, std::string& problems) {
-    platform::Content content(dir);
+    static std::vector<std::unique_ptr<platform::Content>> kept;
+    kept.push_back(std::make_unique<platform::Content>(dir));
+    platform::Content& content = *kept.back();
     std::vector<platform::ContentError> errors = content.errors();
     const bool ok = content.buildScene(name, scene, errors) && errors.empty();
     problems = texts(errors);
@@ -194,6 +199,37 @@ TEST(TiledMap, TiledsOwnJsonExportBuildsTheSameScene) {
     platform::Scene again("Map", 0);
     ASSERT_TRUE(build(s.dir, "Again", again, problems)) << problems;
     EXPECT_EQ(testing_support::describeScene(again), expected);
+}
+
+// The shipped level drawn in Tiled, saved by Tiled as JSON (as a designer may), is the same level.
+TEST(TiledMap, TheShippedTiledLevelSavedAsJsonIsTheSameLevel) {
+    ASSERT_EQ(std::system("command -v tiled >/dev/null 2>&1"), 0)
+        << "Tiled is not installed: run scripts/install-deps (Debian package \"tiled\")";
+    const std::string dir = (fs::temp_directory_path() / ("autogun-tiled-level-" + std::to_string(platform::os::processId()))).string();
+    fs::remove_all(dir);
+    fs::copy(AUTOGUN_SOURCE_CONTENT, dir, fs::copy_options::recursive);
+    ASSERT_EQ(runTiled("--export-map json " + dir + "/maps/Level2.tmx " + dir + "/maps/Level2.tmj"), 0);
+    std::string text;
+    {
+        std::ifstream in(dir + "/scenes/Level2.json");
+        text.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    ASSERT_NE(text.find("\"maps/Level2.tmx\""), std::string::npos) << "Level2 no longer names its Tiled map";
+    for (size_t at = text.find("maps/Level2.tmx"); at != std::string::npos; at = text.find("maps/Level2.tmx", at))
+        text.replace(at, 15, "maps/Level2.tmj");
+    std::ofstream(dir + "/scenes/Level2Json.json", std::ios::binary) << text;
+    std::ofstream(dir + "/" + platform::content_index::kFile, std::ios::binary)
+        << platform::content_index::text(platform::content_index::scan(dir));
+
+    platform::Scene tmx("Level2", 2), tmj("Level2", 2);
+    std::string problems;
+    EXPECT_TRUE(build(dir, "Level2", tmx, problems)) << problems;
+    EXPECT_TRUE(build(dir, "Level2Json", tmj, problems)) << problems;
+    EXPECT_NE(tmx.findPathAny("Map/Walls"), nullptr);
+    EXPECT_NE(tmx.findPathAny("Door/Walls"), nullptr);
+    EXPECT_EQ(testing_support::describeScene(tmj), testing_support::describeScene(tmx));
+    std::error_code ec;
+    fs::remove_all(dir, ec);
 }
 
 // A map with one problem each, its scene, and what `autogun check` must say.

@@ -616,6 +616,88 @@ TEST_F(PhysicsTest, PositionsSetByTheGameReachTheBodyBeforeTheNextStep) {
     EXPECT_LT(enemy.position().x, 8.6f);
 }
 
+// A walker moved by position every step, its body sweeping: in open space each step ends
+// exactly where the jump would have (its own knock and drift kept), and what is in the way
+// stops it instead of it landing inside and being pushed back out.
+TEST_F(PhysicsTest, ASweptMoveEndsWhereTheJumpWouldAndStopsAtWhatIsInTheWay) {
+    constexpr float kWalk = 1.3f * kStep;  // a walker's step
+    auto walker = [&](const std::string& name, glm::vec2 at, bool sweeps) -> Body& {
+        Entity& e = make(name, at, "Enemy");
+        Body& b = e.add<Body>(Body::Type::Dynamic);
+        b.setMass(20);
+        b.setLinearDamping(8);
+        b.setFixedRotation(true);
+        b.setSweepMoves(sweeps);
+        e.add<Collider>(ColliderShape::circle(0.42f)).setFriction(0.0f);
+        return b;
+    };
+    // Open space: a swept walker and a jumping one, the same moves and the same knock.
+    Body& swept = walker("Swept", {0, 0}, true);
+    Body& jumped = walker("Jumped", {0, 20}, false);
+    glm::vec2 dir{1, 0};
+    Entity* walkers[] = {&swept.entity(), &jumped.entity()};
+    for (Entity* w : walkers)
+        w->add<StepHook>([w, &dir] { w->setPosition(w->position() + glm::vec3(dir * kWalk, 0.0f)); });
+    for (Entity* w : walkers) start(*w);
+    swept.setVelocity({0.5f, 2});
+    jumped.setVelocity({0.5f, 2});
+    for (int i = 0; i < 40; ++i) {
+        if (i == 20) dir = glm::normalize(glm::vec2(-1, 3));
+        frames(1);
+        const glm::vec3 a = swept.entity().position();
+        const glm::vec3 b = jumped.entity().position() - glm::vec3(0, 20, 0);
+        ASSERT_NEAR(a.x, b.x, 1e-5f) << "step " << i;
+        ASSERT_NEAR(a.y, b.y, 1e-5f) << "step " << i;
+        ASSERT_NEAR(swept.velocity().x, jumped.velocity().x, 1e-4f) << "the move is not left in the velocity";
+        ASSERT_NEAR(swept.velocity().y, jumped.velocity().y, 1e-4f);
+    }
+    clearScene();
+
+    // A thin wall ahead: the walker stops at it, stays pressed to it, and walks off it at its
+    // own speed, with no rebound from having been stopped.
+    Entity& wall = make("Wall", {3, 0}, "Wall");
+    box(wall, {0.05f, 6});
+    start(wall);
+    Body& w = walker("Walker", {0, 0}, true);
+    Entity& we = w.entity();
+    dir = {1, 0};
+    we.add<StepHook>([&] { we.setPosition(we.position() + glm::vec3(dir * kWalk, 0.0f)); });
+    start(we);
+    float furthest = 0;
+    for (int i = 0; i < 200; ++i) {
+        frames(1);
+        furthest = std::max(furthest, we.position().x);
+    }
+    const float face = 3.0f - 0.025f - 0.42f;
+    EXPECT_LT(furthest, face + 0.01f) << "never inside the wall";
+    EXPECT_GT(we.position().x, face - 0.02f) << "pressed to it";
+    EXPECT_LT(glm::length(w.velocity()), 0.05f);
+    dir = {-1, 0};
+    const float before = we.position().x;
+    frames(1);
+    EXPECT_NEAR(we.position().x, before - kWalk, 0.005f);
+    // A move longer than a sweep is a jump, as before: through the wall.
+    dir = {0, 0};
+    we.setPosition({5, 0, 0});
+    frames(1);
+    EXPECT_GT(we.position().x, 4.5f);
+    clearScene();
+
+    // A kinematic saw on its rail arrives exactly where it is sent, every step.
+    Entity& saw = make("Saw", {0, 0}, "trap1");
+    Body& sb = saw.add<Body>(Body::Type::Kinematic);
+    sb.setSweepMoves(true);
+    saw.add<Collider>(ColliderShape::circle(0.5f));
+    start(saw);
+    for (int i = 1; i <= 10; ++i) {
+        const glm::vec3 to{0.1f * float(i), 0.05f * float(i), 0};
+        saw.setPosition(to);
+        frames(1);
+        ASSERT_EQ(saw.position(), to) << "step " << i;
+        ASSERT_EQ(sb.velocity(), glm::vec2(0.0f));
+    }
+}
+
 TEST_F(PhysicsTest, SimulatedBodiesWriteBackAndKeepTheirZ) {
     Entity& e = make("Ball", {0, 0});
     e.setLocalPosition({0, 0, 3});
