@@ -67,6 +67,9 @@ int play(const PlayOptions& options) {
     WindowSettings window = readWindowSettings(store);
     dopt.size = window.size;
     dopt.fullscreen = window.fullscreen;
+    // The renderer is made once the content and the first scene are loaded: a probe's answer
+    // is waited for only after that work.
+    dopt.deferRenderer = true;
     dopt.chooseRenderer = [&](bool& software, bool& checkAccelerated) {
         if (probe.started()) {
             if (std::string found = probe.result(3.0); !found.empty()) {
@@ -86,9 +89,6 @@ int play(const PlayOptions& options) {
         return 1;
     }
     psdl::SdlDevice* dev = device.get();
-    // Looked at in this run: kept for the next one (a driver may have come or gone).
-    if (!store.empty() && !dev->acceleratedDrawnBy().empty() && dev->acceleratedDrawnBy() != known.value_or(""))
-        writeKnownRenderer(store, environment, dev->acceleratedDrawnBy());
 
     platform::EngineConfig config;
     config.contentDir = options.contentDir;
@@ -116,6 +116,13 @@ int play(const PlayOptions& options) {
         const std::string& why = engine.lastLoadError();
         dev->notice(why.empty() ? "the first scene cannot be loaded" : why);
     }
+    if (!dev->createRenderer(error)) {
+        std::fprintf(stderr, "autogun: %s\n", error.c_str());
+        return 1;
+    }
+    // Looked at in this run: kept for the next one (a driver may have come or gone).
+    if (!store.empty() && !dev->acceleratedDrawnBy().empty() && dev->acceleratedDrawnBy() != known.value_or(""))
+        writeKnownRenderer(store, environment, dev->acceleratedDrawnBy());
 
     const double freq = double(SDL_GetPerformanceFrequency());
     const Uint64 start = SDL_GetPerformanceCounter();

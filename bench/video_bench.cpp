@@ -68,15 +68,24 @@ void BM_DrawWorldSprites(benchmark::State& state) {
         r.sortingOrder = rng.range(0, 5);
         if (i % 10 == 0) r.material = Material::white();
     }
-    o.renderer->drawScene(o.scene(), {1280, 720});  // rasterise every sprite once
-    const long before = allocationCount();
+    for (int i = 0; i < 4; ++i) {  // rasterise every sprite, make the scaled copies
+        o.engine->frame(1.0f / 60.0f);
+        o.renderer->drawScene(o.scene(), {1280, 720});
+    }
+    long allocations = 0;
     long frames = 0;
     for (auto _ : state) {
+        // The game clock moves (untimed), or the renderer would show its kept picture.
+        state.PauseTiming();
+        o.engine->frame(1.0f / 60.0f);
+        state.ResumeTiming();
+        const long before = allocationCount();
         o.renderer->drawScene(o.scene(), {1280, 720});
         SDL_RenderFlush(o.sdl);
+        allocations += allocationCount() - before;
         ++frames;
     }
-    state.counters["allocs/frame"] = double(allocationCount() - before) / double(frames);
+    state.counters["allocs/frame"] = double(allocations) / double(frames);
 }
 BENCHMARK(BM_DrawWorldSprites)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
 
@@ -100,18 +109,21 @@ void BM_DrawLevel(benchmark::State& state, const char* sceneName, int framesFirs
         renderer.setFont(sdl::Renderer::findFont(AUTOGUN_SOURCE_CONTENT));
         renderer.drawScene(*engine.scene(), {1280, 720});  // rasterise every sprite once
         const auto before = renderer.stats();
-        long frames = 0;
+        long frames = 0, allocations = 0;
         for (auto _ : state) {
             // A frame of play first (untimed): with the game clock standing still the renderer
             // would show its kept picture instead of drawing.
             state.PauseTiming();
             engine.frame(1.0f / 60.0f);
             state.ResumeTiming();
+            const long allocationsBefore = allocationCount();
             renderer.drawScene(*engine.scene(), {1280, 720});
             SDL_RenderFlush(sdl);
+            allocations += allocationCount() - allocationsBefore;
             ++frames;
         }
         const auto after = renderer.stats();
+        state.counters["allocs/frame"] = double(allocations) / double(frames);
         state.counters["spritesDrawn"] = double(after.spriteDraws - before.spriteDraws) / double(frames);
         state.counters["entities"] = double(engine.scene()->entities().size());
     }
@@ -176,17 +188,20 @@ void BM_DrawArenaFight(benchmark::State& state) {
             renderer.drawScene(scene, {1280, 720});
         }
         const auto before = renderer.stats();
-        long frames = 0;
+        long frames = 0, allocations = 0;
         for (auto _ : state) {
             state.PauseTiming();
             step();
             state.ResumeTiming();
+            const long allocationsBefore = allocationCount();
             renderer.drawScene(scene, {1280, 720});
             SDL_RenderFlush(sdl);
+            allocations += allocationCount() - allocationsBefore;
             ++frames;
         }
         const auto after = renderer.stats();
         const double n = double(std::max(frames, 1L));
+        state.counters["allocs/frame"] = double(allocations) / n;
         state.counters["sprites"] = double(after.spriteDraws - before.spriteDraws) / n;
         state.counters["particles"] = double(after.particleDraws - before.particleDraws) / n;
         state.counters["chunks"] = double(after.chunkDraws - before.chunkDraws) / n;

@@ -205,6 +205,7 @@ public:
     void rebuild(Collider& c) { buildFixtures(c); }
     void applyMass(Body& b);
     RaycastHit raycast(glm::vec2 origin, glm::vec2 direction, float maxDistance);
+    bool raycastReaches(glm::vec2 origin, glm::vec2 direction, const Entity& target);
     const LayerMatrix& layers() const { return layers_; }
     Stats stats() const;
 
@@ -990,11 +991,47 @@ RaycastHit World::raycast(glm::vec2 origin, glm::vec2 direction, float maxDistan
     return hit;
 }
 
+bool World::raycastReaches(glm::vec2 origin, glm::vec2 direction, const Entity& target) {
+    const float len = glm::length(direction);
+    if (!(len > 1e-12f) || !std::isfinite(len) || !(std::fabs(origin.x) <= kWorldLimit) ||
+        !(std::fabs(origin.y) <= kWorldLimit) || target.destroying() ||
+        target.layer() == platform::layers::kIgnoreRaycast)
+        return false;
+    const float reach = 3.0f * kWorldLimit;
+    b2RayCastInput in;
+    in.p1 = toB2(origin);
+    in.p2 = toB2(origin + direction / len * reach);
+    in.maxFraction = 1.0f;
+    // The nearest point where the ray meets the target, by the same shape tests the world's
+    // search makes.
+    float nearest = 2.0f;
+    for (const auto& comp : target.components()) {
+        if (comp->typeId() != componentTypeId<Collider>()) continue;
+        const Collider& c = static_cast<const Collider&>(*comp);
+        if (c.trigger_ || !participating(c)) continue;
+        for (b2Fixture* f : c.fixtures_)
+            for (int32 child = 0; child < f->GetShape()->GetChildCount(); ++child) {
+                b2RayCastOutput out;
+                if (f->RayCast(&out, in, child)) nearest = std::min(nearest, out.fraction);
+            }
+    }
+    if (nearest > 1.0f) return false;
+    // Something closer would hide it: the world's search, only as far as the target (and a
+    // hair beyond, for the rounding of a shorter ray).
+    const RaycastHit hit = raycast(origin, direction, nearest * reach + 1e-3f);
+    return hit.entity == &target;
+}
+
 // ---------------------------------------------------------------- free functions
 
 RaycastHit raycast(glm::vec2 origin, glm::vec2 direction, float maxDistance) {
     World* w = World::current();
     return w ? w->raycast(origin, direction, maxDistance) : RaycastHit{};
+}
+
+bool raycastReaches(glm::vec2 origin, glm::vec2 direction, const Entity& target) {
+    World* w = World::current();
+    return w && w->raycastReaches(origin, direction, target);
 }
 
 glm::vec3 moveTowards(glm::vec3 from, glm::vec3 to, float maxDistance) {

@@ -272,6 +272,9 @@ struct RaycastHit {
 // edges and wall outlines are lines and are hit from either side. Nothing hit: hit == false,
 // entity == nullptr.
 RaycastHit raycast(glm::vec2 origin, glm::vec2 direction, float maxDistance = kUnlimited);
+// Whether raycast(origin, direction) would report a collider of `target` first. The target's
+// own colliders are tested first: a ray that misses them needs no search of the world.
+bool raycastReaches(glm::vec2 origin, glm::vec2 direction, const Entity& target);
 
 // A step from `from` toward `to` of at most `maxDistance`; lands exactly on `to` when within
 // reach. Compare positions with platform::samePosition.

@@ -9,6 +9,8 @@
 # of the process from /proc/PID/stat over -n seconds (default 10) and prints the share of one
 # core, with the frame rate the game logs over the same span (--log-frame-rate) and the machine's
 # load (the machine may be shared: take several runs, -k). Resident memory is printed too.
+# In the Arena the player is overrun after about seven seconds and the game-over screen (a frozen
+# frame, far cheaper) follows: to measure play there, keep -w + -n under that (-w 2 -n 4).
 set -euo pipefail
 BIN=build/release/autogun
 DISPLAY_NUMBER=99
@@ -50,7 +52,7 @@ ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }  # utime + stime, in clock 
 
 for run in $(seq "$RUNS"); do
     rm -f "$STORE/autogun.log"
-    "$BIN" play "$SCENE" --store "$STORE" $FLAG --log-frame-rate "$SECONDS_MEASURED" \
+    "$BIN" play "$SCENE" --store "$STORE" $FLAG --log-frame-rate 1 \
         --quit-after $((SETTLE + SECONDS_MEASURED + 2)) >/dev/null 2>&1 &
     pid=$!
     sleep "$SETTLE"
@@ -59,12 +61,14 @@ for run in $(seq "$RUNS"); do
     t0=$(date +%s%N); c0=$(ticks $pid)
     sleep "$SECONDS_MEASURED"
     t1=$(date +%s%N); c1=$(ticks $pid)
+    lines1=$(grep -c "frame rate:" "$STORE/autogun.log" || true)
     rss=$(awk '$1 == "VmRSS:" {print $2}' "/proc/$pid/status")
     load=$(cut -d' ' -f1-3 /proc/loadavg)
     wait $pid || true
-    # The frame-rate line that covers the measured span best: the first one logged after it began.
-    fps=$(grep "frame rate:" "$STORE/autogun.log" | sed -n "$((lines0 + 1))p" | sed 's/.*frame rate: \([0-9.]*\).*/\1/')
-    renderer=$(grep -m1 "renderer:" "$STORE/autogun.log" | sed 's/.*renderer: //')
+    # The game logs its rate every second: the mean of the seconds wholly inside the span.
+    fps=$(grep "frame rate:" "$STORE/autogun.log" | sed -n "$((lines0 + 2)),$((lines1))p" |
+          sed 's/.*frame rate: \([0-9.]*\).*/\1/' | awk '{s += $1; n++} END {if (n) printf "%.1f", s / n}')
+    renderer=$(grep -m1 "^\[info\] renderer:" "$STORE/autogun.log" | sed "s/.*renderer: //")
     awk -v c=$((c1 - c0)) -v t=$((t1 - t0)) -v hz="$TICKS" -v fps="${fps:-?}" -v rss="$rss" -v load="$load" \
         -v scene="$SCENE" -v r="$renderer" -v run="$run" \
         'BEGIN { printf "run %d %-7s %s: %5.1f %% of one core, %s frames a second, resident %d MiB, load %s\n",

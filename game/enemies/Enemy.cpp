@@ -73,14 +73,24 @@ void Enemy::onPhysicsStep() {
 
     platform::Entity& self = entity();
     platform::physics::RaycastHit seen;
+    bool seesPlayer = false;
     if (radar) {
-        seen = platform::physics::raycast(xy(radar->position()), xy(radar->right()));
+        const glm::vec2 from = xy(radar->position());
+        const glm::vec2 along = xy(radar->right());
+        if (doRandomWalk && spotPointControl) {
+            seen = platform::physics::raycast(from, along);  // the point may be the next walk target
+            seesPlayer = seen.entity && seen.entity->compareTag(tags::Player);
+        } else if (target) {
+            // Only whether the player is the first thing on the ray matters: a ray that misses
+            // the player needs no search of the world (the crowd's radars cost a lot otherwise).
+            seesPlayer = target->compareTag(tags::Player) && platform::physics::raycastReaches(from, along, *target);
+        }
         // About its own z axis: the same turn as rotateSelf({0, 0, a}) with one sine instead of three.
         radar->setLocalRotation(radar->localRotation() *
                                 glm::angleAxis(glm::radians(kRadarDegreesPerSecond * dt), glm::vec3(0.0f, 0.0f, 1.0f)));
     }
 
-    if (seen.entity && seen.entity->compareTag(tags::Player) && target) {
+    if (seesPlayer && target) {
         ifollowplayer = true;
         doRandomWalk = false;
         if (self.position().x < target->position().x && faceRight) {

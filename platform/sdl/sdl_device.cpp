@@ -55,53 +55,69 @@ std::unique_ptr<SdlDevice> SdlDevice::open(const DeviceOptions& options, std::st
     SDL_SetWindowMinimumSize(d->window_, 320, 180);
     // Game pads are optional: without the subsystem the game plays on without them.
     if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER) && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) d->ownsPads_ = true;
+    d->options_ = options;
+    if (!options.deferRenderer && !d->createRenderer(error)) return nullptr;
+    return d;
+}
+
+bool SdlDevice::createRenderer(std::string& error) {
+    if (sdlRenderer_) return true;
+    const DeviceOptions& options = options_;
+    Uint32 flags = SDL_GetWindowFlags(window_) & (SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                                  SDL_WINDOW_FULLSCREEN_DESKTOP);
+    auto createWindow = [&] {
+        int w = options.size.x, h = options.size.y;
+        SDL_GetWindowSize(window_, &w, &h);
+        return SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    };
     const Uint32 vsync = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
     bool software = options.software, checkAccelerated = options.checkAccelerated;
     if (options.chooseRenderer) options.chooseRenderer(software, checkAccelerated);
-    if (!software) d->sdlRenderer_ = SDL_CreateRenderer(d->window_, -1, SDL_RENDERER_ACCELERATED | vsync);
-    if (d->sdlRenderer_ && checkAccelerated) {
-        d->acceleratedDrawnBy_ = drawnBy(d->sdlRenderer_);
-        if (isSoftwareRasteriser(d->acceleratedDrawnBy_)) {
-            log::info("the accelerated renderer is " + d->acceleratedDrawnBy_ +
+    if (!software) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);
+    if (sdlRenderer_ && checkAccelerated) {
+        acceleratedDrawnBy_ = drawnBy(sdlRenderer_);
+        if (isSoftwareRasteriser(acceleratedDrawnBy_)) {
+            log::info("the accelerated renderer is " + acceleratedDrawnBy_ +
                       ", a software rasteriser: drawing with the software renderer instead");
-            SDL_DestroyRenderer(d->sdlRenderer_);
-            d->sdlRenderer_ = nullptr;
+            SDL_DestroyRenderer(sdlRenderer_);
+            sdlRenderer_ = nullptr;
             // The window was remade for OpenGL; a fresh one takes the software renderer's surface.
-            SDL_DestroyWindow(d->window_);
-            d->window_ = createWindow();
-            if (!d->window_) {
+            SDL_Window* fresh = createWindow();
+            SDL_DestroyWindow(window_);
+            window_ = fresh;
+            if (!window_) {
                 error = std::string("cannot open a window: ") + SDL_GetError();
-                return nullptr;
+                return false;
             }
-            SDL_SetWindowMinimumSize(d->window_, 320, 180);
-            d->passedOver_ = true;
+            SDL_SetWindowMinimumSize(window_, 320, 180);
+            passedOver_ = true;
         }
     }
-    if (!d->sdlRenderer_) {
-        if (!software && !d->passedOver_)
+    if (!sdlRenderer_) {
+        if (!software && !passedOver_)
             log::info(std::string("no accelerated renderer (") + SDL_GetError() + "), drawing in software");
         // Software drawing goes straight to the window (X shared memory and the like): left to
         // itself SDL backs the window with an OpenGL texture, which on a machine without a GPU
         // loads a second, software OpenGL rasteriser (tens of MiB and most of a core).
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        d->sdlRenderer_ = SDL_CreateRenderer(d->window_, -1, SDL_RENDERER_SOFTWARE);
-        d->software_ = true;
+        sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        software_ = true;
     }
-    if (!d->sdlRenderer_) {
+    if (!sdlRenderer_) {
         error = std::string("cannot create a renderer: ") + SDL_GetError();
-        return nullptr;
+        return false;
     }
     SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(d->sdlRenderer_, &info) == 0) {
-        d->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-        d->software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0 || d->software_;
-        log::info(std::string("renderer: ") + info.name + (d->vsync_ ? ", vsync" : ", no vsync"));
+    if (SDL_GetRendererInfo(sdlRenderer_, &info) == 0) {
+        vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+        software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0 || software_;
+        log::info(std::string("renderer: ") + info.name + (vsync_ ? ", vsync" : ", no vsync"));
     }
-    d->renderer_ = std::make_unique<Renderer>(d->sdlRenderer_);
+    renderer_ = std::make_unique<Renderer>(sdlRenderer_);
     const std::string font = Renderer::findFont(options.contentDir);
-    if (font.empty() || !d->renderer_->setFont(font))
-        d->notice("No UI font found (content/fonts or the build's fonts folder): texts are not shown");
-    return d;
+    if (font.empty() || !renderer_->setFont(font))
+        notice("No UI font found (content/fonts or the build's fonts folder): texts are not shown");
+    return true;
 }
 
 SdlDevice::~SdlDevice() {
@@ -131,7 +147,10 @@ int SdlDevice::refreshRate() const {
 
 glm::ivec2 SdlDevice::screenSize() const {
     int w = 0, h = 0;
-    if (SDL_GetRendererOutputSize(sdlRenderer_, &w, &h) != 0 || w <= 0 || h <= 0) return {1280, 720};
+    // Before the renderer is made (a deferred one), the window's size in pixels.
+    if (sdlRenderer_) SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
+    else if (window_) SDL_GetWindowSizeInPixels(window_, &w, &h);
+    if (w <= 0 || h <= 0) return {1280, 720};
     return {w, h};
 }
 
@@ -157,7 +176,7 @@ void SdlDevice::handleWindowEvent(const SDL_Event& e, AppEvents& events) {
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
-                    renderer_->forgetShownFrame();  // the window needs its picture again
+                    if (renderer_) renderer_->forgetShownFrame();  // the window needs its picture again
                     break;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                     toBackground();  // the frozen frame is still drawn while the window is seen
@@ -206,7 +225,7 @@ void SdlDevice::poll(InputState& input, AppEvents& events) {
                 break;
             case SDL_RENDER_TARGETS_RESET:
             case SDL_RENDER_DEVICE_RESET:
-                renderer_->forgetWorldPicture();  // what the kept picture held is gone
+                if (renderer_) renderer_->forgetWorldPicture();  // what the kept picture held is gone
                 break;
             case SDL_FINGERDOWN:
             case SDL_MOUSEBUTTONDOWN:
@@ -233,7 +252,7 @@ void SdlDevice::poll(InputState& input, AppEvents& events) {
 }
 
 void SdlDevice::routeToAd(InputState& input) {
-    if (!ads::fullscreen().active) return;
+    if (!ads::fullscreen().active || !renderer_) return;
     // A full-screen ad owns the screen: its controls take the taps, the game sees none.
     auto inside = [](glm::vec4 r, glm::vec2 p) {
         return r.z > 0 && p.x >= r.x && p.y >= r.y && p.x < r.x + r.z && p.y < r.y + r.w;
@@ -250,7 +269,7 @@ void SdlDevice::routeToAd(InputState& input) {
 
 void SdlDevice::render(Scene& scene) {
     presented_ = false;
-    if (hidden_) return;  // nothing is seen; the loop waits for the window to return
+    if (hidden_ || !renderer_) return;  // nothing is seen; the loop waits for the window to return
     const glm::ivec2 out = screenSize();
     if (ui::portrait(out)) {
         renderer_->drawTurnScreen(out);

@@ -26,6 +26,9 @@ struct DeviceOptions {
     // Called once the window is open, before the renderer is made: may set the two flags above
     // (the caller's answer may come from a probe that ran while SDL started).
     std::function<void(bool& software, bool& checkAccelerated)> chooseRenderer;
+    // Open only the window; the caller makes the renderer with createRenderer() before the first
+    // frame (so that start-up work can run while chooseRenderer waits for its answer).
+    bool deferRenderer = false;
     std::string contentDir;       // where the UI font is looked for first
 };
 
@@ -33,6 +36,9 @@ class SdlDevice : public Device {
 public:
     // Opens the window; null with `error` set when SDL cannot give one.
     static std::unique_ptr<SdlDevice> open(const DeviceOptions& options, std::string& error);
+    // Makes the renderer of a device opened with deferRenderer (nothing when it has one). False
+    // with `error` set when there is none to be had.
+    bool createRenderer(std::string& error);
     ~SdlDevice() override;
 
     bool headless() const override { return false; }
@@ -71,6 +77,7 @@ private:
     void routeToAd(InputState& input);
     const std::vector<std::string>& liveNotices();
 
+    DeviceOptions options_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdlRenderer_ = nullptr;
     std::unique_ptr<Renderer> renderer_;

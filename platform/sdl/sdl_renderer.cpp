@@ -42,6 +42,9 @@ Renderer::Renderer(SDL_Renderer* renderer) : r_(renderer) {
         else log::warning(std::string("SDL_ttf did not start: ") + TTF_GetError());
     }
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+    // Tile chunks and scaled copies are drawn into textures first.
+    SDL_RendererInfo info;
+    canTarget_ = SDL_GetRendererInfo(r_, &info) == 0 && (info.flags & SDL_RENDERER_TARGETTEXTURE);
 }
 
 Renderer::~Renderer() {
@@ -178,10 +181,17 @@ Renderer::SpriteTex* Renderer::texture(const Sprite& s, bool white) {
 }
 
 Renderer::Scaled* Renderer::scaledFor(SpriteTex& t, bool white, bool flip, int w, int h) {
-    if (reference_ || w <= 0 || h <= 0 || w > 2048 || h > 2048) return nullptr;
+    if (reference_ || !canTarget_ || w <= 0 || h <= 0 || w > 2048 || h > 2048) return nullptr;
     Tex& base = white ? t.white : t.normal;
     if (!base.tex) return nullptr;
     Scaled* victim = nullptr;
+    // Which slot a new size takes: a free one, else the stalest that holds no copy yet, else a
+    // copy not drawn for a second; a size that keeps changing must not push out steady ones.
+    auto rank = [this](const Scaled& c) {
+        if (c.w == 0) return 3;
+        if (!c.tex) return 2;
+        return c.lastUsed < stats_.frames - 60 ? 1 : 0;
+    };
     for (Scaled& c : t.scaled) {
         if (c.w == w && c.h == h && c.white == white && c.flip == flip) {
             c.lastUsed = stats_.frames;
@@ -190,10 +200,11 @@ Renderer::Scaled* Renderer::scaledFor(SpriteTex& t, bool white, bool flip, int w
             if (++c.asked < 3) return nullptr;
             return makeScaled(base, c) ? &c : nullptr;
         }
-        if (!victim || c.lastUsed < victim->lastUsed) victim = &c;
+        if (!victim || rank(c) > rank(*victim) || (rank(c) == rank(*victim) && c.lastUsed < victim->lastUsed))
+            victim = &c;
     }
     // Copies used in this frame stay (a batch may still point at them).
-    if (victim->lastUsed == stats_.frames) return nullptr;
+    if (rank(*victim) == 0 || victim->lastUsed == stats_.frames) return nullptr;
     if (victim->tex) SDL_DestroyTexture(victim->tex);
     victim->tinted.release();
     *victim = Scaled{};
@@ -210,7 +221,6 @@ bool Renderer::makeScaled(Tex& base, Scaled& s) {
     s.asked = -1 << 20;  // one try: a failure falls back to scaling at every draw
     int bw = 0, bh = 0;
     if (SDL_QueryTexture(base.tex, nullptr, nullptr, &bw, &bh) != 0) return false;
-    if (bw == s.w && bh == s.h && !s.flip) return false;  // drawn at its own size already
     SDL_Texture* target = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, s.w, s.h);
     if (!target) return false;
     SDL_Texture* previous = SDL_GetRenderTarget(r_);
@@ -468,20 +478,40 @@ Renderer::TextTex* Renderer::text(const UIText& t, int pixelSize, int wrap) {
     SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, t.text().c_str(), SDL_Color{255, 255, 255, 255}, Uint32(wrap));
     ++stats_.textRenders;
     if (!s) return nullptr;
-    c.tex = SDL_CreateTextureFromSurface(r_, s);
     c.size = {s->w, s->h};
-    if (SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0)) {
-        c.tinted.w = argb->w;
-        c.tinted.h = argb->h;
-        c.tinted.pixels.resize(size_t(argb->w) * size_t(argb->h));
-        for (int y = 0; y < argb->h; ++y)
-            std::memcpy(c.tinted.pixels.data() + size_t(y) * size_t(argb->w),
-                        static_cast<const Uint8*>(argb->pixels) + y * argb->pitch, size_t(argb->w) * 4);
-        SDL_FreeSurface(argb);
-    }
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(s);
-    if (c.tex) SDL_SetTextureBlendMode(c.tex, SDL_BLENDMODE_BLEND);
-    return c.tex ? &c : nullptr;
+    if (!argb) return nullptr;
+    // A wrapped line is as wide as the wrap: keep only the inked pixels (the clear rest would
+    // be blended for nothing at every draw).
+    auto at = [argb](int x, int y) {
+        return reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) + y * argb->pitch)[x];
+    };
+    int x0 = argb->w, y0 = argb->h, x1 = -1, y1 = -1;
+    for (int y = 0; y < argb->h; ++y)
+        for (int x = 0; x < argb->w; ++x)
+            if (at(x, y) >> 24) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+    if (x1 < 0) {  // nothing inked (spaces)
+        SDL_FreeSurface(argb);
+        return nullptr;
+    }
+    c.inked = {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+    c.tinted.w = c.inked.z;
+    c.tinted.h = c.inked.w;
+    c.tinted.pixels.resize(size_t(c.inked.z) * size_t(c.inked.w));
+    for (int y = 0; y < c.inked.w; ++y)
+        for (int x = 0; x < c.inked.z; ++x) c.tinted.pixels[size_t(y * c.inked.z + x)] = at(x0 + x, y0 + y);
+    SDL_FreeSurface(argb);
+    c.tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, c.inked.z, c.inked.w);
+    if (!c.tex) return nullptr;
+    SDL_UpdateTexture(c.tex, nullptr, c.tinted.pixels.data(), c.inked.z * 4);
+    SDL_SetTextureBlendMode(c.tex, SDL_BLENDMODE_BLEND);
+    return &c;
 }
 
 const Renderer::Label* Renderer::label(std::string_view text, int pixelSize) {
@@ -601,7 +631,7 @@ bool Renderer::drawScene(Scene& scene, glm::ivec2 out, uint64_t overlays) {
         ++seq;
         const SpriteRenderer* r = e.getExact<SpriteRenderer>();
         if (!r) continue;
-        if (r->tile && !reference_) {
+        if (r->tile && !reference_ && canTarget_) {
             items_.push_back(WorldItem{r->sortingOrder, seq, &e, r, nullptr, true});
             continue;
         }
@@ -722,7 +752,8 @@ void Renderer::drawUIItems(Scene& scene, glm::ivec2 out) {
             q.mod[1] = byte(d.color.g);
             q.mod[2] = byte(d.color.b);
             q.mod[3] = byte(d.color.a);
-            q.dst = SDL_FRect{std::round(x), std::round(y), float(t->size.x), float(t->size.y)};
+            q.dst = SDL_FRect{std::round(x) + float(t->inked.x), std::round(y) + float(t->inked.y), float(t->inked.z),
+                              float(t->inked.w)};
             useTinted(t->tinted, q);
             drawQuad(q);
         }

@@ -193,7 +193,8 @@ private:
         int wrap = 0;
         TextAlign align = TextAlign::Center;
         SDL_Texture* tex = nullptr;
-        glm::ivec2 size{0};
+        glm::ivec2 size{0};        // as laid out
+        glm::ivec4 inked{0};       // the part the texture holds: x, y, w, h within `size`
         long lastFrame = 0;
         Tinted tinted;
     };
@@ -280,6 +281,7 @@ private:
     RenderStats stats_;
     bool ttfOwned_ = false;
     bool reference_ = false;
+    bool canTarget_ = false;  // the renderer draws into textures (chunks, scaled copies)
     // The frame's background colour, and whether it is still to be cleared to (a base tile
     // layer that covers the screen makes the clear needless).
     SDL_Color background_{0, 0, 0, 255};

@@ -55,8 +55,10 @@ uint64_t chunkId(int cx, int cy) { return uint64_t(uint32_t(cx)) << 32 | uint32_
 
 int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
-// Chunk textures kept at most (64 KiB each); those longest off screen go first.
-constexpr size_t kMaxChunkTextures = 256;
+// Chunk textures kept at least (64 KiB each), and as many screens of them; those longest off
+// screen go first.
+constexpr size_t kMinChunkTextures = 256;
+constexpr size_t kScreensOfChunks = 3;
 
 }  // namespace
 
@@ -131,11 +133,17 @@ void Renderer::buildChunk(Chunk& c, uint64_t key, const TileLayer* const* layers
         chunkTarget_ = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kChunk, kChunk);
         if (!chunkTarget_) {
             log::warning(std::string("cannot make a texture to draw tiles into: ") + SDL_GetError());
+            canTarget_ = false;
             return;
         }
     }
     SDL_Texture* previous = SDL_GetRenderTarget(r_);
-    if (SDL_SetRenderTarget(r_, chunkTarget_) != 0) return;
+    if (SDL_SetRenderTarget(r_, chunkTarget_) != 0) {
+        // From the next frame tiles are drawn one by one.
+        log::warning(std::string("cannot draw tiles into a texture: ") + SDL_GetError());
+        canTarget_ = false;
+        return;
+    }
     if (opaque)
         SDL_SetRenderDrawColor(r_, background_.r, background_.g, background_.b, 255);
     else
@@ -331,13 +339,14 @@ void Renderer::endTileFrame() {
         it = layers_.erase(it);
     }
     // On a big map, chunks long off screen give their texture back; they are drawn again when seen.
-    if (chunkTexCount_ <= kMaxChunkTextures) return;
+    const size_t most = std::max(kMinChunkTextures, kScreensOfChunks * size_t(gridSize_.x) * size_t(gridSize_.y));
+    if (chunkTexCount_ <= most) return;
     std::vector<long> ages;
     for (TileLayer& l : layers_)
         for (auto* map : {&l.chunks, &l.stacked})
             for (auto& [id, c] : *map)
                 if (c.tex) ages.push_back(c.lastDrawn);
-    const size_t extra = chunkTexCount_ - kMaxChunkTextures / 2;
+    const size_t extra = chunkTexCount_ - most / 2;
     std::nth_element(ages.begin(), ages.begin() + long(extra), ages.end());
     const long cutoff = std::min(ages[extra], stats_.frames);
     for (TileLayer& l : layers_)

@@ -505,6 +505,9 @@ TEST_F(PhysicsTest, RaycastReportsTheFirstSolidColliderAlongTheRay) {
         c.setup();
         frames(1);
         const physics::RaycastHit hit = raycast(c.origin, c.dir);
+        // The shortcut for one target answers as the full search does.
+        for (Entity* e : {&near, &far, &child, &caster})
+            EXPECT_EQ(physics::raycastReaches(c.origin, c.dir, *e), hit.entity == e) << e->name();
         if (!c.expect) {
             EXPECT_FALSE(hit.hit);
             EXPECT_EQ(hit.entity, nullptr);
