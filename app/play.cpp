@@ -127,8 +127,16 @@ int play(const PlayOptions& options) {
     const double freq = double(SDL_GetPerformanceFrequency());
     const Uint64 start = SDL_GetPerformanceCounter();
     Uint64 last = start;
-    FramePacer pacer(dev->refreshRate(), dev->vsync());
-    bool pacingLogged = !dev->vsync();
+    // SDL's software renderer says vsync and never waits for the display: paced from the start
+    // rather than after measuring half a second of frames as fast as they come.
+    const bool presentWaits = dev->vsync() && !dev->software();
+    FramePacer pacer(dev->refreshRate(), presentWaits);
+    bool pacingLogged = !presentWaits;
+    if (!presentWaits) {
+        char line[96];
+        std::snprintf(line, sizeof line, "present does not wait for the display: pacing to %.0f Hz", 1.0 / pacer.period());
+        platform::log::info(line);
+    }
     double rateSince = 0.0;
     long rateFrames = 0;
     while (engine.running()) {

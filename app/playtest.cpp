@@ -11,6 +11,7 @@
 #include <queue>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,15 @@ public:
 
     // Plays until the scene is left or `limit` game seconds have passed.
     Report play(const std::string& scene, double limit);
+
+    // For a harness that runs the frames: one look and move after a frame.
+    bool afterFrame() {
+        if (!player_.get() && !bindScene()) return false;
+        observe();
+        decide();
+        return true;
+    }
+    const Report& report() const { return report_; }
 
 private:
     bool bindScene();
@@ -815,6 +825,29 @@ Report runScene(const std::string& contentDir, const std::string& sceneArg, uint
 }
 
 }  // namespace
+
+struct PlaytestBot::Impl {
+    Bot bot;
+};
+
+namespace {
+LevelMap levelMapOf(platform::Engine& engine) {
+    LevelMap map;
+    std::string why;
+    if (!engine.scene() || !loadLevelMap(engine.content(), engine.scene()->name(), map, why))
+        throw std::runtime_error(engine.scene() ? why : "no scene loaded");
+    return map;
+}
+}  // namespace
+
+PlaytestBot::PlaytestBot(platform::Engine& engine, platform::HeadlessDevice& device, uint64_t seed)
+    : impl_(new Impl{Bot(engine, device, levelMapOf(engine), seed)}) {}
+
+PlaytestBot::~PlaytestBot() = default;
+
+bool PlaytestBot::afterFrame() { return impl_->bot.afterFrame(); }
+int PlaytestBot::deaths() const { return impl_->bot.report().deaths; }
+int PlaytestBot::enemiesKilled() const { return impl_->bot.report().enemiesKilled; }
 
 CLI::App* addPlaytestCommand(CLI::App& cli, PlaytestOptions& o) {
     auto* cmd = cli.add_subcommand("playtest", "Play scenes headless with a bot and report how far it got");

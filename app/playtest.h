@@ -5,13 +5,20 @@
 // stands on special guns to take them; taps YES on a gun-part offer; taps RESTART after a game
 // over. One JSON line per scene says how it went. The same content, seed and options give the
 // same lines.
+#include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace CLI {
 class App;
 }
+
+namespace platform {
+class Engine;
+class HeadlessDevice;
+}  // namespace platform
 
 namespace autogun::app {
 
@@ -31,6 +38,27 @@ constexpr int kPlaytestBadCommand = 2;
 constexpr int kPlaytestContentError = 3;
 
 CLI::App* addPlaytestCommand(CLI::App& cli, PlaytestOptions& options);
+
+// The same bot for a harness that runs the frames itself (the soak): after each frame it looks
+// at the scene and works the joystick and the buttons through `device`, as playtest does. It
+// plays the scene loaded now; a RESTART is followed, another scene is not.
+class PlaytestBot {
+public:
+    // Throws std::runtime_error when the scene has no level map to plan on.
+    PlaytestBot(platform::Engine& engine, platform::HeadlessDevice& device, uint64_t seed);
+    ~PlaytestBot();
+    PlaytestBot(const PlaytestBot&) = delete;
+    PlaytestBot& operator=(const PlaytestBot&) = delete;
+    // One look and move, after a frame. False when the scene has no player to play.
+    bool afterFrame();
+    int deaths() const;
+    int enemiesKilled() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
 int playtest(const PlaytestOptions& options, std::ostream& out, std::ostream& err);
 int playtest(const PlaytestOptions& options);
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <cerrno>
 #include <cmath>
@@ -127,6 +128,8 @@ struct StoredSettings::Impl {
         bool stop = false;
         std::string error;       // the last failure, reported by the main thread
         bool errorShown = false;
+        StoredSettings::SyncClock now = std::chrono::steady_clock::now;
+        uint64_t rests = 0;      // times the thread went back to waiting
     } sync;
 
     sqlite3* db = nullptr;
@@ -538,19 +541,27 @@ struct StoredSettings::Impl {
         return {};
     }
 
+    // Goes back to waiting (for `timeout`, or until woken), saying so to settleSyncer().
+    void rest(std::unique_lock<std::mutex>& lock, std::optional<std::chrono::steady_clock::duration> timeout) {
+        ++sync.rests;
+        sync.done.notify_all();
+        if (timeout) sync.wake.wait_for(lock, *timeout);
+        else sync.wake.wait(lock);
+    }
+
     void syncLoop() {
-        using clock = std::chrono::steady_clock;
-        auto last = clock::now() - kSyncInterval;
+        std::optional<std::chrono::steady_clock::time_point> last;  // none yet: the first is due at once
         std::unique_lock lock(sync.m);
         for (;;) {
             const bool due = sync.committed != sync.synced || sync.checkpoint;
             if (sync.stop) break;
             if (!due) {
-                sync.wake.wait(lock);
+                rest(lock, std::nullopt);
                 continue;
             }
-            if (!sync.urgent && clock::now() < last + kSyncInterval) {
-                sync.wake.wait_until(lock, last + kSyncInterval);
+            const auto now = sync.now();
+            if (!sync.urgent && last && now < *last + kSyncInterval) {
+                rest(lock, *last + kSyncInterval - now);
                 continue;
             }
             const uint64_t target = sync.committed;
@@ -558,8 +569,8 @@ struct StoredSettings::Impl {
             sync.urgent = false;
             lock.unlock();
             const std::string error = syncOnce(checkpoint);
-            last = clock::now();
             lock.lock();
+            last = sync.now();
             if (error.empty()) {
                 sync.synced = target;
                 if (checkpoint) sync.checkpoint = false;
@@ -576,6 +587,14 @@ struct StoredSettings::Impl {
         if (sync.committed != sync.synced) {
             if (syncOnce(false).empty()) sync.synced = sync.committed;
         }
+    }
+
+    void settleSyncer() {
+        if (!sync.thread.joinable()) return;
+        std::unique_lock lock(sync.m);
+        const uint64_t rests = sync.rests;
+        sync.wake.notify_all();
+        sync.done.wait(lock, [&] { return sync.rests > rests || sync.stop; });
     }
 
     // Commits and asks for a durable sync now. With `wait`, returns once it is done (or failed).
@@ -711,5 +730,17 @@ const std::string& StoredSettings::path() const { return impl_->path; }
 bool StoredSettings::dirty() const { return !impl_->dirty.empty(); }
 
 const std::string& StoredSettings::folder() const { return impl_->folder; }
+
+void StoredSettings::setSyncClock(SyncClock now) {
+    std::lock_guard lock(impl_->sync.m);
+    impl_->sync.now = std::move(now);
+}
+
+uint64_t StoredSettings::syncs() const {
+    std::lock_guard lock(impl_->sync.m);
+    return impl_->sync.attempts;
+}
+
+void StoredSettings::settleSyncer() { impl_->settleSyncer(); }
 
 }  // namespace platform

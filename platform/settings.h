@@ -92,6 +92,15 @@ public:
     const std::string& folder() const;
     const std::string& path() const;  // the store file; empty for a memory-only store
 
+    // Tests pace the syncer by a clock they move by hand (default: the steady clock), so that
+    // its rate can be counted without waiting for real seconds. syncs() counts the syncs tried;
+    // settleSyncer() wakes the syncer and returns once it has looked at the clock again and
+    // gone back to waiting.
+    using SyncClock = std::function<std::chrono::steady_clock::time_point()>;
+    void setSyncClock(SyncClock now);
+    uint64_t syncs() const;
+    void settleSyncer();
+
     struct Impl;
 
 private:

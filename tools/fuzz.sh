@@ -27,8 +27,9 @@ seed_content() {
   add 5 "$root/content/sprites/sprites.json"
   for f in "$root"/content/animations/*.json; do add 6 "$f"; done
   for f in "$root"/content/particles/*.json; do add 7 "$f"; done
-  for f in "$root"/content/maps/*.tmx "$root"/tests/fixtures/tiled/maps/*.tmx; do [ -f "$f" ] && add 8 "$f"; done
-  for f in "$root"/content/maps/*.tsx "$root"/tests/fixtures/tiled/maps/*.tsx; do [ -f "$f" ] && add 10 "$f"; done
+  for f in "$root"/content/maps/*.tmx "$root"/tests/fixtures/tiled/maps/*.tmx; do add 8 "$f"; done
+  for f in "$root"/content/maps/*.tmj "$root"/tests/fixtures/tiled/maps/*.tmj; do add 9 "$f"; done
+  for f in "$root"/content/maps/*.tsx "$root"/tests/fixtures/tiled/maps/*.tsx; do add 10 "$f"; done
 }
 
 # Seeds: the scripts of the runner's own tests, and a short walk through the shipped game.

@@ -1,26 +1,33 @@
-// The soak: a survival scene at its maximum wave, played headless for a wall-clock time by a
-// scripted joystick that keeps the player moving in circles, with the hearts kept up. Every 30 s
-// it prints the resident memory and the state of the game; built with the sanitizers by
-// `make soak`, any memory error or undefined behaviour stops it.
+// The soak: a survival scene at its maximum wave, played headless for a wall-clock time by the
+// playtest bot (through the joystick and button taps only), while this harness keeps the hearts
+// up so that the run never ends. Every 30 s it prints the resident memory and what the game
+// holds: entities by kind, physics bodies, particles, scheduled calls, interned texts; built
+// with the sanitizers by `make soak`, any memory error or undefined behaviour stops it.
 //
-//   autogun_soak [MINUTES] [SCENE]      (default 10 minutes, Level21)
+//   autogun_soak [MINUTES] [SCENE] [SEED]      (default 10 minutes, Level21, seed 1)
 #include <algorithm>
 #include <chrono>
-#include <map>
-#include <vector>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
+#include "app/playtest.h"
 #include "game/enemies/Spawn.h"
 #include "game/player/MovePlayer.h"
+#include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/headless/headless_device.h"
 #include "platform/log.h"
+#include "platform/name.h"
+#include "platform/particles.h"
+#include "platform/physics.h"
 #include "platform/scene.h"
 #include "platform/settings.h"
 
@@ -34,20 +41,39 @@ long residentKiB() {
     return -1;
 }
 
+// The number of distinct texts interned so far (each probe adds one of its own).
+long internedTexts() {
+    static long probes = 0;
+    ++probes;
+    return long(platform::internName("soak probe " + std::to_string(probes))) - probes;
+}
+
+// The top wave at once, on every spawner of the scene.
+void topWave(platform::Engine& engine) {
+    for (game::Spawn* s : engine.scene()->all<game::Spawn>()) s->Dalga8();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const double minutes = argc > 1 ? std::atof(argv[1]) : 10.0;
     const std::string scene = argc > 2 ? argv[2] : "Level21";
+    const uint64_t seed = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 1;
+    if (!(minutes > 0.0) || minutes > 24 * 60) {
+        std::fprintf(stderr, "soak: MINUTES must be more than 0 and at most a day\n");
+        return 2;
+    }
     platform::log::setEcho(false);
     long warnings = 0;
-    platform::log::setSink([&](platform::log::Level level, std::string_view) {
-        if (level == platform::log::Level::Warning) ++warnings;
+    platform::log::setSink([&](platform::log::Level level, std::string_view line) {
+        if (level == platform::log::Level::Warning && ++warnings <= 20)
+            std::fprintf(stderr, "soak: warning: %.*s\n", int(line.size()), line.data());
     });
     platform::EngineConfig config;
     config.contentDir = autogun::app::defaultContentDir();
     config.headless = true;
-    config.seed = 1;
+    config.seed = seed;
+    config.screen = {1280, 720};
     auto device = std::make_unique<platform::HeadlessDevice>(glm::ivec2(1280, 720));
     platform::HeadlessDevice& dev = *device;
     platform::Engine engine(config, std::move(device));
@@ -56,48 +82,75 @@ int main(int argc, char** argv) {
         return 1;
     }
     engine.frame(1.0f / 60.0f);
-    for (game::Spawn* s : engine.scene()->all<game::Spawn>()) s->Dalga8();  // the top wave at once
+    topWave(engine);
+    std::unique_ptr<autogun::app::PlaytestBot> bot;
+    try {
+        bot = std::make_unique<autogun::app::PlaytestBot>(engine, dev, seed);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "soak: the bot cannot play %s: %s\n", scene.c_str(), e.what());
+        return 1;
+    }
 
     using clock = std::chrono::steady_clock;
     const auto start = clock::now();
     const auto end = start + std::chrono::duration<double>(minutes * 60.0);
     auto nextReport = start;
-    const glm::vec2 centre(640.0f, 400.0f);
-    dev.touch(platform::TouchPhase::Began, centre);
-    long frames = 0, firstRss = -1, peakRss = 0;
+    long frames = 0, firstRss = -1, peakRss = 0, left = 0, noPlayer = 0;
     while (clock::now() < end && engine.running()) {
-        const float a = float(frames) * 0.02f;
-        dev.touch(platform::TouchPhase::Moved, centre + 90.0f * glm::vec2(std::cos(a), std::sin(a)));
+        // The harness, not the bot, keeps the hearts up: the bot plays as it would.
         if (frames % 10 == 0)
             for (game::MovePlayer* p : engine.scene()->all<game::MovePlayer>()) p->playerCan = 3;
         engine.frame(1.0f / 60.0f);
         ++frames;
+        if (engine.scene()->name() != scene) {
+            // Left the survival scene (a portal, a menu button): back in, at the top wave again.
+            ++left;
+            if (!engine.loadSceneNow(std::string_view(scene))) return 1;
+            engine.frame(1.0f / 60.0f);
+            topWave(engine);
+            bot = std::make_unique<autogun::app::PlaytestBot>(engine, dev, seed + uint64_t(left));
+        }
+        if (!bot->afterFrame()) ++noPlayer;
+        // The headless audio backend records every sound asked for, for scripts to read; no one
+        // reads them here.
+        platform::audio::clearRecorded();
         if (clock::now() >= nextReport) {
             const long rss = residentKiB();
             if (firstRss < 0 && frames > 600) firstRss = rss;
             peakRss = std::max(peakRss, rss);
-            std::printf("soak: %5.1f min, frame %ld, game time %.0f s, scale %g, %zu entities, %zu enemies, hs %d, rss %ld kB\n",
+            platform::Scene& s = *engine.scene();
+            const platform::physics::Stats ph = platform::physics::stats();
+            size_t effects = 0, particles = 0;
+            for (const platform::ParticleEffect* p : platform::particles::all()) {
+                ++effects;
+                particles += p->particles().size();
+            }
+            std::printf("soak: %5.1f min, frame %ld, game time %.0f s, scale %g, rss %ld kB, %zu entities, %zu enemies, "
+                        "hs %d, kills %d, deaths %d, bodies %zu, colliders %zu, pairs %zu, stand-ins %zu, "
+                        "particle effects %zu (%zu particles), texts %ld\n",
                         std::chrono::duration<double>(clock::now() - start).count() / 60.0, frames, engine.time().clock,
-                        double(engine.time().scale), engine.scene()->entities().size(),
-                        engine.scene()->findAllWithTag("Enemy").size() + engine.scene()->findAllWithTag("EnemyCop").size(),
-                        engine.settings().getInt("hs"), rss);
+                        double(engine.time().scale), rss, s.entities().size(),
+                        s.findAllWithTag("Enemy").size() + s.findAllWithTag("EnemyCop").size(),
+                        engine.settings().getInt("hs"), bot->enemiesKilled(), bot->deaths(), ph.bodies, ph.colliders,
+                        ph.pairs, ph.standIns, effects, particles, internedTexts());
             // What the entities are, most numerous first: a growing kind is what to look at.
             std::map<std::string, int> kinds;
-            for (auto& e : engine.scene()->entities())
+            for (auto& e : s.entities())
                 if (!e->parent()) ++kinds[e->name() + " (" + e->tag() + ")"];
             std::vector<std::pair<int, std::string>> top;
             for (auto& [k, n] : kinds) top.emplace_back(n, k);
             std::sort(top.rbegin(), top.rend());
             std::printf("      most:");
-            for (size_t i = 0; i < top.size() && i < 5; ++i) std::printf(" %s x%d", top[i].second.c_str(), top[i].first);
+            for (size_t i = 0; i < top.size() && i < 8; ++i) std::printf(" %s x%d", top[i].second.c_str(), top[i].first);
             std::printf("\n");
             std::fflush(stdout);
             nextReport += std::chrono::seconds(30);
         }
     }
     const long rss = residentKiB();
-    std::printf("soak: done: %ld frames, %.0f s of game time in %.1f min, %ld warnings, rss first %ld kB, peak %ld kB, last %ld kB\n",
-                frames, engine.time().clock, std::chrono::duration<double>(clock::now() - start).count() / 60.0, warnings,
-                firstRss, peakRss, rss);
+    std::printf("soak: done: %ld frames, %.0f s of game time in %.1f min, %d kills, %d deaths, %ld warnings, "
+                "%ld times left the scene, %ld frames without a player, rss first %ld kB, peak %ld kB, last %ld kB\n",
+                frames, engine.time().clock, std::chrono::duration<double>(clock::now() - start).count() / 60.0,
+                bot->enemiesKilled(), bot->deaths(), warnings, left, noPlayer, firstRss, peakRss, rss);
     return engine.running() ? 0 : 1;
 }

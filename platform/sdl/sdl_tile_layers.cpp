@@ -274,15 +274,21 @@ void Renderer::drawRun(size_t run, const Frame& f) {
             if (l->chunks.count(id)) return true;
         return false;
     };
-    if (base) {
-        // The background shows only where no chunk is drawn.
-        bool covered = true;
-        for (int gy = 0; covered && gy < gridSize_.y; ++gy)
-            for (int gx = 0; covered && gx < gridSize_.x; ++gx) {
-                const uint64_t id = chunkId(grid0_.x + gx, grid0_.y + gy);
-                covered = stackedHere(gx, gy) ? anyLayerHas(id) : layer.chunks.count(id) != 0;
+    if (base && clearPending_) {
+        // The base layer's chunks are opaque: the background is filled in only where there is
+        // none (a fill without blending, not a clear of the whole screen).
+        clearPending_ = false;
+        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(r_, background_.r, background_.g, background_.b, 255);
+        for (int gy = 0; gy < gridSize_.y; ++gy)
+            for (int gx = 0; gx < gridSize_.x; ++gx) {
+                const int cx = grid0_.x + gx, cy = grid0_.y + gy;
+                const uint64_t id = chunkId(cx, cy);
+                if (stackedHere(gx, gy) ? anyLayerHas(id) : layer.chunks.count(id) != 0) continue;
+                const SDL_Rect cell{cx * kChunk + f.offset.x, cy * kChunk + f.offset.y, kChunk, kChunk};
+                SDL_RenderFillRect(r_, &cell);
             }
-        if (covered) clearPending_ = false;
+        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
     }
     clearNow();
     const uint64_t stackSeed =
@@ -316,8 +322,10 @@ void Renderer::drawRun(size_t run, const Frame& f) {
             const SDL_Rect dst{cx * kChunk + f.offset.x, cy * kChunk + f.offset.y, kChunk, kChunk};
             if (c->empty || !c->tex) {
                 if (base) {  // no texture could be made: at least the background
+                    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
                     SDL_SetRenderDrawColor(r_, background_.r, background_.g, background_.b, 255);
                     SDL_RenderFillRect(r_, &dst);
+                    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
                 }
                 continue;
             }

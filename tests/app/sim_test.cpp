@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -15,6 +18,8 @@
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/log.h"
+#include "platform/os.h"
+#include "platform/settings.h"
 #include "platform/registry.h"
 #include "platform/render.h"
 #include "support.h"
@@ -71,6 +76,13 @@ public:
         ads::showBanner("bannerAD");
     }
     void ShowAd() { ads::show("rewardedHealAD"); }
+    // Another process takes the store's write lock while the game runs, and keeps it.
+    void LockStore() {
+        if (sqlite3_open(engine().settings().path().c_str(), &lockHolder) != SQLITE_OK ||
+            sqlite3_exec(lockHolder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw std::runtime_error("cannot lock the store");
+    }
+    static inline sqlite3* lockHolder = nullptr;
 };
 
 AUTOGUN_BEHAVIOUR(SimProbe) {
@@ -98,6 +110,7 @@ AUTOGUN_BEHAVIOUR(SimProbe) {
     c.method("Pause", &SimProbe::Pause);
     c.method("Banner", &SimProbe::Banner);
     c.method("ShowAd", &SimProbe::ShowAd);
+    c.method("LockStore", &SimProbe::LockStore);
 }
 
 struct Result {
@@ -106,8 +119,10 @@ struct Result {
     std::string err;
 };
 
-Result runSim(const std::string& script, std::string scene = "Probe", std::string extraSeed = "1") {
+Result runSim(const std::string& script, std::string scene = "Probe", std::string extraSeed = "1",
+              std::string store = "") {
     autogun::app::SimOptions o;
+    o.store = std::move(store);
     o.content = testing_support::fixture("sim");
     o.scene = std::move(scene);
     o.script = "-";
@@ -343,6 +358,39 @@ TEST(Sim, ASceneThatDoesNotBuildIsAContentError) {
     EXPECT_EQ(r.status, 3);
     EXPECT_THAT(r.err, HasSubstr("scenes/Broken.json: Bad [noSuchComponent]: unknown component type \"noSuchComponent\"\n"));
     EXPECT_THAT(r.err, HasSubstr("cannot be loaded: 2 content problems"));
+}
+
+// Values the store still cannot take when the run ends are a failure that says how many were
+// lost, where and why, never a quiet exit 0; once the store is free the same run saves them.
+TEST(Sim, AStoreThatCannotSaveAtTheEndSaysSoAndFails) {
+    const std::string store = platform::os::makeTempFolder("autogun-sim-store-");
+    ASSERT_FALSE(store.empty());
+    const std::string locked = R"({"steps": [{"run": 1}, {"call": "Probe1:SimProbe.LockStore"},
+        {"store": {"int": {"hs": 7}, "string": {"rateUs": "openSurvive"}}}, {"run": 3}]})";
+    Result r = runSim(locked, "Probe", "1", store);
+    ASSERT_NE(SimProbe::lockHolder, nullptr);
+    EXPECT_EQ(r.status, autogun::app::kSimFailed);
+    EXPECT_THAT(r.err, HasSubstr("autogun sim: 2 stored values could not be saved to \"" + store +
+                                 "/settings.db\": database is locked")) << r.err;
+    sqlite3_exec(SimProbe::lockHolder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(SimProbe::lockHolder);
+    SimProbe::lockHolder = nullptr;
+    {
+        StoredSettings after(store);
+        EXPECT_EQ(after.getInt("hs", -1), -1) << "nothing was saved, as the message says";
+    }
+
+    // With the store free the same values are saved and the run ends well.
+    r = runSim(R"({"steps": [{"store": {"int": {"hs": 7}, "string": {"rateUs": "openSurvive"}}}, {"run": 3}]})", "Probe",
+               "1", store);
+    EXPECT_EQ(r.status, autogun::app::kSimOk) << r.err;
+    {
+        StoredSettings again(store);
+        EXPECT_EQ(again.getInt("hs"), 7);
+        EXPECT_EQ(again.getString("rateUs"), "openSurvive");
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(store, ec);
 }
 
 TEST(Sim, SameSeedSameOutput) {

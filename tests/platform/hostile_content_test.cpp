@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -218,16 +219,36 @@ TEST(HostileContent, CheckDecodesEverySoundAndSpriteAndTheSpriteTable) {
          "build index -3 is not a whole number"},
         {"empty scene list", [](const ContentDir& d) { d.write("build.json", R"({"scenes": []})"); }, "the build lists no scenes"},
     };
+    // The folder before each case is broken: how many problems it has already, so that each
+    // case must add its own (the status alone would be 1 either way).
+    auto run = [](const ContentDir& dir, int& status) {
+        ::testing::internal::CaptureStdout();
+        status = autogun::app::check(dir.path());
+        return ::testing::internal::GetCapturedStdout();
+    };
+    auto problems = [](const std::string& out) {
+        const size_t at = out.rfind(" content problem");
+        const size_t from = out.rfind('\n', at == std::string::npos ? 0 : at);
+        return at == std::string::npos ? 0L : std::strtol(out.c_str() + (from == std::string::npos ? 0 : from + 1), nullptr, 10);
+    };
+    long before = 0;
+    {
+        ContentDir dir;
+        dir.sound("good", 0.1);
+        dir.sprite("good");
+        int status = 0;
+        before = problems(run(dir, status));
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ContentDir dir;
         dir.sound("good", 0.1);
         dir.sprite("good");
         c.make(dir);
-        ::testing::internal::CaptureStdout();
-        const int status = autogun::app::check(dir.path());
-        const std::string out = ::testing::internal::GetCapturedStdout();
+        int status = 0;
+        const std::string out = run(dir, status);
         EXPECT_EQ(status, 1);
+        EXPECT_GT(problems(out), before) << out;
         EXPECT_NE(out.find(c.problem), std::string::npos) << out;
         EXPECT_EQ(out.find("sounds/good.wav:"), std::string::npos) << out;
         EXPECT_EQ(out.find("sprites/good.svg:"), std::string::npos) << out;

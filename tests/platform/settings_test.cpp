@@ -485,6 +485,7 @@ TEST(StoredSettings, MissingFolderIsCreated) {
 #include "platform/fault_vfs.h"
 #include "support.h"
 
+#include <atomic>
 #include <chrono>
 
 namespace {
@@ -571,6 +572,60 @@ TEST(StoredSettings, HeldLockNeverBlocksAFrameAndAQuitThatCannotSaveSaysSo) {
     EXPECT_EQ(again.getInt("hs"), 50);
     EXPECT_EQ(again.getInt("openLevel"), 3);
     sqlite3_close(other);
+}
+
+// The durable sync runs on the store's own thread, at most once a second however often the
+// game commits, and a commit made just after a sync still reaches the disk a second later. The
+// syncer is paced by a clock the test moves by hand, so the count does not depend on how fast
+// the machine is.
+TEST(StoredSettings, TheDiskSyncRunsAtMostOnceASecond) {
+    TempDir dir;
+    StoredSettings s(dir.path);
+    std::atomic<long> nowMs{0};
+    s.setSyncClock([&] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(nowMs.load())); });
+    s.settleSyncer();
+    const uint64_t before = s.syncs();
+
+    // Ten seconds of frames at 60 a second, each committing a changed value.
+    std::vector<long> syncedAt;
+    for (int frame = 0; frame < 600; ++frame) {
+        nowMs = frame * 1000L / 60;
+        s.setInt("hs", frame);
+        s.flush();
+        s.settleSyncer();
+        while (before + syncedAt.size() < s.syncs()) syncedAt.push_back(nowMs);
+    }
+    ASSERT_FALSE(syncedAt.empty());
+    EXPECT_EQ(syncedAt.front(), 0) << "the first commit is synced at once";
+    size_t tooSoon = 0;
+    for (size_t i = 1; i < syncedAt.size(); ++i) tooSoon += syncedAt[i] - syncedAt[i - 1] < 1000 ? 1 : 0;
+    EXPECT_EQ(tooSoon, 0u) << "syncs less than a second apart, of " << syncedAt.size();
+    EXPECT_GE(syncedAt.size(), 9u);
+    EXPECT_LE(syncedAt.size(), 10u);
+
+    // The last commit came after the last sync: it is synced once its second is up, not before.
+    const uint64_t afterFrames = s.syncs();
+    nowMs = syncedAt.back() + 999;
+    s.settleSyncer();
+    EXPECT_EQ(s.syncs(), afterFrames);
+    nowMs = syncedAt.back() + 1000;
+    s.settleSyncer();
+    EXPECT_EQ(s.syncs(), afterFrames + 1);
+
+    // Nothing committed: nothing to sync, however long the game runs.
+    nowMs += 5000;
+    s.settleSyncer();
+    EXPECT_EQ(s.syncs(), afterFrames + 1);
+
+    // Going to the background syncs at once, inside the second.
+    s.setInt("hs", 1000);
+    s.flush();
+    s.settleSyncer();
+    EXPECT_EQ(s.syncs(), afterFrames + 2) << "a fresh commit after a quiet second is synced at once";
+    s.setInt("hs", 1001);
+    s.sync();
+    s.settleSyncer();
+    EXPECT_EQ(s.syncs(), afterFrames + 3);
 }
 
 // A stored float beyond float range would come back as infinity: it costs its key instead.
