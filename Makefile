@@ -5,7 +5,7 @@ CLANG_TEST_BUILD_DIR ?= build/test-clang
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: play test test-gcc test-clang bench check deps smoke clean install package fuzz soak storm
+.PHONY: play test test-gcc test-clang bench check deps smoke clean install package package-test fuzz soak storm
 
 deps:
 	@scripts/install-deps
@@ -85,6 +85,11 @@ install: deps $(BUILD_DIR)/CMakeCache.txt
 package: deps $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j$(JOBS) --target autogun
 	cd $(BUILD_DIR) && cpack -G DEB
+
+# The package installed with apt into a clean Debian made by debootstrap, and run there (root,
+# a Debian mirror and minutes; never part of `make test`).
+package-test: package
+	tools/package_test.sh $(BUILD_DIR)
 
 clean:
 	rm -rf build

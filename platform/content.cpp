@@ -643,12 +643,9 @@ void Content::buildTiledMap(const json& spec, Scene& scene, BuildContext& ctx) {
         if (ctx.errors) ctx.errors->push_back(std::move(e));
     }
     if (!ok) return;
-    // Problems of what the map lays are the map's, not the scene's.
-    if (placed.tilemap.contains("rows")) {
-        BuildContext inner = ctx;
-        inner.file = placed.file;
-        buildTilemap(placed.tilemap, scene, inner);
-    }
+    // The map's own problems were found above; what is left to report is the block's keys
+    // (origin, cell, wall names), which the scene holds.
+    if (placed.tilemap.contains("rows")) buildTilemap(placed.tilemap, scene, ctx);
     for (const tiled::Placed::Instance& o : placed.objects) {
         BuildContext inner = ctx;
         inner.file = o.where;

@@ -292,6 +292,9 @@ TEST(TiledMap, CheckNamesTheFileLayerAndCellOrObjectOfEveryProblem) {
          tmxWith("", objects("<object id=\"3\" name=\"S\" type=\"Saw\" x=\"1\" y=\"1\"><properties><property "
                              "name=\"cSawMove.leftPoint\" type=\"object\" value=\"42\"/></properties></object>")),
          "", {"maps/m.tmx: layer \"Things\" object 3 \"S\": property \"cSawMove.leftPoint\": it points at object 42, which the map does not hold"}},
+        {"bad keys of the block", tmxWith("", kFloor), ", \"cell\": -1, \"rows\": []",
+         {"scenes/Main.json: unknown key \"rows\" in a Tiled tile map block",
+          "scenes/Main.json: \"cell\" must be a positive number"}},
         {"missing layer", tmxWith("", kFloor), ", \"layers\": [\"Floor\", \"Walls\"]",
          {"maps/m.tmx: layer \"Walls\": the map has no tile or object layer of that name"}},
         {"isometric map", "<map orientation=\"isometric\" width=\"3\" height=\"2\" tilewidth=\"16\" tileheight=\"16\"/>", "",
@@ -312,6 +315,17 @@ TEST(TiledMap, CheckNamesTheFileLayerAndCellOrObjectOfEveryProblem) {
          "source=\"../../../etc/t.tsx\"/></map>",
          "", {"maps/m.tmx: tileset \"../../../etc/t.tsx\": the tileset file lies outside the content folder"}},
         {"not XML", "<map orientation=", "", {"maps/m.tmx: invalid XML:"}},
+        {"too big a map", "<map orientation=\"orthogonal\" width=\"4096\" height=\"4096\" tilewidth=\"16\" tileheight=\"16\"/>",
+         "", {"maps/m.tmx: the map must be from 1x1 to 4096x4096 tiles and at most 1048576 cells"}},
+        // Read without recursion by the parser, walked to a bounded depth by the loader.
+        {"groups nested without end",
+         tmxWith("", [] {
+             std::string deep;
+             for (int i = 0; i < 100000; ++i) deep += "<group name=\"g\">";
+             for (int i = 0; i < 100000; ++i) deep += "</group>";
+             return deep;
+         }()),
+         "", {"maps/m.tmx: layer \"g\": layer groups nested deeper than 8"}},
     };
     for (const Broken& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Proves that the Debian package from `make package` installs and runs on a clean Debian:
+# a minimal bookworm made by debootstrap (kept as a pristine copy, so later runs only copy it),
+# the package installed there with apt (so every Depends comes from the archive, nothing from
+# this machine), then `autogun check`, a headless `autogun sim` of a level and the level Tiled
+# draws, and a look at what the package holds. Needs root (debootstrap and chroot) and a
+# Debian mirror; never part of `make test` (it downloads and takes minutes).
+#   tools/package_test.sh [BUILD_DIR]     (make package-test)
+set -euo pipefail
+
+build="${1:-build/release}"
+mirror="${DEBIAN_MIRROR:-http://deb.debian.org/debian}"
+suite="${DEBIAN_SUITE:-bookworm}"
+work="$build/package-test"
+fail() { echo "package-test: $*" >&2; exit 1; }
+
+[ "$(id -u)" -eq 0 ] || fail "needs root (debootstrap and chroot); run it as root or under sudo"
+command -v debootstrap >/dev/null || fail "debootstrap is missing: apt-get install debootstrap"
+deb="$(ls -t "$build"/autogun_*.deb 2>/dev/null | head -1 || true)"
+[ -n "$deb" ] || fail "no autogun_*.deb in $build: run make package first"
+
+echo "package-test: $deb"
+dpkg-deb --field "$deb" Package Version Architecture Depends
+depends="$(dpkg-deb --field "$deb" Depends)"
+for lib in libsdl2-2.0-0 libsdl2-image-2.0-0 libsdl2-mixer-2.0-0 libsdl2-ttf-2.0-0 libbox2d2 libsqlite3-0 libpugixml1v5 zlib1g libc6 libstdc++6; do
+  [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
+done
+contents="$(dpkg-deb --contents "$deb")"
+for f in ./usr/bin/autogun ./usr/share/autogun/content/build.json ./usr/share/autogun/content/maps/Level2.tmx \
+         ./usr/share/applications/autogun.desktop ./usr/share/metainfo/io.github.autogun.Autogun.metainfo.xml \
+         ./usr/share/icons/hicolor/scalable/apps/autogun.svg ./usr/share/icons/hicolor/512x512/apps/autogun.png; do
+  grep -q " $f\$" <<<"$contents" || fail "the package lacks $f"
+done
+
+# A pristine minimal system, made once.
+if [ ! -x "$work/base/usr/bin/apt-get" ]; then
+  rm -rf "$work/base"
+  mkdir -p "$work"
+  echo "package-test: debootstrap --variant=minbase $suite from $mirror (once)"
+  debootstrap --variant=minbase "$suite" "$work/base" "$mirror" >"$work/debootstrap.log" 2>&1 ||
+    fail "debootstrap failed (see $work/debootstrap.log)"
+fi
+
+root="$work/root"
+rm -rf "$root"
+cp -a "$work/base" "$root"
+cleanup() { umount "$root/proc" 2>/dev/null || true; }
+trap cleanup EXIT
+mount -t proc proc "$root/proc" 2>/dev/null || echo "package-test: (no /proc in the chroot: mounting is not allowed here)"
+cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+cp "$deb" "$root/tmp/autogun.deb"
+in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
+
+echo "package-test: apt-get install ./autogun.deb in the clean system"
+in_root apt-get update -q >"$work/apt.log" 2>&1 || fail "apt-get update failed (see $work/apt.log)"
+in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends /tmp/autogun.deb \
+  >>"$work/apt.log" 2>&1 || fail "apt-get install failed (see $work/apt.log)"
+in_root dpkg -s autogun | grep -E "^(Status|Version):"
+
+echo "package-test: every library the program needs resolves inside the clean system"
+missing="$(in_root ldd /usr/bin/autogun | grep "not found" || true)"
+[ -z "$missing" ] || fail "unresolved libraries: $missing"
+
+out="$(in_root autogun check)" || fail "autogun check failed: $out"
+echo "$out" | tail -1
+[[ "$out" == *"content OK"*"/usr/share/autogun/content"* ]] || fail "autogun check did not read the installed content: $out"
+
+script='{"steps": [{"run": 30}, {"print": ["scene.name", "count.Enemy", "count.Player", "@MovePlayer.position"]},
+  {"touch": {"phase": "began", "x": 300, "y": 400}}, {"run": 1}, {"touch": {"phase": "moved", "x": 420, "y": 400}},
+  {"run_seconds": 2}, {"print": ["@MovePlayer.position", "count.Enemy"]}]}'
+for level in Level1 Level2; do
+  printf '%s' "$script" >"$root/tmp/walk.json"
+  got="$(in_root env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy autogun sim "$level" --script /tmp/walk.json --seed 3)" ||
+    fail "autogun sim $level failed: $got"
+  here="$("$build/autogun" sim "$level" --script "$root/tmp/walk.json" --seed 3 --content "$build/content")"
+  [ "$got" = "$here" ] || fail "autogun sim $level differs from the build's own:\n$got\n---\n$here"
+  echo "package-test: sim $level: $(echo "$got" | tail -1)"
+done
+echo "package-test: OK"
