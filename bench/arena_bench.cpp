@@ -1,9 +1,12 @@
 // A full headless frame of the Arena scene in the thick of a fight: 24 enemies chasing the
 // player, the gun firing, 40 bouncing bullets in flight against walls and enemies (bouncing, so
-// that the count holds steady). Also proves that PlaySound and the gun's target search
+// that the count holds steady). BM_ArenaFrame times the fight from ten seconds on, piled up;
+// BM_ArenaPileUp every frame from the start, through the moment the crowd closes in. Also proves that PlaySound and the gun's target search
 // allocate nothing.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -33,7 +36,7 @@ struct Arena {
     std::vector<game::Enemy*> enemies;
     bool ok = false;
 
-    explicit Arena(int bulletCount = kBullets, bool continuous = true) {
+    explicit Arena(int bulletCount = kBullets, bool continuous = true, int approachFrames = 600) {
         platform::EngineConfig config;
         config.contentDir = AUTOGUN_SOURCE_CONTENT;
         config.seed = 7;
@@ -66,7 +69,7 @@ struct Arena {
             if (b && !continuous) b->get<platform::Body>()->setContinuous(false);
         }
         // Ten seconds for the enemies to close in on the player.
-        for (int i = 0; i < 600; ++i) step();
+        for (int i = 0; i < approachFrames; ++i) step();
         ok = true;
     }
 
@@ -120,6 +123,36 @@ BENCHMARK(BM_ArenaFrame)
     ->Args({kBullets, 0})
     ->Args({0, 1})
     ->Unit(benchmark::kMicrosecond);
+
+// The fight from its first frame: the enemies spread out, close in and pile onto the player
+// (who is shoved about by the crowd), 40 bouncing bullets among them. Every frame of the first
+// 30 seconds is timed, so the moment of pile-up is in the figure, not averaged away by a long
+// steady state: the per-frame mean over the whole run and the worst one-second mean.
+void BM_ArenaPileUp(benchmark::State& state) {
+    constexpr int kSeconds = 30;
+    double total = 0, worstSecond = 0;
+    long runs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Arena arena(kBullets, true, 0);
+        state.ResumeTiming();
+        if (!arena.ok) {
+            state.SkipWithError("the Arena scene did not load with a player, a gun and the bouncing bullet");
+            return;
+        }
+        for (int s = 0; s < kSeconds; ++s) {
+            const auto t0 = std::chrono::steady_clock::now();
+            for (int i = 0; i < 60; ++i) arena.step();
+            const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+            total += us;
+            worstSecond = std::max(worstSecond, us / 60.0);
+        }
+        ++runs;
+    }
+    state.counters["meanFrameUs"] = runs ? total / double(runs * kSeconds * 60) : 0.0;
+    state.counters["worstSecondFrameUs"] = worstSecond;
+}
+BENCHMARK(BM_ArenaPileUp)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // The gun's frame with the shot held back: colour, clamps, the search over every enemy, timer.
 void BM_GunTargetSearch(benchmark::State& state) {

@@ -35,3 +35,41 @@ static void BM_EngineFrame1000Entities(benchmark::State& state) {
     state.counters["entities"] = 1000;
 }
 BENCHMARK(BM_EngineFrame1000Entities)->Unit(benchmark::kMicrosecond);
+
+// Entity::get<T> over 1,000 entities of four components each, the asked kind last: the lookup
+// that behaviours run every frame (by exact class and by base class).
+namespace {
+class LookedFor : public platform::Behaviour {};
+AUTOGUN_BEHAVIOUR(LookedFor) {}
+class OtherA : public platform::Behaviour {};
+AUTOGUN_BEHAVIOUR(OtherA) {}
+class OtherB : public platform::Behaviour {};
+AUTOGUN_BEHAVIOUR(OtherB) {}
+}  // namespace
+
+static void BM_EntityGet1000(benchmark::State& state) {
+    platform::EngineConfig config;
+    config.contentDir = emptyContent();
+    platform::Engine engine(config, std::make_unique<platform::HeadlessDevice>());
+    platform::Scene& scene = *engine.scene();
+    std::vector<platform::Entity*> entities;
+    for (int i = 0; i < 1000; ++i) {
+        platform::Entity& e = scene.create("e" + std::to_string(i));
+        e.add<EmptyBehaviour>();
+        e.add<OtherA>();
+        e.add<OtherB>();
+        e.add<LookedFor>();
+        entities.push_back(&e);
+    }
+    const bool byBase = state.range(0) != 0;
+    for (auto _ : state) {
+        size_t found = 0;
+        for (platform::Entity* e : entities) {
+            if (byBase) found += e->get<platform::Behaviour>() != nullptr;
+            else found += e->get<LookedFor>() != nullptr;
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["entities"] = 1000;
+}
+BENCHMARK(BM_EntityGet1000)->Arg(0)->Arg(1)->ArgName("byBase")->Unit(benchmark::kMicrosecond);

@@ -125,6 +125,9 @@ void BM_DrawLevel(benchmark::State& state, const char* sceneName, int framesFirs
         const auto after = renderer.stats();
         state.counters["allocs/frame"] = double(allocations) / double(frames);
         state.counters["spritesDrawn"] = double(after.spriteDraws - before.spriteDraws) / double(frames);
+        state.counters["chunks"] = double(after.chunkDraws - before.chunkDraws) / double(frames);
+        state.counters["chunkBuilds"] = double(after.chunkBuilds - before.chunkBuilds) / double(frames);
+        state.counters["rasterised"] = double(after.textureLoads - before.textureLoads) / double(frames);
         state.counters["entities"] = double(engine.scene()->entities().size());
     }
     SDL_DestroyRenderer(sdl);

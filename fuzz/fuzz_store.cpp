@@ -18,7 +18,11 @@ std::string g_dir;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::string pattern = (fs::temp_directory_path() / "autogun-fuzz-store-XXXXXX").string();
+    // In memory where the system has a memory file system: every input ends in a disk sync,
+    // which costs a real disk milliseconds.
+    std::error_code shm;
+    const fs::path base = fs::is_directory("/dev/shm", shm) ? fs::path("/dev/shm") : fs::temp_directory_path();
+    std::string pattern = (base / "autogun-fuzz-store-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
     g_dir = pattern;
     std::atexit([] {

@@ -481,17 +481,21 @@ const AnimatorOverride* findOverride(std::string_view name, const std::string& c
 
 // ---------------------------------------------------------------- registry of live animators
 
+// One list per engine: an engine advances and draws only its own animators. An animator stays
+// in the list it joined, whichever engine is current when it goes.
 struct AnimatorRegistry {
-    static std::vector<Animator*>& list() {
-        static std::vector<Animator*> l;
-        return l;
-    }
+    struct List {
+        std::vector<Animator*> animators;
+    };
+    static std::vector<Animator*>& list() { return engineLocal<List>().animators; }
     static void add(Animator* a) {
-        a->registryIndex_ = list().size();
-        list().push_back(a);
+        auto& l = list();
+        a->registry_ = &l;
+        a->registryIndex_ = l.size();
+        l.push_back(a);
     }
     static void remove(Animator* a) {
-        auto& l = list();
+        auto& l = *a->registry_;
         Animator* last = l.back();
         l[a->registryIndex_] = last;
         last->registryIndex_ = a->registryIndex_;

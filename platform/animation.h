@@ -189,6 +189,7 @@ private:
     // Targets of every track, per layer and state, resolved once when bound.
     std::vector<std::vector<std::vector<EntityRef>>> targets_;
     bool bound_ = false;
+    std::vector<Animator*>* registry_ = nullptr;
     size_t registryIndex_ = 0;
     friend struct AnimatorRegistry;
 };

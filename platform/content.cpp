@@ -175,10 +175,11 @@ const std::vector<std::pair<std::string, std::string>>& required() { return list
 }  // namespace resources
 
 namespace layers {
-static std::vector<std::string>& table() {
-    static std::vector<std::string> t = {"Default", "TransparentFX", "Ignore Raycast", "Water", "UI"};
-    return t;
-}
+// Each engine's content names its own layers.
+struct LayerTable {
+    std::vector<std::string> names = {"Default", "TransparentFX", "Ignore Raycast", "Water", "UI"};
+};
+static std::vector<std::string>& table() { return engineLocal<LayerTable>().names; }
 int id(std::string_view name) {
     auto& t = table();
     for (size_t i = 0; i < t.size(); ++i)

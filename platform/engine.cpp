@@ -34,8 +34,19 @@ bool registerSystemFactory(int order, const char* name, SystemFactory factory) {
     return true;
 }
 
+// Every engine alive, oldest first: when the current one goes, the newest other one is current.
+std::vector<Engine*>& liveEngines() {
+    static std::vector<Engine*> l;
+    return l;
+}
+
 Engine& Engine::get() { return *g_engine; }
 bool Engine::exists() { return g_engine != nullptr; }
+void Engine::makeCurrent() { g_engine = this; }
+size_t Engine::nextLocalSlot() {
+    static size_t next = 0;
+    return next++;
+}
 
 Time& time() { return g_engine->time(); }
 float timeScale() { return g_engine->time().scale; }
@@ -78,7 +89,8 @@ int activeSceneIndex() { return g_engine->scene() ? g_engine->scene()->buildInde
 
 Engine::Engine(EngineConfig config, std::unique_ptr<Device> device)
     : config_(std::move(config)), device_(std::move(device)) {
-    g_engine = this;
+    liveEngines().push_back(this);
+    makeCurrent();
     random().seed(config_.seed);
     settings_ = config_.storeDir.empty() ? std::make_unique<StoredSettings>()
                                          : std::make_unique<StoredSettings>(config_.storeDir);
@@ -95,11 +107,15 @@ Engine::Engine(EngineConfig config, std::unique_ptr<Device> device)
 }
 
 Engine::~Engine() {
+    Engine* const before = g_engine;
+    makeCurrent();  // the hooks of the last scene still run on this engine
     unloadScene();
     persist();
     owned_.clear();
     systems_.clear();
-    if (g_engine == this) g_engine = nullptr;
+    auto& live = liveEngines();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    g_engine = before != this ? before : (live.empty() ? nullptr : live.back());
 }
 
 void Engine::removeSystem(System* s) { systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end()); }
@@ -147,6 +163,7 @@ bool Engine::loadScene(std::string_view name) {
 }
 
 bool Engine::loadSceneNow(int buildIndex) {
+    makeCurrent();
     const std::string name = content_->sceneNameOf(buildIndex);
     if (name.empty()) {
         lastLoadError_ = "no scene at build index " + std::to_string(buildIndex);
@@ -157,6 +174,7 @@ bool Engine::loadSceneNow(int buildIndex) {
 }
 
 bool Engine::loadSceneNow(std::string_view name) {
+    makeCurrent();
     return buildScene(content_->buildIndexOf(name), std::string(name));
 }
 
@@ -199,6 +217,7 @@ void Engine::run(int n, float dt) {
 }
 
 void Engine::frame(float realDelta) {
+    makeCurrent();
     Time& t = time_;
     // 1. Input and app events.
     input_.clearFrame();

@@ -65,7 +65,8 @@ struct EngineConfig {
 
 class Engine {
 public:
-    // The engine of this process (one at a time).
+    // The current engine: the one being built, driven (frame, run, scene loads) or torn down
+    // last. A process may hold several (tests); each keeps its own state (see local()).
     static Engine& get();
     static bool exists();
 
@@ -129,11 +130,31 @@ public:
     // Hook for tests and the runner: called after each frame.
     std::function<void()> afterFrame;
 
+    // State that a facility keeps for each engine rather than for the process (registries of
+    // live components, caches of the scene): one T per engine, made on first use, freed after
+    // the scene, the content and the systems.
+    template <class T>
+    T& local() {
+        const size_t slot = localSlot<T>();
+        if (slot >= locals_.size()) locals_.resize(slot + 1);
+        if (!locals_[slot]) locals_[slot] = std::make_shared<T>();
+        return *static_cast<T*>(locals_[slot].get());
+    }
+
 private:
+    // Makes this the current engine (see get()).
+    void makeCurrent();
+    static size_t nextLocalSlot();
+    template <class T>
+    static size_t localSlot() {
+        static const size_t slot = nextLocalSlot();
+        return slot;
+    }
     void endOfFrame();
     bool buildScene(int index, const std::string& name);
     void unloadScene();
 
+    std::vector<std::shared_ptr<void>> locals_;  // first: freed last
     EngineConfig config_;
     std::unique_ptr<Device> device_;
     std::unique_ptr<StoredSettings> settings_;
@@ -153,6 +174,15 @@ private:
     std::optional<PendingLoad> pendingLoad_;
     std::string lastLoadError_;
 };
+
+// The current engine's T (Engine::local), or the process's one while no engine exists (a
+// facility used on its own by a tool or a test).
+template <class T>
+T& engineLocal() {
+    if (Engine::exists()) return Engine::get().local<T>();
+    static T processWide;
+    return processWide;
+}
 
 // Short forms for the game's code.
 Scene& scene();

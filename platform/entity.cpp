@@ -15,12 +15,12 @@
 namespace platform {
 
 namespace {
-struct Slot {
+struct EntitySlot {
     Entity* entity = nullptr;
     uint32_t gen = 1;
 };
-std::vector<Slot>& table() {
-    static std::vector<Slot> t(1);  // slot 0 is never used
+std::vector<EntitySlot>& entityTable() {
+    static std::vector<EntitySlot> t(1);  // slot 0 is never used
     return t;
 }
 std::vector<uint32_t>& freeSlots() {
@@ -55,9 +55,9 @@ Entity* EntityRef::get() const {
 }
 
 Entity* Entity::fromSlot(uint32_t slot, uint32_t gen) {
-    auto& t = table();
+    auto& t = entityTable();
     if (slot >= t.size()) return nullptr;
-    const Slot& s = t[slot];
+    const EntitySlot& s = t[slot];
     return s.gen == gen ? s.entity : nullptr;
 }
 
@@ -83,13 +83,13 @@ void Entity::setTag(std::string t) {
 }
 
 void Entity::takeSlot() {
-    auto& t = table();
+    auto& t = entityTable();
     if (!freeSlots().empty()) {
         slot_ = freeSlots().back();
         freeSlots().pop_back();
     } else {
         slot_ = uint32_t(t.size());
-        t.push_back(Slot{});
+        t.push_back(EntitySlot{});
     }
     t[slot_].entity = this;
     gen_ = t[slot_].gen;
@@ -99,7 +99,7 @@ Entity::~Entity() { releaseSlot(); }
 
 void Entity::releaseSlot() {
     if (slot_ == 0) return;
-    auto& t = table();
+    auto& t = entityTable();
     t[slot_].entity = nullptr;
     ++t[slot_].gen;
     if (t[slot_].gen == 0) t[slot_].gen = 1;
@@ -268,7 +268,7 @@ void Entity::attach(std::unique_ptr<Component> c) {
     c->owner_ = this;
     Component* raw = c.get();
     components_.push_back(std::move(c));
-    if (auto* b = dynamic_cast<Behaviour*>(raw)) {
+    if (auto* b = componentAs<Behaviour>(raw)) {
         if (!b->classInfo())
             if (const ClassInfo* info = Registry::findByType(b->typeId())) b->bindClass(info);
         behaviours_.push_back(b);

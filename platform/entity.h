@@ -5,6 +5,7 @@
 // References kept across frames are weak: EntityRef and Ref<T> read as empty once their target
 // is destroyed. The entity table is process-wide, so a reference from a previous scene simply
 // reads as empty after the scene change.
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -71,6 +72,33 @@ private:
     uint32_t typeId_ = 0;
     bool removed_ = false;
 };
+
+// The component as a T (its class or a class derived from it), or null: what dynamic_cast
+// answers, but asked of the language only once per pair of classes and then read from a table
+// indexed by the component's type id, since lookups run for every entity every frame.
+constexpr uint32_t kTypeAnswerSlots = 1024;  // classes past this (never so many) ask each time
+template <class T>
+struct TypeAnswers {
+    static inline std::atomic<int8_t> isA[kTypeAnswerSlots]{};  // 0 not asked yet, 1 yes, -1 no
+};
+template <class T, class C>
+T* componentAs(C* c) {
+    using Plain = std::remove_const_t<T>;
+    if constexpr (!std::is_base_of_v<Component, Plain>) {
+        return dynamic_cast<T*>(c);  // a side interface: nothing to index it by
+    } else {
+        const uint32_t id = c->typeId();
+        if (id == componentTypeId<Plain>()) return static_cast<T*>(c);
+        if (id == 0 || id >= kTypeAnswerSlots) return dynamic_cast<T*>(c);
+        std::atomic<int8_t>& slot = TypeAnswers<Plain>::isA[id];
+        int8_t answer = slot.load(std::memory_order_relaxed);
+        if (answer == 0) {
+            answer = dynamic_cast<T*>(c) ? 1 : -1;
+            slot.store(answer, std::memory_order_relaxed);
+        }
+        return answer > 0 ? static_cast<T*>(c) : nullptr;
+    }
+}
 
 // Weak reference to an entity.
 class EntityRef {
@@ -207,7 +235,7 @@ public:
     T* get() const {
         for (auto& c : components_)
             if (!c->removed())
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+                if (auto* t = componentAs<T>(c.get())) return t;
         return nullptr;
     }
     template <class T>

@@ -257,17 +257,21 @@ const ParticleEffectDef* findEffect(std::string_view name, const std::string& co
 
 // ---------------------------------------------------------------- registry of live effects
 
+// One list per engine: an engine advances and draws only its own effects. An effect stays in
+// the list it joined, whichever engine is current when it goes.
 struct ParticleRegistry {
-    static std::vector<ParticleEffect*>& list() {
-        static std::vector<ParticleEffect*> l;
-        return l;
-    }
+    struct List {
+        std::vector<ParticleEffect*> effects;
+    };
+    static std::vector<ParticleEffect*>& list() { return engineLocal<List>().effects; }
     static void add(ParticleEffect* p) {
-        p->registryIndex_ = list().size();
-        list().push_back(p);
+        auto& l = list();
+        p->registry_ = &l;
+        p->registryIndex_ = l.size();
+        l.push_back(p);
     }
     static void remove(ParticleEffect* p) {
-        auto& l = list();
+        auto& l = *p->registry_;
         ParticleEffect* last = l.back();
         l[p->registryIndex_] = last;
         last->registryIndex_ = p->registryIndex_;

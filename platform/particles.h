@@ -143,6 +143,7 @@ private:
     float time_ = 0.0f;          // seconds since play (within the current loop)
     int rateEmitted_ = 0;        // rate-driven births in this pass
     size_t nextBurst_ = 0;
+    std::vector<ParticleEffect*>* registry_ = nullptr;
     size_t registryIndex_ = 0;
     friend struct ParticleRegistry;
 };

@@ -186,7 +186,8 @@ class World final : public System, public b2ContactListener, public b2ContactFil
 public:
     explicit World(Engine& engine);
     ~World() override;
-    static World* current() { return current_; }
+    // The current engine's world.
+    static World* current() { return Engine::exists() ? Engine::get().local<Slot>().world : nullptr; }
 
     void physicsStep(Scene& scene, float dt) override;
     void sceneUnloading(Scene& scene) override;
@@ -255,7 +256,10 @@ private:
     void forgetEverything();
     Entity* ghostOf(Entity& e);
 
-    static World* current_;
+    struct Slot {
+        World* world = nullptr;
+    };
+    Slot* slot_ = nullptr;  // of the engine that owns this world
     std::unique_ptr<b2World> world_;
     LayerMatrix layers_;
     std::vector<Host*> hosts_;
@@ -267,12 +271,11 @@ private:
     uint32_t nextId_ = 0;
 };
 
-World* World::current_ = nullptr;
-
 // ---------------------------------------------------------------- set-up
 
 World::World(Engine& engine) {
-    current_ = this;
+    slot_ = &engine.local<Slot>();
+    slot_->world = this;
     world_ = std::make_unique<b2World>(b2Vec2(0.0f, kGravity));
     world_->SetContactListener(this);
     world_->SetContactFilter(this);
@@ -295,7 +298,7 @@ World::World(Engine& engine) {
 World::~World() {
     forgetEverything();
     world_.reset();
-    if (current_ == this) current_ = nullptr;
+    if (slot_->world == this) slot_->world = nullptr;
 }
 
 void World::forgetEverything() {

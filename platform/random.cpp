@@ -1,5 +1,7 @@
 #include "platform/random.h"
 
+#include "platform/engine.h"
+
 namespace platform {
 namespace {
 uint64_t splitmix(uint64_t& x) {
@@ -45,9 +47,7 @@ float Random::range(float min, float max) {
     return v > max ? max : v;
 }
 
-Random& random() {
-    static Random source;
-    return source;
-}
+// Each engine draws from its own source, seeded from its settings.
+Random& random() { return engineLocal<Random>(); }
 
 }  // namespace platform

@@ -10,13 +10,13 @@
 namespace platform {
 
 namespace {
-struct Store {
+struct ClassStore {
     std::vector<std::unique_ptr<ClassInfo>> classes;
     std::unordered_map<std::string, ClassInfo*, StringHash, std::equal_to<>> byName;
     std::unordered_map<uint32_t, ClassInfo*> byType;
 };
-Store& store() {
-    static Store s;
+ClassStore& classStore() {
+    static ClassStore s;
     return s;
 }
 }  // namespace
@@ -122,27 +122,27 @@ const MethodInfo* ClassInfo::method(std::string_view n) const {
 }
 
 void Registry::insert(std::unique_ptr<ClassInfo> info) {
-    Store& s = store();
+    ClassStore& s = classStore();
     s.byName[info->name] = info.get();
     s.byType[info->typeId] = info.get();
     s.classes.push_back(std::move(info));
 }
 
 const ClassInfo* Registry::find(std::string_view name) {
-    auto& m = store().byName;
+    auto& m = classStore().byName;
     auto it = m.find(name);
     return it == m.end() ? nullptr : it->second;
 }
 
 const ClassInfo* Registry::findByType(uint32_t typeId) {
-    auto& m = store().byType;
+    auto& m = classStore().byType;
     auto it = m.find(typeId);
     return it == m.end() ? nullptr : it->second;
 }
 
 std::vector<const ClassInfo*> Registry::all() {
     std::vector<const ClassInfo*> out;
-    for (auto& c : store().classes) out.push_back(c.get());
+    for (auto& c : classStore().classes) out.push_back(c.get());
     std::sort(out.begin(), out.end(), [](auto* a, auto* b) { return a->name < b->name; });
     return out;
 }

@@ -410,10 +410,15 @@ namespace view {
 View* main() {
     if (!Engine::exists() || !Engine::get().scene()) return nullptr;
     Scene& sc = *Engine::get().scene();
-    // Asked several times a frame: keep the last answer while it still holds and the scene has
-    // not gained or lost entities.
-    static EntityRef cached;
-    static size_t cachedCount = 0;
+    // Asked several times a frame: keep the last answer (for each engine) while it still holds
+    // and the scene has not gained or lost entities.
+    struct Cache {
+        EntityRef view;
+        size_t count = 0;
+    };
+    Cache& cache = Engine::get().local<Cache>();
+    EntityRef& cached = cache.view;
+    size_t& cachedCount = cache.count;
     auto usable = [&sc](Entity* e) -> View* {
         if (!e || e->scene() != &sc || !e->activeInHierarchy() || e->destroying()) return nullptr;
         View* v = e->getExact<View>();

@@ -8,7 +8,13 @@
 
 namespace testing_support {
 
-inline std::string fixture(const std::string& name) { return std::string(AUTOGUN_FIXTURES) + "/" + name; }
+// Appended in place: GCC 12 misreads `std::string(...) + "/" + name` once inlined (-Warray-bounds).
+inline std::string fixture(const std::string& name) {
+    std::string path = AUTOGUN_FIXTURES;
+    path += '/';
+    path += name;
+    return path;
+}
 
 struct TestEngine {
     platform::HeadlessDevice* device = nullptr;

@@ -1,8 +1,8 @@
 // The soak: a survival scene at its maximum wave, played headless for a wall-clock time by the
 // playtest bot (through the joystick and button taps only), while this harness keeps the hearts
-// up so that the run never ends. Every 30 s it prints the resident memory and what the game
-// holds: entities by kind, physics bodies, particles, scheduled calls, interned texts; built
-// with the sanitizers by `make soak`, any memory error or undefined behaviour stops it.
+// up so that the run never ends. Every 30 s it prints the resident memory, the heap in use and
+// what the game holds: entities by kind, physics bodies, particles, interned texts; built with
+// the sanitizers by `make soak`, any memory error or undefined behaviour stops it.
 //
 //   autogun_soak [MINUTES] [SCENE] [SEED]      (default 10 minutes, Level21, seed 1)
 #include <algorithm>
@@ -16,6 +16,19 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <malloc.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define AUTOGUN_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define AUTOGUN_ASAN 1
+#endif
+#endif
+#ifdef AUTOGUN_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
 
 #include "app/app.h"
 #include "app/playtest.h"
@@ -39,6 +52,17 @@ long residentKiB() {
     while (std::getline(status, line))
         if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
     return -1;
+}
+
+// The bytes the program has allocated and not freed. Under AddressSanitizer the resident size
+// also holds freed blocks kept in quarantine (up to 256 MB) and shadow memory, so this is what
+// shows a leak or a growing container there.
+long heapKiB() {
+#ifdef AUTOGUN_ASAN
+    return long(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
+    return long(mallinfo2().uordblks / 1024);
+#endif
 }
 
 // The number of distinct texts interned so far (each probe adds one of its own).
@@ -95,7 +119,7 @@ int main(int argc, char** argv) {
     const auto start = clock::now();
     const auto end = start + std::chrono::duration<double>(minutes * 60.0);
     auto nextReport = start;
-    long frames = 0, firstRss = -1, peakRss = 0, left = 0, noPlayer = 0;
+    long frames = 0, firstRss = -1, peakRss = 0, firstHeap = -1, peakHeap = 0, left = 0, noPlayer = 0;
     while (clock::now() < end && engine.running()) {
         // The harness, not the bot, keeps the hearts up: the bot plays as it would.
         if (frames % 10 == 0)
@@ -115,9 +139,10 @@ int main(int argc, char** argv) {
         // reads them here.
         platform::audio::clearRecorded();
         if (clock::now() >= nextReport) {
-            const long rss = residentKiB();
-            if (firstRss < 0 && frames > 600) firstRss = rss;
+            const long rss = residentKiB(), heap = heapKiB();
+            if (firstRss < 0 && frames > 600) firstRss = rss, firstHeap = heap;
             peakRss = std::max(peakRss, rss);
+            peakHeap = std::max(peakHeap, heap);
             platform::Scene& s = *engine.scene();
             const platform::physics::Stats ph = platform::physics::stats();
             size_t effects = 0, particles = 0;
@@ -125,11 +150,11 @@ int main(int argc, char** argv) {
                 ++effects;
                 particles += p->particles().size();
             }
-            std::printf("soak: %5.1f min, frame %ld, game time %.0f s, scale %g, rss %ld kB, %zu entities, %zu enemies, "
+            std::printf("soak: %5.1f min, frame %ld, game time %.0f s, scale %g, rss %ld kB, heap %ld kB, %zu entities, %zu enemies, "
                         "hs %d, kills %d, deaths %d, bodies %zu, colliders %zu, pairs %zu, stand-ins %zu, "
                         "particle effects %zu (%zu particles), texts %ld\n",
                         std::chrono::duration<double>(clock::now() - start).count() / 60.0, frames, engine.time().clock,
-                        double(engine.time().scale), rss, s.entities().size(),
+                        double(engine.time().scale), rss, heap, s.entities().size(),
                         s.findAllWithTag("Enemy").size() + s.findAllWithTag("EnemyCop").size(),
                         engine.settings().getInt("hs"), bot->enemiesKilled(), bot->deaths(), ph.bodies, ph.colliders,
                         ph.pairs, ph.standIns, effects, particles, internedTexts());
@@ -147,10 +172,12 @@ int main(int argc, char** argv) {
             nextReport += std::chrono::seconds(30);
         }
     }
-    const long rss = residentKiB();
+    const long rss = residentKiB(), heap = heapKiB();
     std::printf("soak: done: %ld frames, %.0f s of game time in %.1f min, %d kills, %d deaths, %ld warnings, "
-                "%ld times left the scene, %ld frames without a player, rss first %ld kB, peak %ld kB, last %ld kB\n",
+                "%ld times left the scene, %ld frames without a player, rss first %ld kB, peak %ld kB, last %ld kB, "
+                "heap first %ld kB, peak %ld kB, last %ld kB\n",
                 frames, engine.time().clock, std::chrono::duration<double>(clock::now() - start).count() / 60.0,
-                bot->enemiesKilled(), bot->deaths(), warnings, left, noPlayer, firstRss, peakRss, rss);
+                bot->enemiesKilled(), bot->deaths(), warnings, left, noPlayer, firstRss, peakRss, rss, firstHeap,
+                peakHeap, heap);
     return engine.running() ? 0 : 1;
 }

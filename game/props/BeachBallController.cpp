@@ -6,7 +6,7 @@
 namespace game {
 
 namespace {
-constexpr float kBreakDelay = 0.25f;  // before the player's handling removes the prop
+constexpr float kBeachBallBreakDelay = 0.25f;  // before the player's handling removes the prop
 }
 
 void BeachBallController::onStart() {
@@ -17,7 +17,7 @@ void BeachBallController::onStart() {
 void BeachBallController::onOverlapBegin(platform::Entity& other) {
     if (!other.compareTag(tags::Player)) return;
     if (anim) anim->play("beachBallAnim");
-    invoke("InstantiateEffect", kBreakDelay);
+    invoke("InstantiateEffect", kBeachBallBreakDelay);
 }
 
 void BeachBallController::InstantiateEffect() {

@@ -6,7 +6,7 @@
 namespace game {
 
 namespace {
-constexpr float kBreakDelay = 0.19f;  // before the player's handling removes the prop
+constexpr float kCardBoxBreakDelay = 0.19f;  // before the player's handling removes the prop
 }
 
 void CardBoxController::onStart() {
@@ -17,7 +17,7 @@ void CardBoxController::onStart() {
 void CardBoxController::onOverlapBegin(platform::Entity& other) {
     if (!other.compareTag(tags::Player)) return;
     if (anim) anim->play("cardBoxAnim");
-    invoke("InstantiateEffect", kBreakDelay);
+    invoke("InstantiateEffect", kCardBoxBreakDelay);
 }
 
 void CardBoxController::InstantiateEffect() {

@@ -7,17 +7,17 @@
 namespace game {
 
 namespace {
-constexpr int kRolls = 55;
+constexpr int kDeadEffRolls = 55;
 // Rolls 17 to 54 drop nothing. Only the fire-speed power-up comes after 0.1 s.
-constexpr drop::Row kTable[] = {
+constexpr drop::Row kDeadEffTable[] = {
     {3, "puFireSpeed", 0.1f}, {5, "puMoveSpeed", 0.6f}, {7, "gun1Up", 0.6f}, {9, "gun2Up", 0.6f},
     {11, "gun3Up", 0.6f},     {13, "gun4Up", 0.6f},     {15, "gun5Up", 0.6f}, {17, "gun6Up", 0.6f},
 };
 }  // namespace
 
 void EnemyDeadEffDestroy::onStart() {
-    randomItemNumber = platform::random().range(0, kRolls);
-    drop::schedule(*this, randomItemNumber, kTable);
+    randomItemNumber = platform::random().range(0, kDeadEffRolls);
+    drop::schedule(*this, randomItemNumber, kDeadEffTable);
     // A lifetime shorter than the delay loses the drop: the call dies with the entity.
     platform::destroy(entity(), destroyTime);
 }

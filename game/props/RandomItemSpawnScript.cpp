@@ -7,18 +7,18 @@
 namespace game {
 
 namespace {
-constexpr int kRolls = 15;
+constexpr int kItemRolls = 15;
 // Every roll drops something; the sixth gun has one roll, the others two. Only the fire-speed
 // power-up comes after 0.1 s.
-constexpr drop::Row kTable[] = {
+constexpr drop::Row kItemTable[] = {
     {2, "puFireSpeed", 0.1f}, {4, "puMoveSpeed", 0.6f}, {6, "gun1Up", 0.6f},  {8, "gun2Up", 0.6f},
     {10, "gun3Up", 0.6f},     {12, "gun4Up", 0.6f},     {14, "gun5Up", 0.6f}, {15, "gun6Up", 0.6f},
 };
 }  // namespace
 
 void RandomItemSpawnScript::onStart() {
-    randomItemNumber = platform::random().range(0, kRolls);
-    drop::schedule(*this, randomItemNumber, kTable);
+    randomItemNumber = platform::random().range(0, kItemRolls);
+    drop::schedule(*this, randomItemNumber, kItemTable);
     // A lifetime shorter than the delay loses the drop: the call dies with the entity.
     platform::destroy(entity(), destroyTime);
 }

@@ -6,7 +6,7 @@
 namespace game {
 
 namespace {
-constexpr float kBreakDelay = 0.25f;  // before the player's handling removes the prop
+constexpr float kWoodBoxBreakDelay = 0.25f;  // before the player's handling removes the prop
 }
 
 void WoodBoxController::onStart() {
@@ -17,7 +17,7 @@ void WoodBoxController::onStart() {
 void WoodBoxController::onOverlapBegin(platform::Entity& other) {
     if (!other.compareTag(tags::Player)) return;
     if (anim) anim->play("WoodBoxAnim");
-    invoke("InstantiateEffect", kBreakDelay);
+    invoke("InstantiateEffect", kWoodBoxBreakDelay);
 }
 
 void WoodBoxController::InstantiateEffect() {

@@ -171,6 +171,7 @@ void SdlDevice::handleWindowEvent(const SDL_Event& e, AppEvents& events) {
             break;  // still suspended until the app is in the foreground
         case SDL_APP_DIDENTERFOREGROUND:
             background_ = hidden_ = false;
+            if (renderer_) renderer_->forgetShownFrame();  // a new surface: draw it whole
             break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
@@ -190,6 +191,7 @@ void SdlDevice::handleWindowEvent(const SDL_Event& e, AppEvents& events) {
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_SHOWN:
                     background_ = hidden_ = false;
+                    if (renderer_) renderer_->forgetShownFrame();
                     break;
                 default:
                     break;
@@ -269,7 +271,13 @@ void SdlDevice::routeToAd(InputState& input) {
 
 void SdlDevice::render(Scene& scene) {
     presented_ = false;
-    if (hidden_ || !renderer_) return;  // nothing is seen; the loop waits for the window to return
+    if (!renderer_) return;
+    if (hidden_) {
+        // Nothing is seen; the loop waits for the window to return, which then needs its picture
+        // again (a phone gives it a new surface).
+        renderer_->forgetShownFrame();
+        return;
+    }
     const glm::ivec2 out = screenSize();
     if (ui::portrait(out)) {
         renderer_->drawTurnScreen(out);

@@ -156,7 +156,9 @@ private:
         bool shown = false;
         Quad quad;
     };
-    static constexpr int kChunk = 128;  // pixels per side of a cached chunk
+    // Pixels per side of a cached chunk: few, large copies (smaller ones cost more per pixel
+    // on the software renderer, and vary with where the allocator puts them).
+    static constexpr int kChunk = 256;
     struct Chunk {
         SDL_Texture* tex = nullptr;
         uint64_t key = 0;    // what its tiles look like now

@@ -55,9 +55,9 @@ uint64_t chunkId(int cx, int cy) { return uint64_t(uint32_t(cx)) << 32 | uint32_
 
 int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
-// Chunk textures kept at least (64 KiB each), and as many screens of them; those longest off
+// Chunk textures kept at least (256 KiB each), and as many screens of them; those longest off
 // screen go first.
-constexpr size_t kMinChunkTextures = 256;
+constexpr size_t kMinChunkTextures = 64;
 constexpr size_t kScreensOfChunks = 3;
 
 }  // namespace

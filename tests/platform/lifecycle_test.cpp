@@ -82,6 +82,30 @@ TEST_F(Lifecycle, BackgroundPausesAndSavesForegroundResumes) {
     EXPECT_TRUE(engine->running());
 }
 
+TEST_F(Lifecycle, AFrozenFrameIsNotPresentedAgainUntilTheWindowNeedsIt) {
+    auto& dev = static_cast<sdl::SdlDevice&>(engine->device());
+    setTimeScale(0.0f);  // the pause panel: the world stands still
+    engine->run(6, 1.0f / 60.0f);
+    EXPECT_FALSE(dev.presented()) << "the screen already shows this frame";
+    const long repeated = dev.renderer().stats().framesRepeated;
+    EXPECT_GT(repeated, 0);
+    // Back from the background (a phone gives the window a new surface): drawn whole once more.
+    push(SDL_APP_WILLENTERBACKGROUND);
+    push(SDL_APP_DIDENTERBACKGROUND);
+    engine->run(3, 1.0f / 60.0f);
+    push(SDL_APP_DIDENTERFOREGROUND);
+    engine->run(1, 1.0f / 60.0f);
+    EXPECT_TRUE(dev.presented());
+    engine->run(2, 1.0f / 60.0f);
+    EXPECT_FALSE(dev.presented()) << "then it stands still again";
+    // Time moves: every frame is drawn and presented.
+    setTimeScale(1.0f);
+    for (int i = 0; i < 3; ++i) {
+        engine->run(1, 1.0f / 60.0f);
+        EXPECT_TRUE(dev.presented()) << i;
+    }
+}
+
 TEST_F(Lifecycle, LowMemorySavesAndPlaysOn) {
     engine->settings().setInt("Gems", 12);
     engine->run(1, 1.0f / 60.0f);

@@ -1,0 +1,127 @@
+// Two engines in one process, with different content and settings, keep apart: each has its own
+// layers, random source, physics world and registries of live animators and effects.
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "platform/animation.h"
+#include "platform/content.h"
+#include "platform/engine.h"
+#include "platform/particles.h"
+#include "platform/physics.h"
+#include "platform/random.h"
+#include "platform/render.h"
+#include "content_dir.h"
+#include "support.h"
+
+namespace {
+
+using namespace platform;
+using testing_support::ContentDir;
+using testing_support::TestEngine;
+
+// Content whose layers.json adds `extra` after the five built-in layers, and a 0.4 s animation
+// that slides its entity from (0, 0) to (2, 4).
+void writeContent(const ContentDir& c, const char* extra) {
+    c.json("layers.json", {{"layers", {"Default", "TransparentFX", "Ignore Raycast", "Water", "UI", extra}}});
+    c.json("animations/slide.json", {
+        {"defaultState", "slide"},
+        {"states", {{"slide", {{"loop", false}, {"tracks", {
+            {{"property", "position"}, {"keys", {{0, {0, 0}}, {0.4, {2, 4}}}}}}}}}}}});
+}
+
+template <class T>
+bool holds(const std::vector<T*>& list, const T* item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+class TwoEngines : public ::testing::Test {
+protected:
+    void SetUp() override {
+        writeContent(contentA, "Wall");
+        writeContent(contentB, "Ghost");
+        a = std::make_unique<TestEngine>(contentA.path(), "", glm::ivec2{1280, 720}, 7);
+        b = std::make_unique<TestEngine>(contentB.path(), "", glm::ivec2{800, 600}, 99);
+        ASSERT_TRUE((*a)->loadSceneNow("Main")) << (*a)->lastLoadError();
+        ASSERT_TRUE((*b)->loadSceneNow("Main")) << (*b)->lastLoadError();
+    }
+
+    ContentDir contentA, contentB;
+    std::unique_ptr<TestEngine> a, b;
+};
+
+TEST_F(TwoEngines, EachNamesItsOwnLayers) {
+    a->frames(1);
+    EXPECT_EQ(layers::id("Wall"), 5);
+    EXPECT_EQ(layers::id("Ghost"), -1) << "the other engine's layer";
+    b->frames(1);
+    EXPECT_EQ(layers::id("Ghost"), 5) << "the same place in this engine's own list";
+    EXPECT_EQ(layers::id("Wall"), -1);
+}
+
+TEST_F(TwoEngines, EachDrawsFromItsOwnSeededSource) {
+    // What a lone engine with seed 7 draws.
+    std::vector<int> alone;
+    {
+        TestEngine lone(contentA.path(), "", glm::ivec2{1280, 720}, 7);
+        for (int i = 0; i < 5; ++i) alone.push_back(platform::random().range(0, 1000));
+    }
+    a->frames(1);
+    std::vector<int> drawn;
+    for (int i = 0; i < 5; ++i) {
+        drawn.push_back(platform::random().range(0, 1000));
+        b->frames(1);
+        platform::random().range(0, 1000);  // the other engine's draws leave this one's sequence alone
+        a->frames(1);
+    }
+    EXPECT_EQ(drawn, alone);
+}
+
+TEST_F(TwoEngines, EachStepsOnlyItsOwnPhysicsWorld) {
+    a->frames(1);  // engine A is current: its spawns join its world
+    Entity& ball = a->scene().create("Ball");
+    Body& body = ball.add<Body>(Body::Type::Dynamic);
+    ball.add<Collider>(ColliderShape::circle(0.5f));
+    a->scene().runCreates(ball);
+    body.setVelocity({6.0f, 0.0f});
+    b->frames(30);
+    EXPECT_FLOAT_EQ(ball.position().x, 0.0f) << "the other engine's steps moved this engine's body";
+    a->frames(30);
+    EXPECT_GT(ball.position().x, 2.0f) << "this engine's steps must move it";
+}
+
+TEST_F(TwoEngines, EachAdvancesAndListsOnlyItsOwnAnimatorsAndEffects) {
+    a->frames(1);
+    Entity& slider = a->scene().create("Slider");
+    slider.add<SpriteRenderer>();
+    Animator& animator = slider.add<Animator>();
+    std::vector<std::string> errors;
+    animator.setController(animation::findController("slide", contentA.path(), &errors));
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    a->scene().runCreates(slider);
+    ParticleEffect& effect = a->scene().create("Sparks").add<ParticleEffect>();
+    a->frames(1);
+    EXPECT_TRUE(holds(animation::all(), &animator));
+    EXPECT_TRUE(holds(particles::all(), &effect));
+
+    b->frames(10, 0.1f);
+    EXPECT_FALSE(holds(animation::all(), &animator)) << "listed in the other engine";
+    EXPECT_FALSE(holds(particles::all(), &effect)) << "listed in the other engine";
+    EXPECT_FLOAT_EQ(slider.localPosition().x, 0.0f) << "the other engine's frames played this engine's animation";
+
+    a->frames(2, 0.1f);
+    EXPECT_GT(slider.localPosition().x, 0.0f) << "this engine's frames must play it";
+}
+
+TEST_F(TwoEngines, DestroyingOneLeavesTheOtherCurrentAndWhole) {
+    Entity& keep = b->scene().create("Keep");
+    Animator& animator = keep.add<Animator>();
+    a.reset();
+    ASSERT_TRUE(Engine::exists());
+    EXPECT_EQ(&Engine::get(), b->engine.get());
+    EXPECT_TRUE(holds(animation::all(), &animator));
+    b->frames(3);
+    EXPECT_EQ(scene().find("Keep"), &keep);
+}
+
+}  // namespace
