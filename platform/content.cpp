@@ -9,6 +9,7 @@
 #include "platform/log.h"
 #include "platform/render.h"
 #include "platform/scene.h"
+#include "platform/scene_internal.h"
 #include "platform/tiled_map.h"
 
 namespace platform {
@@ -786,7 +787,7 @@ Content::Compiled& Content::compiled(const Template& t) {
 bool Content::spawnsByCopy(const Template& t) { return compiled(t).copyable; }
 
 bool Content::reuseSpawn(const Compiled& c, Scene& scene, std::vector<Entity*>& made) {
-    std::unique_ptr<Entity> root = scene.takeRecycled(&c);
+    std::unique_ptr<Entity> root = SceneInternals::takeRecycled(scene, &c);
     if (!root) return false;
     // Game code may have changed a spawn's make-up (a component added, a behaviour removed,
     // a child moved): only one that still has its template's shape is reused.
@@ -817,8 +818,8 @@ bool Content::reuseSpawn(const Compiled& c, Scene& scene, std::vector<Entity*>& 
         made.push_back(e);
     }
     Entity* r = root.get();
-    scene.adopt(std::move(root));
-    for (auto& d : r->recycledTree_) scene.adopt(std::move(d));
+    SceneInternals::adopt(scene, std::move(root));
+    for (auto& d : r->recycledTree_) SceneInternals::adopt(scene, std::move(d));
     r->recycledTree_.clear();
     return true;
 }
@@ -865,7 +866,7 @@ Entity* Content::copyPrototype(const Compiled& c, Scene& scene) {
     // Children first, as a description sets "active" after building the children.
     for (size_t i = made.size(); i-- > 0;)
         if (!c.entities[i]->activeSelf()) made[i]->setActive(false);
-    scene.markRecyclable(*made.front(), &c);
+    SceneInternals::markRecyclable(scene, *made.front(), &c);
     return made.front();
 }
 
@@ -877,7 +878,7 @@ Entity* Content::instantiate(const Template& t, Scene& scene, glm::vec3 position
             Entity* e = copyPrototype(c, scene);
             e->setPosition(position);
             e->setRotation(rotation);
-            scene.runCreates(*e);
+            SceneInternals::runCreates(scene, *e);
             return e;
         }
     }
@@ -897,7 +898,7 @@ Entity* Content::instantiate(const Template& t, Scene& scene, glm::vec3 position
     if (e) {
         e->setPosition(position);
         e->setRotation(rotation);
-        scene.runCreates(*e);
+        SceneInternals::runCreates(scene, *e);
     }
     for (auto& err : errors) log::warning("spawning template \"" + t.name() + "\": " + err.text());
     if (errorsOut) errorsOut->insert(errorsOut->end(), errors.begin(), errors.end());

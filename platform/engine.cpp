@@ -7,6 +7,7 @@
 #include "platform/content.h"
 #include "platform/log.h"
 #include "platform/random.h"
+#include "platform/scene_internal.h"
 #include "platform/settings.h"
 #include "platform/ui.h"
 
@@ -181,7 +182,7 @@ bool Engine::loadSceneNow(std::string_view name) {
 void Engine::unloadScene() {
     if (!scene_) return;
     for (System* s : systems_) s->sceneUnloading(*scene_);
-    scene_->destroyAll();
+    SceneInternals::destroyAll(*scene_);
     scheduler_.clear();
 }
 
@@ -208,7 +209,7 @@ bool Engine::buildScene(int index, const std::string& name) {
     std::vector<Entity*> roots;
     for (auto& e : scene_->entities())
         if (!e->parent()) roots.push_back(e.get());
-    for (Entity* r : roots) scene_->runCreates(*r);
+    for (Entity* r : roots) SceneInternals::runCreates(*scene_, *r);
     return true;
 }
 
@@ -255,7 +256,7 @@ void Engine::frame(float realDelta) {
 
     Scene& sc = *scene_;
     // 2. Start hooks.
-    sc.runStarts();
+    SceneInternals::runStarts(sc);
 
     // 3. Physics steps.
     t.physicsAccumulator += double(t.delta);
@@ -268,7 +269,7 @@ void Engine::frame(float realDelta) {
         t.physicsAccumulator -= double(Time::kPhysicsStep);
         ++steps;
         t.inPhysicsStep = true;
-        const auto& bs = sc.physicsStepHooks();
+        const auto& bs = SceneInternals::physicsStepHooks(sc);
         for (size_t i = 0, n = bs.size(); i < n; ++i) {
             Behaviour* b = bs[i];
             if (b->started() && b->live()) b->onPhysicsStep();
@@ -280,7 +281,7 @@ void Engine::frame(float realDelta) {
 
     // 4. Frame hooks.
     {
-        const auto& bs = sc.frameHooks();
+        const auto& bs = SceneInternals::frameHooks(sc);
         for (size_t i = 0, n = bs.size(); i < n; ++i) {
             Behaviour* b = bs[i];
             if (b->started() && b->live()) b->onFrame();
@@ -290,11 +291,11 @@ void Engine::frame(float realDelta) {
     // Nothing scheduled runs while time stands still, not even what is due right now.
     if (t.scale > 0.0f) {
         scheduler_.runDue(t.clock);
-        sc.dueDestructions(t.clock);
+        SceneInternals::dueDestructions(sc, t.clock);
     }
     // 6. Late-frame hooks.
     {
-        const auto& bs = sc.lateFrameHooks();
+        const auto& bs = SceneInternals::lateFrameHooks(sc);
         for (size_t i = 0, n = bs.size(); i < n; ++i) {
             Behaviour* b = bs[i];
             if (b->started() && b->live()) b->onLateFrame();
@@ -309,7 +310,7 @@ void Engine::frame(float realDelta) {
 }
 
 void Engine::endOfFrame() {
-    scene_->applyDestructions();
+    SceneInternals::applyDestructions(*scene_);
     if (pendingLoad_) {
         PendingLoad load = *pendingLoad_;
         pendingLoad_.reset();

@@ -8,6 +8,7 @@
 #include "platform/content.h"
 #include "platform/random.h"
 #include "platform/registry.h"
+#include "platform/scene_internal.h"
 #include "support.h"
 
 using namespace platform;
@@ -399,20 +400,20 @@ TEST(HookDispatch, OnlyOverriddenHooksAreListedAndEachStillRuns) {
     auto& b = e.add<DerivedCounter>();
     auto& c = e.add<PrivateCounter>();
     e.add<Silent>();
-    t.scene().runCreates(e);
+    SceneInternals::runCreates(t.scene(), e);
     t.frames(3);
     EXPECT_EQ(a.frames, 3);
     EXPECT_EQ(b.frames, 3);
     EXPECT_EQ(b.lates, 3);
     EXPECT_GE(c.steps, 2);
-    EXPECT_EQ(t.scene().frameHooks().size(), 2u);
-    EXPECT_EQ(t.scene().lateFrameHooks().size(), 1u);
-    EXPECT_EQ(t.scene().physicsStepHooks().size(), 1u);
-    EXPECT_EQ(t.scene().behaviours().size(), 4u);
+    EXPECT_EQ(SceneInternals::frameHooks(t.scene()).size(), 2u);
+    EXPECT_EQ(SceneInternals::lateFrameHooks(t.scene()).size(), 1u);
+    EXPECT_EQ(SceneInternals::physicsStepHooks(t.scene()).size(), 1u);
+    EXPECT_EQ(SceneInternals::behaviours(t.scene()).size(), 4u);
     destroy(e);
     t.frames(1);
-    EXPECT_TRUE(t.scene().frameHooks().empty());
-    EXPECT_TRUE(t.scene().behaviours().empty());
+    EXPECT_TRUE(SceneInternals::frameHooks(t.scene()).empty());
+    EXPECT_TRUE(SceneInternals::behaviours(t.scene()).empty());
 }
 
 TEST(SceneArgument, DigitsNameABuildIndexAndAnythingElseASceneName) {

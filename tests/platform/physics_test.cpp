@@ -9,6 +9,7 @@
 #include "platform/headless/headless_device.h"
 #include "platform/log.h"
 #include "platform/scene.h"
+#include "platform/scene_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -128,7 +129,7 @@ protected:
         return c;
     }
     Recorder& rec(Entity& e, const std::string& who) { return e.add<Recorder>(&events, who); }
-    void start(Entity& root) { sc().runCreates(root); }
+    void start(Entity& root) { SceneInternals::runCreates(sc(), root); }
     void frames(int n) {
         for (int i = 0; i < n; ++i) engine->frame(kStep);
     }
@@ -136,7 +137,7 @@ protected:
     void clearScene() {
         for (auto& e : sc().entities())
             if (!e->parent()) sc().destroy(*e);
-        sc().applyDestructions();
+        SceneInternals::applyDestructions(sc());
     }
 
     std::vector<Event> of(const std::string& who, const std::string& kind) const {
@@ -239,9 +240,9 @@ TEST_F(PhysicsTest, RemovingOneSideEndsTheOverlapForThePartnerOnly) {
         {"deactivate the area", false, [](Scene&, Entity& e) { e.setActive(false); }},
         {"deactivate the visitor", true, [](Scene&, Entity& e) { e.setActive(false); }},
         {"destroy the area, freed before the next step", false,
-         [](Scene& s, Entity& e) { s.destroy(e); s.applyDestructions(); }},
+         [](Scene& s, Entity& e) { s.destroy(e); SceneInternals::applyDestructions(s); }},
         {"destroy the visitor, freed before the next step", true,
-         [](Scene& s, Entity& e) { s.destroy(e); s.applyDestructions(); }},
+         [](Scene& s, Entity& e) { s.destroy(e); SceneInternals::applyDestructions(s); }},
         {"destroy the area, freed after the next step", false, [](Scene& s, Entity& e) { s.destroy(e); }},
         {"destroy the visitor, freed after the next step", true, [](Scene& s, Entity& e) { s.destroy(e); }},
     };
@@ -1042,7 +1043,7 @@ TEST_F(PhysicsTest, LoadersReportEveryBadField) {
             EXPECT_EQ(errors[0].field.rfind(spec["type"].get<std::string>(), 0), 0u) << errors[0].field;
         }
         sc().destroy(e);
-        sc().applyDestructions();
+        SceneInternals::applyDestructions(sc());
     }
     // One body per entity.
     Entity& twice = sc().create("Twice");

@@ -11,6 +11,7 @@
 #include "platform/physics.h"
 #include "platform/random.h"
 #include "platform/render.h"
+#include "platform/scene_internal.h"
 #include "content_dir.h"
 #include "support.h"
 
@@ -82,7 +83,7 @@ TEST_F(TwoEngines, EachStepsOnlyItsOwnPhysicsWorld) {
     Entity& ball = a->scene().create("Ball");
     Body& body = ball.add<Body>(Body::Type::Dynamic);
     ball.add<Collider>(ColliderShape::circle(0.5f));
-    a->scene().runCreates(ball);
+    SceneInternals::runCreates(a->scene(), ball);
     body.setVelocity({6.0f, 0.0f});
     b->frames(30);
     EXPECT_FLOAT_EQ(ball.position().x, 0.0f) << "the other engine's steps moved this engine's body";
@@ -98,7 +99,7 @@ TEST_F(TwoEngines, EachAdvancesAndListsOnlyItsOwnAnimatorsAndEffects) {
     std::vector<std::string> errors;
     animator.setController(animation::findController("slide", contentA.path(), &errors));
     ASSERT_TRUE(errors.empty()) << errors.front();
-    a->scene().runCreates(slider);
+    SceneInternals::runCreates(a->scene(), slider);
     ParticleEffect& effect = a->scene().create("Sparks").add<ParticleEffect>();
     a->frames(1);
     EXPECT_TRUE(holds(animation::all(), &animator));
