@@ -979,6 +979,29 @@ TEST(PhysicsContent, ABadLayerFileIsAContentError) {
     EXPECT_FALSE(engine.loadSceneNow("One"));
 }
 
+// Each content load reads its own layers.json once: a file fixed (or broken) between two loads of
+// the same folder is seen as it is now, by the checks and by the world's matrix alike.
+TEST(PhysicsContent, EachLoadReadsTheLayerFileAsItIsNow) {
+    TempDir dir;
+    dir.write("build.json", R"({"scenes": [{"index": 0, "scene": "One"}]})");
+    dir.write("scenes/One.json", R"({"entities": [{"name": "Rock", "components": [{"type": "circleCollider"}]}]})");
+    const char* bad = R"({"layers": ["Default", "Ghost"], "ignore": [["Ghost", "Nowhere"]]})";
+    const char* good = R"({"layers": ["Default", "Ghost"], "ignore": [["Ghost", "Default"]]})";
+    for (const char* text : {bad, good, bad}) {
+        SCOPED_TRACE(text);
+        dir.write("layers.json", text);
+        EngineConfig config;
+        config.contentDir = dir.path;
+        Engine engine(config, std::make_unique<HeadlessDevice>());
+        size_t problems = 0;
+        for (const ContentError& e : engine.content().validate()) problems += e.file == "layers.json";
+        EXPECT_EQ(problems, text == bad ? 1u : 0u);
+        const layers::File& file = engine.content().layerFile();
+        EXPECT_TRUE(file.present);
+        EXPECT_EQ(file.matrix.collide(layers::id("Ghost"), layers::id("Default")), text == bad);
+    }
+}
+
 TEST_F(PhysicsTest, LoadersReportEveryBadField) {
     struct Case {
         const char* spec;
