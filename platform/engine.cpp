@@ -78,12 +78,18 @@ Entity* spawn(const Template& t, glm::vec3 position, glm::quat rotation) {
 void destroy(Entity& e) { e.scene()->destroy(e); }
 void destroy(Entity& e, float delay) { e.scene()->destroy(e, delay); }
 std::string_view activeSceneName() { return g_engine->scene() ? std::string_view(g_engine->scene()->name()) : ""; }
-std::optional<int> buildIndexArgument(std::string_view text) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+SceneArgument readSceneArgument(std::string_view text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return {};
     int index = 0;
     const auto r = std::from_chars(text.data(), text.data() + text.size(), index);
-    if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return std::nullopt;
-    return index;
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return {SceneArgument::kIndexTooLarge, 0};
+    return {SceneArgument::kBuildIndex, index};
+}
+
+std::optional<int> buildIndexArgument(std::string_view text) {
+    const SceneArgument a = readSceneArgument(text);
+    if (a.kind != SceneArgument::kBuildIndex) return std::nullopt;
+    return a.index;
 }
 
 int activeSceneIndex() { return g_engine->scene() ? g_engine->scene()->buildIndex() : -1; }

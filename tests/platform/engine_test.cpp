@@ -425,3 +425,27 @@ TEST(SceneArgument, DigitsNameABuildIndexAndAnythingElseASceneName) {
                  {"99999999999", std::nullopt}};  // too big for an index: a (missing) scene name, not a crash
     for (const auto& c : cases) EXPECT_EQ(buildIndexArgument(c.text), c.index) << '"' << c.text << '"';
 }
+
+// The one reading of a scene argument, as the command line and the sim's scripts use it: digits
+// too large for an index are told apart from a name.
+TEST(SceneArgument, DigitsThatDoNotFitAnIndexAreNeitherIndexNorName) {
+    const struct {
+        const char* text;
+        SceneArgument::Kind kind;
+        int index;
+    } cases[] = {{"0", SceneArgument::kBuildIndex, 0},
+                 {"2147483647", SceneArgument::kBuildIndex, 2147483647},
+                 {"2147483648", SceneArgument::kIndexTooLarge, 0},
+                 {"99999999999999999999999", SceneArgument::kIndexTooLarge, 0},
+                 {"Level1", SceneArgument::kName, 0},
+                 {"1e3", SceneArgument::kName, 0},
+                 {"-0", SceneArgument::kName, 0},
+                 {"", SceneArgument::kName, 0}};
+    for (const auto& c : cases) {
+        const SceneArgument a = readSceneArgument(c.text);
+        EXPECT_EQ(a.kind, c.kind) << '"' << c.text << '"';
+        if (c.kind == SceneArgument::kBuildIndex) {
+            EXPECT_EQ(a.index, c.index) << '"' << c.text << '"';
+        }
+    }
+}
