@@ -218,6 +218,11 @@ void BM_DrawArenaFight(benchmark::State& state) {
             seen += std::fabs(d.x) < 7.0f * 16.0f / 9.0f && std::fabs(d.y) < 7.0f;
         }
         state.counters["enemiesOnScreen"] = double(seen);
+        // The gun's bouncing bullets still in play by the end.
+        int bullets = 0;
+        for (auto& e : scene.entities())
+            bullets += e->name().rfind("SekenBullet", 0) == 0 && e->activeInHierarchy() && !e->destroying();
+        state.counters["bullets"] = double(bullets);
         state.counters["enemies"] = double(enemies.size());
     }
     SDL_DestroyRenderer(sdl);
