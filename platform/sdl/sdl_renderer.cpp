@@ -26,14 +26,6 @@ Uint8 byte(float v) { return Uint8(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0
 // resizes do not rasterise everything again.
 float quantiseDensity(float d) { return std::clamp(std::ceil(d * 4.0f) / 4.0f, 0.5f, 4.0f); }
 
-// The first active main view of the scene.
-const View* mainView(const Scene& scene) {
-    for (auto& e : scene.entities()) {
-        if (!e->activeInHierarchy() || e->destroying()) continue;
-        if (const View* v = e->getExact<View>(); v && v->main) return v;
-    }
-    return nullptr;
-}
 }  // namespace
 
 Renderer::Renderer(SDL_Renderer* renderer) : r_(renderer) {
@@ -555,14 +547,17 @@ void Renderer::fillRect(glm::vec4 rect, Color c) {
 
 // ---------------------------------------------------------------- frame
 
-void Renderer::drawWorld(glm::vec2 center, float ppu, glm::ivec2 out) {
+void Renderer::drawWorld(const view::Frame& frame) {
     clearPending_ = true;
     if (reference_) clearNow();
+    const float ppu = frame.pixelsPerUnit();
+    const glm::ivec2 out = frame.screen;
     Frame f;
     f.ppu = ppu;
     f.out = out;
-    f.offset = {int(std::lround(float(out.x) * 0.5f - center.x * ppu)),
-                int(std::lround(float(out.y) * 0.5f + center.y * ppu))};
+    // Where the world origin lands on the screen, by the view rule (whole pixels).
+    const glm::vec2 origin = frame.toScreen(glm::vec3(0.0f));
+    f.offset = {int(std::lround(origin.x)), int(std::lround(origin.y))};
     // Tile runs first: their layers, and where the stacked chunks may stand.
     runs_.clear();
     for (size_t i = 0; i < items_.size();) {
@@ -609,14 +604,11 @@ void Renderer::drawWorld(glm::vec2 center, float ppu, glm::ivec2 out) {
 
 bool Renderer::drawScene(Scene& scene, glm::ivec2 out, uint64_t overlays) {
     ++stats_.frames;
-    const View* v = mainView(scene);
-    const float halfHeight = v ? v->halfHeight : float(std::max(out.y, 1)) / 200.0f;
-    const float ppu = float(std::max(out.y, 1)) / (2.0f * halfHeight);
-    glm::vec2 center{0.0f};
-    if (v) {
-        const glm::vec3 p = v->entity().position();
-        center = {p.x, p.y};
-    }
+    // The view rule that touch mapping uses too (view::frameOf).
+    const view::Frame frame = view::frameOf(scene, out);
+    const View* v = frame.view;
+    const float ppu = frame.pixelsPerUnit();
+    const glm::vec2 center = frame.center;
     density_ = quantiseDensity(std::max(ppu / 100.0f, float(out.y) / 720.0f));
 
     const Color bg = v ? v->background : Color(0.08f, 0.08f, 0.12f, 1.0f);
@@ -676,7 +668,7 @@ bool Renderer::drawScene(Scene& scene, glm::ivec2 out, uint64_t overlays) {
         ++stats_.worldsKept;
     } else {
         if (use == WorldPicture::Use::DrawAndKeep) SDL_SetRenderTarget(r_, picture);
-        drawWorld(center, ppu, out);
+        drawWorld(frame);
         if (use == WorldPicture::Use::DrawAndKeep) {
             SDL_SetRenderTarget(r_, nullptr);
             SDL_RenderCopy(r_, picture, nullptr, nullptr);

@@ -231,7 +231,7 @@ private:
     // A cached single line of text (overlays, notices).
     const Label* label(std::string_view text, int pixelSize);
     // The world through the view: tile layers, sprites and particles in draw order.
-    void drawWorld(glm::vec2 center, float ppu, glm::ivec2 out);
+    void drawWorld(const view::Frame& frame);
     // A sprite renderer's quad in the world's pixel grid; false when it has nothing to draw.
     // `scaledCopy`: a scaled copy may be used (not for tiles, whose quads outlive the frame).
     bool place(const Entity& e, const SpriteRenderer& r, float ppu, Quad& q, bool scaledCopy);
