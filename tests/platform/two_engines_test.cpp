@@ -160,6 +160,35 @@ TEST_F(TwoEngines, EachReadsItsOwnSettingsFile) {
     EXPECT_EQ(app::storeHost(), "a.example") << "the other engine's settings";
 }
 
+// Each engine reads the files it uses itself: one made after a content file was fixed sees the
+// fixed file, while the engine made before keeps what it read.
+TEST(TwoEnginesOneFolder, EachReadsTheAnimationAndEffectFilesItself) {
+    ContentDir content;
+    writeContent(content, "Wall");
+    content.sprite("spark");
+    content.json("animations/broken.json", {{"states", 3}});
+    content.json("particles/broken.json", {{"sprite", "spark"}, {"rate", "fast"}});
+    TestEngine first(content.path());
+    std::vector<std::string> errors, effectErrors;
+    EXPECT_EQ(animation::findController("broken", content.path(), &errors), nullptr);
+    particles::findEffect("broken", content.path(), &effectErrors);
+    EXPECT_FALSE(errors.empty());
+    EXPECT_FALSE(effectErrors.empty());
+
+    content.json("animations/broken.json", {{"defaultState", "idle"}, {"states", {{"idle", nlohmann::json::object()}}}});
+    content.json("particles/broken.json", {{"sprite", "spark"}, {"rate", 5}});
+    TestEngine second(content.path());
+    errors.clear();
+    EXPECT_NE(animation::findController("broken", content.path(), &errors), nullptr) << "read again by this engine";
+    EXPECT_NE(particles::findEffect("broken", content.path(), &errors), nullptr);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+
+    first.frames(1);  // the first engine current again: what it read stays
+    errors.clear();
+    EXPECT_EQ(animation::findController("broken", content.path(), &errors), nullptr);
+    EXPECT_FALSE(errors.empty());
+}
+
 TEST_F(TwoEngines, DestroyingOneLeavesTheOtherCurrentAndWhole) {
     Entity& keep = b->scene().create("Keep");
     Animator& animator = keep.add<Animator>();
