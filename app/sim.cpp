@@ -409,10 +409,9 @@ void Runner::readOptions() {
     const SimOptions& o = options_;
     if (o.scene.empty()) {
         firstScene_ = SceneRef{true, 0, ""};
-    } else if (allDigits(o.scene)) {
-        int64_t i = 0;
-        if (!parseInt64(o.scene, i) || i > INT32_MAX) fail(kSimBadScript, "SCENE " + quote(o.scene) + " is not a build index");
-        firstScene_ = SceneRef{true, int(i), ""};
+    } else if (const platform::SceneArgument a = platform::readSceneArgument(o.scene); a.kind != a.kName) {
+        if (a.kind == a.kIndexTooLarge) fail(kSimBadScript, "SCENE " + quote(o.scene) + " is not a build index");
+        firstScene_ = SceneRef{true, a.index, ""};
     } else {
         if (!safeSceneName(o.scene)) fail(kSimBadScript, "SCENE " + quote(o.scene) + " is not a scene name");
         firstScene_ = SceneRef{false, 0, o.scene};
@@ -760,10 +759,9 @@ SceneRef Runner::sceneRef(const json& j) {
     }
     if (!j.is_string()) stepFail("expected a scene name or build index");
     const std::string s = j.get<std::string>();
-    if (allDigits(s)) {
-        int64_t i = 0;
-        if (!parseInt64(s, i) || i > INT32_MAX) stepFail("no build index " + quote(s));
-        return SceneRef{true, int(i), ""};
+    if (const platform::SceneArgument a = platform::readSceneArgument(s); a.kind != a.kName) {
+        if (a.kind == a.kIndexTooLarge) stepFail("no build index " + quote(s));
+        return SceneRef{true, a.index, ""};
     }
     if (!safeSceneName(s)) stepFail(quote(s) + " is not a scene name");
     return SceneRef{false, 0, s};

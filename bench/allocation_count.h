@@ -1,4 +1,4 @@
 #pragma once
-// Allocations made so far by the benchmark program. Counted by the replacement operator new in
+// Allocations made so far by the calling thread. Counted by the replacement operator new in
 // settings_bench.cpp, which every allocation of the program goes through.
 long allocationCount();

@@ -7,6 +7,7 @@
 #include "platform/engine.h"
 #include "platform/headless/headless_device.h"
 #include "platform/registry.h"
+#include "platform/scene_internal.h"
 
 namespace {
 class EmptyBehaviour : public platform::Behaviour {};
@@ -28,7 +29,7 @@ static void BM_EngineFrame1000Entities(benchmark::State& state) {
     for (int i = 0; i < 1000; ++i) {
         platform::Entity& e = scene.create("e" + std::to_string(i));
         e.add<EmptyBehaviour>();
-        scene.runCreates(e);
+        platform::SceneInternals::runCreates(scene, e);
     }
     engine.frame(1.0f / 60.0f);  // starts
     for (auto _ : state) engine.frame(1.0f / 60.0f);

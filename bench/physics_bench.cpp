@@ -24,6 +24,7 @@
 #include "platform/headless/headless_device.h"
 #include "platform/physics.h"
 #include "platform/scene.h"
+#include "platform/scene_internal.h"
 
 namespace {
 
@@ -132,13 +133,13 @@ struct PlatformField {
         };
         Entity& walls = make("Walls", "Wall", "Wall", {0, 0});
         walls.add<Collider>(ColliderShape::tileWalls(1.0f, arenaRows()));
-        s.runCreates(walls);
+        SceneInternals::runCreates(s, walls);
         for (int i = 0; i < kEnemies; ++i) {
             Entity& e = make("Enemy" + std::to_string(i), "Enemy", "Enemy", layout.enemyAt(i, 0));
             e.add<Body>(Body::Type::Dynamic).setFixedRotation(true);
             e.add<Collider>(ColliderShape::circle(0.4f));
             e.add<TagCounter>();
-            s.runCreates(e);
+            SceneInternals::runCreates(s, e);
             enemies.push_back(&e);
         }
         for (int i = 0; i < kBullets; ++i) {
@@ -150,21 +151,21 @@ struct PlatformField {
             c.setRestitution(1.0f);
             c.setFriction(0.0f);
             e.add<TagCounter>();
-            s.runCreates(e);
+            SceneInternals::runCreates(s, e);
             b.setVelocity(layout.bulletVelocities[size_t(i)]);
         }
         for (int i = 0; i < kPickups; ++i) {
             Entity& e = make("Gem" + std::to_string(i), "Gem", "Pickup", layout.pickups[size_t(i)]);
             e.add<Collider>(ColliderShape::circle(0.3f)).setTrigger(true);
             e.add<TagCounter>();
-            s.runCreates(e);
+            SceneInternals::runCreates(s, e);
         }
         Entity& p = make("Player1", "Player", "Player", kCentre + glm::vec2(10.0f, 0.0f));
         player = &p.add<Body>(Body::Type::Dynamic);
         player->setFixedRotation(true);
         p.add<Collider>(ColliderShape::circle(0.35f));
         p.add<TagCounter>();
-        s.runCreates(p);
+        SceneInternals::runCreates(s, p);
         engine->frame(0.0f);  // start hooks, no physics step
     }
 

@@ -7,7 +7,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
@@ -15,17 +14,19 @@
 #include <string_view>
 
 // Every allocation in this program goes through these, so a benchmark can prove it made none.
+// Counted per thread: the goals are the game thread's, and the store's syncer thread allocates
+// on its own time (a sync, a checkpoint) while the frame's thread is being measured.
 namespace {
-std::atomic<long> g_allocations{0};
+thread_local long t_allocations = 0;
 
 void* countedAlloc(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    ++t_allocations;
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
 
 void* countedAlignedAlloc(std::size_t size, std::align_val_t align) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    ++t_allocations;
     const std::size_t a = std::max(std::size_t(align), sizeof(void*));
     void* p = nullptr;
     if (posix_memalign(&p, a, size ? size : 1) != 0) throw std::bad_alloc();
@@ -33,7 +34,7 @@ void* countedAlignedAlloc(std::size_t size, std::align_val_t align) {
 }
 }  // namespace
 
-long allocationCount() { return g_allocations.load(std::memory_order_relaxed); }
+long allocationCount() { return t_allocations; }
 
 void* operator new(std::size_t size) { return countedAlloc(size); }
 void* operator new[](std::size_t size) { return countedAlloc(size); }
@@ -114,7 +115,7 @@ void BM_GunPartFrameReads(benchmark::State& state) {
     fill(s);
     long allocations = 0;
     for (auto _ : state) {
-        const long before = g_allocations.load(std::memory_order_relaxed);
+        const long before = allocationCount();
         int32_t ints = 0;
         float floats = 0.0f;
         size_t chars = 0;
@@ -124,7 +125,7 @@ void BM_GunPartFrameReads(benchmark::State& state) {
         benchmark::DoNotOptimize(ints);
         benchmark::DoNotOptimize(floats);
         benchmark::DoNotOptimize(chars);
-        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+        allocations += allocationCount() - before;
     }
     state.counters["allocations"] = double(allocations);
     state.counters["reads"] = benchmark::Counter(37.0 * double(state.iterations()), benchmark::Counter::kIsRate);
@@ -140,10 +141,10 @@ void BM_UnchangedScoreWritesAndFlush(benchmark::State& state) {
     s.flush();
     long allocations = 0;
     for (auto _ : state) {
-        const long before = g_allocations.load(std::memory_order_relaxed);
+        const long before = allocationCount();
         for (int enemy = 0; enemy < 24; ++enemy) s.setInt("hs", 33);
         s.flush();
-        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+        allocations += allocationCount() - before;
     }
     state.counters["allocations"] = double(allocations);
     if (allocations != 0) state.SkipWithError("unchanged writes allocated");

@@ -89,9 +89,10 @@ void BM_DrawWorldSprites(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawWorldSprites)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
 
-// A whole frame of a real scene as the player sees it, drawn by the software renderer at
-// 1280x720: Level1 at its start, and the Arena after ten seconds of its fight (by then the
-// player is down: the game-over screen over a frozen world).
+// A whole frame of a real scene as the player sees it, HUD text included, drawn by the
+// software renderer at 1280x720: Level1 at its start, and the Arena after ten seconds of its
+// fight (by then the player is down: the game-over screen over a frozen world). The font comes
+// from the build's content, where the fonts are copied (the source tree has none).
 void BM_DrawLevel(benchmark::State& state, const char* sceneName, int framesFirst) {
     EngineConfig c;
     c.contentDir = AUTOGUN_SOURCE_CONTENT;
@@ -106,7 +107,7 @@ void BM_DrawLevel(benchmark::State& state, const char* sceneName, int framesFirs
     SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
     {
         sdl::Renderer renderer(sdl);
-        renderer.setFont(sdl::Renderer::findFont(AUTOGUN_SOURCE_CONTENT));
+        renderer.setFont(sdl::Renderer::findFont(AUTOGUN_CONTENT));
         renderer.drawScene(*engine.scene(), {1280, 720});  // rasterise every sprite once
         const auto before = renderer.stats();
         long frames = 0, allocations = 0;
@@ -217,6 +218,11 @@ void BM_DrawArenaFight(benchmark::State& state) {
             seen += std::fabs(d.x) < 7.0f * 16.0f / 9.0f && std::fabs(d.y) < 7.0f;
         }
         state.counters["enemiesOnScreen"] = double(seen);
+        // The gun's bouncing bullets still in play by the end.
+        int bullets = 0;
+        for (auto& e : scene.entities())
+            bullets += e->name().rfind("SekenBullet", 0) == 0 && e->activeInHierarchy() && !e->destroying();
+        state.counters["bullets"] = double(bullets);
         state.counters["enemies"] = double(enemies.size());
     }
     SDL_DestroyRenderer(sdl);

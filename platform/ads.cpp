@@ -93,7 +93,11 @@ struct Service {
     }
 };
 
-Service* g_service = nullptr;
+// The current engine's service (each engine's system registers its own).
+struct ServiceSlot {
+    Service* current = nullptr;
+};
+Service* currentService() { return Engine::exists() ? Engine::get().local<ServiceSlot>().current : nullptr; }
 
 PlacementKind kindFromName(const std::string& s, bool& ok) {
     ok = true;
@@ -199,10 +203,11 @@ public:
     explicit AdsSystem(Engine& engine) {
         service_.headless = engine.config().headless;
         readSettings(service_, app::config());
-        g_service = &service_;
+        slot_ = &engine.local<ServiceSlot>();
+        slot_->current = &service_;
     }
     ~AdsSystem() override {
-        if (g_service == &service_) g_service = nullptr;
+        if (slot_->current == &service_) slot_->current = nullptr;
     }
     void beginFrame() override {
         Service& s = service_;
@@ -241,6 +246,7 @@ public:
 
 private:
     Service service_;
+    ServiceSlot* slot_ = nullptr;
 };
 
 }  // namespace
@@ -255,8 +261,9 @@ const char* resultName(AdResult r) {
 }
 
 void initialise(std::string_view id, bool test) {
-    if (!g_service || g_service->initialised) return;
-    Service& s = *g_service;
+    Service* const sv = currentService();
+    if (!sv || sv->initialised) return;
+    Service& s = *sv;
     s.initialised = true;
     s.gameId = std::string(id);
     s.testMode = test;
@@ -266,18 +273,26 @@ void initialise(std::string_view id, bool test) {
         for (Placement& p : s.placements) s.push(Event::Ready, p.name);
 }
 
-bool initialised() { return g_service && g_service->initialised; }
-
-const std::string& gameId() {
-    static const std::string none;
-    return g_service ? g_service->gameId : none;
+bool initialised() {
+    Service* const sv = currentService();
+    return sv && sv->initialised;
 }
 
-bool testMode() { return !g_service || g_service->testMode; }
+const std::string& gameId() {
+    Service* const sv = currentService();
+    static const std::string none;
+    return sv ? sv->gameId : none;
+}
+
+bool testMode() {
+    Service* const sv = currentService();
+    return !sv || sv->testMode;
+}
 
 void addListener(Listener* listener) {
-    if (!g_service || !listener) return;
-    auto& ls = g_service->listeners;
+    Service* const sv = currentService();
+    if (!sv || !listener) return;
+    auto& ls = sv->listeners;
     if (std::any_of(ls.begin(), ls.end(), [&](const ListenerEntry& e) { return e.listener == listener; })) return;
     ListenerEntry e;
     e.listener = listener;
@@ -289,29 +304,36 @@ void addListener(Listener* listener) {
 }
 
 void removeListener(Listener* listener) {
-    if (!g_service) return;
-    auto& ls = g_service->listeners;
+    Service* const sv = currentService();
+    if (!sv) return;
+    auto& ls = sv->listeners;
     ls.erase(std::remove_if(ls.begin(), ls.end(), [&](const ListenerEntry& e) { return e.listener == listener; }), ls.end());
 }
 
 bool isReady(std::string_view placement) {
-    if (!g_service || !g_service->initialised) return false;
-    Placement* p = g_service->find(placement);
+    Service* const sv = currentService();
+    if (!sv || !sv->initialised) return false;
+    Placement* p = sv->find(placement);
     if (!p) return false;
-    if (g_service->scriptedReady) return *g_service->scriptedReady;
+    if (sv->scriptedReady) return *sv->scriptedReady;
     return p->ready;
 }
 
-bool isReady() { return g_service && isReady(g_service->defaultPlacement); }
+bool isReady() {
+    Service* const sv = currentService();
+    return sv && isReady(sv->defaultPlacement);
+}
 
 const std::string& defaultPlacement() {
+    Service* const sv = currentService();
     static const std::string fallback = "video";
-    return g_service ? g_service->defaultPlacement : fallback;
+    return sv ? sv->defaultPlacement : fallback;
 }
 
 void show(std::string_view placement) {
-    if (!g_service) return;
-    Service& s = *g_service;
+    Service* const sv = currentService();
+    if (!sv) return;
+    Service& s = *sv;
     const std::string name(placement);
     if (!s.initialised) return s.failShow(name, "advertising is not initialised");
     Placement* p = s.find(placement);
@@ -338,56 +360,69 @@ void show(std::string_view placement) {
 }
 
 void show() {
-    if (g_service) show(g_service->defaultPlacement);
+    Service* const sv = currentService();
+    if (sv) show(sv->defaultPlacement);
 }
 
 void setBannerPosition(BannerPosition position) {
-    if (g_service) g_service->banner.position = position;
+    Service* const sv = currentService();
+    if (sv) sv->banner.position = position;
 }
 
 void showBanner(std::string_view placement) {
-    if (!g_service || !isReady(placement)) return;
-    Placement* p = g_service->find(placement);
+    Service* const sv = currentService();
+    if (!sv || !isReady(placement)) return;
+    Placement* p = sv->find(placement);
     if (!p || p->kind != PlacementKind::Banner) return;
-    BannerState& b = g_service->banner;
+    BannerState& b = sv->banner;
     b.visible = true;
     if (b.placement != placement) b.placement = std::string(placement);
 }
 
 void hideBanner() {
-    if (g_service) g_service->banner.visible = false;
+    Service* const sv = currentService();
+    if (sv) sv->banner.visible = false;
 }
 
 const BannerState& banner() {
+    Service* const sv = currentService();
     static const BannerState none;
-    return g_service ? g_service->banner : none;
+    return sv ? sv->banner : none;
 }
 
 const FullscreenState& fullscreen() {
+    Service* const sv = currentService();
     static const FullscreenState none;
-    return g_service ? g_service->fullscreen : none;
+    return sv ? sv->fullscreen : none;
 }
 
 void pressClose() {
-    if (g_service && g_service->fullscreen.active && g_service->fullscreen.canClose)
-        g_service->endFullscreen(AdResult::Finished);
+    Service* const sv = currentService();
+    if (sv && sv->fullscreen.active && sv->fullscreen.canClose)
+        sv->endFullscreen(AdResult::Finished);
 }
 
 void pressSkip() {
-    if (g_service && g_service->fullscreen.active && g_service->fullscreen.canSkip)
-        g_service->endFullscreen(AdResult::Skipped);
+    Service* const sv = currentService();
+    if (sv && sv->fullscreen.active && sv->fullscreen.canSkip)
+        sv->endFullscreen(AdResult::Skipped);
 }
 
 const std::string& configuredGameId() {
+    Service* const sv = currentService();
     static const std::string none;
-    return g_service ? g_service->configuredGameId : none;
+    return sv ? sv->configuredGameId : none;
 }
 
-bool configuredTestMode() { return !g_service || g_service->configuredTestMode; }
+bool configuredTestMode() {
+    Service* const sv = currentService();
+    return !sv || sv->configuredTestMode;
+}
 
 void setScriptedReady(bool ready) {
-    if (!g_service) return;
-    Service& s = *g_service;
+    Service* const sv = currentService();
+    if (!sv) return;
+    Service& s = *sv;
     const bool wasReady = s.scriptedReady.value_or(false);
     s.scriptedReady = ready;
     if (ready && !wasReady && s.initialised)
@@ -395,15 +430,17 @@ void setScriptedReady(bool ready) {
 }
 
 void clearScriptedReady() {
-    if (!g_service) return;
-    g_service->scriptedReady.reset();
-    if (g_service->initialised)
-        for (Placement& p : g_service->placements)
-            if (!p.ready) g_service->reload(p);
+    Service* const sv = currentService();
+    if (!sv) return;
+    sv->scriptedReady.reset();
+    if (sv->initialised)
+        for (Placement& p : sv->placements)
+            if (!p.ready) sv->reload(p);
 }
 
 void setNextResult(AdResult result) {
-    if (g_service) g_service->nextResult = result;
+    Service* const sv = currentService();
+    if (sv) sv->nextResult = result;
 }
 
 }  // namespace platform::ads

@@ -16,7 +16,11 @@ struct AppState {
     std::string storeHost;
     std::string packageId;
 };
-AppState* g_app = nullptr;
+// The current engine's appstate (each engine's system registers its own).
+struct AppStateSlot {
+    AppState* current = nullptr;
+};
+AppState* currentApp() { return Engine::exists() ? Engine::get().local<AppStateSlot>().current : nullptr; }
 
 bool readObject(const std::string& path, const std::string& label, nlohmann::json& out) {
     std::string text;
@@ -51,14 +55,16 @@ public:
         state_.config = loadConfig(engine.content().dir(), engine.config().storeDir);
         state_.storeHost = stringAt(state_.config, "store", "host");
         state_.packageId = stringAt(state_.config, "store", "packageId");
-        g_app = &state_;
+        slot_ = &engine.local<AppStateSlot>();
+        slot_->current = &state_;
     }
     ~AppSystem() override {
-        if (g_app == &state_) g_app = nullptr;
+        if (slot_->current == &state_) slot_->current = nullptr;
     }
 
 private:
     AppState state_;
+    AppStateSlot* slot_ = nullptr;
 };
 
 bool httpsUrl(const std::string& url) {
@@ -90,18 +96,21 @@ nlohmann::json loadConfig(const std::string& contentDir, const std::string& stor
 }
 
 const nlohmann::json& config() {
+    AppState* const app = currentApp();
     static const nlohmann::json empty = nlohmann::json::object();
-    return g_app ? g_app->config : empty;
+    return app ? app->config : empty;
 }
 
 const std::string& storeHost() {
+    AppState* const app = currentApp();
     static const std::string none;
-    return g_app ? g_app->storeHost : none;
+    return app ? app->storeHost : none;
 }
 
 const std::string& packageId() {
+    AppState* const app = currentApp();
     static const std::string none;
-    return g_app ? g_app->packageId : none;
+    return app ? app->packageId : none;
 }
 
 bool openUrl(const std::string& url) {

@@ -74,7 +74,11 @@ struct State {
     bool musicHeld = false;
     std::vector<std::string> musicMissing;  // reported once each
 };
-State* g_state = nullptr;
+// The current engine's state (each engine's system registers its own).
+struct StateSlot {
+    State* current = nullptr;
+};
+State* currentState() { return Engine::exists() ? Engine::get().local<StateSlot>().current : nullptr; }
 
 std::map<std::string, std::unique_ptr<AudioClip>, std::less<>>& clips() {
     static std::map<std::string, std::unique_ptr<AudioClip>, std::less<>> c;
@@ -88,15 +92,17 @@ public:
         state_.recording = engine.config().headless;
         state_.backend = state_.recording ? audio::makeRecorderBackend() : audio::makeMixerBackend();
         state_.recorded.reserve(256);
-        g_state = &state_;
+        slot_ = &engine.local<StateSlot>();
+        slot_->current = &state_;
     }
     ~AudioSystem() override {
-        if (g_state == &state_) g_state = nullptr;
+        if (slot_->current == &state_) slot_->current = nullptr;
         state_.backend.reset();
     }
 
 private:
     State state_;
+    StateSlot* slot_ = nullptr;
 };
 
 }  // namespace
@@ -130,19 +136,20 @@ AudioClip* loadClip(std::string_view name, const std::string& contentDirIn) {
 }
 
 void playOneShot(AudioOutput& output, const AudioClip* clip, float volumeScale) {
-    if (!g_state) return;
+    State* const st = currentState();
+    if (!st) return;
     const float volume = std::clamp(output.volume * volumeScale, 0.0f, 1.0f);
     bool heard = false;
-    if (clip && !output.mute && !g_state->paused && g_state->backend)
-        heard = g_state->backend->play(*const_cast<AudioClip*>(clip), volume);
-    if (g_state->recording) {
+    if (clip && !output.mute && !st->paused && st->backend)
+        heard = st->backend->play(*const_cast<AudioClip*>(clip), volume);
+    if (st->recording) {
         Played p;
         p.clip = clip ? std::string_view(clip->name) : std::string_view();
         p.volumeScale = volumeScale;
         p.volume = volume;
         p.heard = heard;
         p.frame = Engine::exists() ? Engine::get().time().frame : 0;
-        g_state->recorded.push_back(p);
+        st->recorded.push_back(p);
     }
 }
 
@@ -151,70 +158,87 @@ void applyMusicPause();
 }
 
 void setPaused(bool on) {
-    if (!g_state || g_state->paused == on) return;
-    g_state->paused = on;
-    if (g_state->backend) g_state->backend->setPaused(on);
+    State* const st = currentState();
+    if (!st || st->paused == on) return;
+    st->paused = on;
+    if (st->backend) st->backend->setPaused(on);
     applyMusicPause();
 }
 
-bool paused() { return g_state && g_state->paused; }
+bool paused() {
+    State* const st = currentState();
+    return st && st->paused;
+}
 
 namespace {
 void applyMusicPause() {
-    if (g_state->backend && !g_state->music.empty()) g_state->backend->setMusicPaused(g_state->paused || g_state->musicHeld);
+    State* const st = currentState();
+    if (st->backend && !st->music.empty()) st->backend->setMusicPaused(st->paused || st->musicHeld);
 }
 }  // namespace
 
 void playMusic(std::string_view name, float volume) {
-    if (!g_state || name == g_state->music) return;
+    State* const st = currentState();
+    if (!st || name == st->music) return;
     stopMusic();
     if (!assets::plainName(name)) return;
     const std::string path = files::join(assets::contentDir(""), "music/" + std::string(name) + ".wav");
     std::string bytes, why;
     float seconds = 0.0f;
     if (!files::exists(path) || !files::read(path, bytes) || !wavSeconds(bytes, seconds, why)) {
-        if (std::find(g_state->musicMissing.begin(), g_state->musicMissing.end(), path) == g_state->musicMissing.end()) {
-            g_state->musicMissing.push_back(path);
+        if (std::find(st->musicMissing.begin(), st->musicMissing.end(), path) == st->musicMissing.end()) {
+            st->musicMissing.push_back(path);
             log::warning("music \"" + std::string(name) + "\" cannot be played (expected music/" + std::string(name) +
                          ".wav)" + (why.empty() ? "" : ": " + why));
         }
         return;
     }
-    g_state->music = std::string(name);
-    g_state->musicBytes = std::move(bytes);
-    if (g_state->backend) g_state->backend->playMusic(g_state->musicBytes, std::clamp(volume, 0.0f, 1.0f));
+    st->music = std::string(name);
+    st->musicBytes = std::move(bytes);
+    if (st->backend) st->backend->playMusic(st->musicBytes, std::clamp(volume, 0.0f, 1.0f));
     applyMusicPause();
 }
 
 void stopMusic() {
-    if (!g_state || g_state->music.empty()) return;
-    if (g_state->backend) g_state->backend->stopMusic();
-    g_state->music.clear();
-    g_state->musicBytes.clear();
+    State* const st = currentState();
+    if (!st || st->music.empty()) return;
+    if (st->backend) st->backend->stopMusic();
+    st->music.clear();
+    st->musicBytes.clear();
 }
 
 void holdMusic(bool held) {
-    if (!g_state || g_state->musicHeld == held) return;
-    g_state->musicHeld = held;
+    State* const st = currentState();
+    if (!st || st->musicHeld == held) return;
+    st->musicHeld = held;
     applyMusicPause();
 }
 
 const std::string& music() {
+    State* const st = currentState();
     static const std::string none;
-    return g_state ? g_state->music : none;
+    return st ? st->music : none;
 }
 
-bool musicAudible() { return g_state && !g_state->music.empty() && !g_state->paused && !g_state->musicHeld; }
+bool musicAudible() {
+    State* const st = currentState();
+    return st && !st->music.empty() && !st->paused && !st->musicHeld;
+}
 
-int voicesInUse() { return g_state && g_state->backend ? g_state->backend->voicesInUse() : 0; }
+int voicesInUse() {
+    State* const st = currentState();
+    return st && st->backend ? st->backend->voicesInUse() : 0;
+}
 
 const std::vector<Played>& recorded() {
+    State* const st = currentState();
     static const std::vector<Played> none;
-    return g_state ? g_state->recorded : none;
+    return st ? st->recorded : none;
 }
 
 void clearRecorded() {
-    if (g_state) g_state->recorded.clear();
+    State* const st = currentState();
+    if (st) st->recorded.clear();
 }
 
 }  // namespace audio

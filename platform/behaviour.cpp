@@ -6,6 +6,7 @@
 #include "platform/log.h"
 #include "platform/registry.h"
 #include "platform/scene.h"
+#include "platform/scene_internal.h"
 
 namespace platform {
 
@@ -25,7 +26,7 @@ void Behaviour::setEnabled(bool on) {
     enabled_ = on;
     // Before its creation hook the behaviour is still being built: its start is queued then.
     if (on && !started_ && createdHookRan && !removed() && entity().activeInHierarchy() && entity().scene())
-        entity().scene()->queueStart(this);
+        SceneInternals::queueStart(*entity().scene(), this);
 }
 
 std::string_view Behaviour::className() const { return class_ ? std::string_view(class_->name) : std::string_view(); }

@@ -118,17 +118,24 @@ public:
     size_t pendingSequences() const { return sequences_.size(); }
     void stopAllSequences();
 
-    // Engine internals.
-    void bindClass(const ClassInfo* c) { class_ = c; }
+    // The hooks this behaviour's class overrides (Hook bits).
     uint32_t hooks() const { return hooks_; }
     bool has(uint32_t hook) const { return (hooks_ & hook) != 0; }
-    void setHooks(uint32_t mask) { hooks_ = mask; }
-    void resumeSequence(uint64_t serial);
-    bool createdHookRan = false;
-    bool startQueued = false;
-    void markStarted() { started_ = true; }
 
 private:
+    // The engine's own bookkeeping: behaviours and the game never touch it.
+    friend class Entity;
+    friend class Registry;
+    friend class Scene;
+    friend class Scheduler;
+    friend void setBehaviourHooks(Behaviour& b, uint32_t mask);
+    void bindClass(const ClassInfo* c) { class_ = c; }
+    void setHooks(uint32_t mask) { hooks_ = mask; }
+    void resumeSequence(uint64_t serial);
+    void markStarted() { started_ = true; }
+    bool createdHookRan = false;
+    bool startQueued = false;
+
     struct Running {
         uint64_t serial;
         Sequence::Handle handle;

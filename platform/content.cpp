@@ -9,6 +9,7 @@
 #include "platform/log.h"
 #include "platform/render.h"
 #include "platform/scene.h"
+#include "platform/scene_internal.h"
 #include "platform/tiled_map.h"
 
 namespace platform {
@@ -196,6 +197,75 @@ void define(const std::vector<std::string>& names) {
     for (auto& n : names)
         if (id(n) < 0) t.push_back(n);
 }
+
+namespace {
+// The checks of layers.json, after its JSON has been read.
+void readFile(const json& j, Matrix& matrix, std::vector<std::string>& problems) {
+    if (!j.is_object()) {
+        problems.push_back("expected {\"layers\": [names], \"ignore\": [[\"A\", \"B\"], ...]}");
+        return;
+    }
+    for (auto& [key, value] : j.items())
+        if (key != "layers" && key != "ignore" && key != "comment") problems.push_back("unknown key \"" + key + "\"");
+    if (j.contains("layers")) {
+        const json& names = j["layers"];
+        if (!names.is_array()) {
+            problems.push_back("\"layers\" must be a list of names");
+        } else {
+            std::set<std::string> seen;
+            for (auto& n : names) {
+                if (!n.is_string()) {
+                    problems.push_back("\"layers\": every entry must be a name, not " + jsontext::brief(n));
+                    continue;
+                }
+                if (!seen.insert(n.get<std::string>()).second)
+                    problems.push_back("\"layers\": \"" + n.get<std::string>() + "\" is listed twice");
+            }
+            for (auto& n : seen)
+                if (layers::id(n) >= Matrix::kMaxLayers)
+                    problems.push_back("\"layers\": at most " + std::to_string(Matrix::kMaxLayers) +
+                                       " layers, \"" + n + "\" is beyond");
+        }
+    }
+    if (j.contains("ignore")) {
+        const json& pairs = j["ignore"];
+        if (!pairs.is_array()) {
+            problems.push_back("\"ignore\" must be a list of [\"A\", \"B\"] layer pairs");
+            return;
+        }
+        for (auto& p : pairs) {
+            if (!p.is_array() || p.size() != 2 || !p[0].is_string() || !p[1].is_string()) {
+                problems.push_back("\"ignore\": each entry is a pair of layer names, not " + jsontext::brief(p));
+                continue;
+            }
+            const std::string a = p[0].get<std::string>(), b = p[1].get<std::string>();
+            const int ia = layers::id(a), ib = layers::id(b);
+            bool ok = true;
+            for (auto [name, id] : {std::pair{a, ia}, std::pair{b, ib}}) {
+                if (id < 0) {
+                    problems.push_back("\"ignore\": unknown layer \"" + name + "\"");
+                    ok = false;
+                } else if (id >= Matrix::kMaxLayers) {
+                    ok = false;
+                }
+            }
+            if (!ok) continue;
+            matrix.mask[ia] &= ~(1u << ib);
+            matrix.mask[ib] &= ~(1u << ia);
+        }
+    }
+}
+}  // namespace
+
+void parseFile(const std::string& text, Matrix& matrix, std::vector<std::string>& problems) {
+    json j;
+    std::string why;
+    if (!jsontext::parse(text, j, why)) {
+        problems.push_back("invalid JSON: " + why);
+        return;
+    }
+    readFile(j, matrix, problems);
+}
 }  // namespace layers
 
 // ---------------------------------------------------------------- Content
@@ -243,14 +313,28 @@ Content::Content(std::string dir) : dir_(std::move(dir)) {
         loadErrors_.push_back({"build.json", "", "", "expected {\"scenes\": [{\"index\": N, \"scene\": NAME}, ...]}"});
     }
 
+    // The one reading of layers.json: names the layers for this engine, then works out which
+    // pairs touch. Its problems are load errors of the content (as a file) and of every scene
+    // that uses physics (as layers).
     if (files::exists(path("layers.json"))) {
+        layerFile_.present = true;
+        std::string text;
         json l;
-        readJson("layers.json", l, loadErrors_);
-        if (l.is_object() && l.contains("layers") && l["layers"].is_array()) {
-            std::vector<std::string> names;
-            for (auto& n : l["layers"])
-                if (n.is_string()) names.push_back(n.get<std::string>());
-            layers::define(names);
+        std::string why;
+        if (!files::read(path("layers.json"), text)) {
+            loadErrors_.push_back(ContentError{"layers.json", "", "", "cannot read the file"});
+            layerFile_.problems.push_back("cannot read the file");
+        } else if (!jsontext::parse(text, l, why)) {
+            loadErrors_.push_back(ContentError{"layers.json", "", "", "invalid JSON: " + why});
+            layerFile_.problems.push_back("invalid JSON: " + why);
+        } else {
+            if (l.is_object() && l.contains("layers") && l["layers"].is_array()) {
+                std::vector<std::string> names;
+                for (auto& n : l["layers"])
+                    if (n.is_string()) names.push_back(n.get<std::string>());
+                layers::define(names);
+            }
+            layers::readFile(l, layerFile_.matrix, layerFile_.problems);
         }
     }
 
@@ -786,7 +870,7 @@ Content::Compiled& Content::compiled(const Template& t) {
 bool Content::spawnsByCopy(const Template& t) { return compiled(t).copyable; }
 
 bool Content::reuseSpawn(const Compiled& c, Scene& scene, std::vector<Entity*>& made) {
-    std::unique_ptr<Entity> root = scene.takeRecycled(&c);
+    std::unique_ptr<Entity> root = SceneInternals::takeRecycled(scene, &c);
     if (!root) return false;
     // Game code may have changed a spawn's make-up (a component added, a behaviour removed,
     // a child moved): only one that still has its template's shape is reused.
@@ -817,8 +901,8 @@ bool Content::reuseSpawn(const Compiled& c, Scene& scene, std::vector<Entity*>& 
         made.push_back(e);
     }
     Entity* r = root.get();
-    scene.adopt(std::move(root));
-    for (auto& d : r->recycledTree_) scene.adopt(std::move(d));
+    SceneInternals::adopt(scene, std::move(root));
+    for (auto& d : r->recycledTree_) SceneInternals::adopt(scene, std::move(d));
     r->recycledTree_.clear();
     return true;
 }
@@ -865,7 +949,7 @@ Entity* Content::copyPrototype(const Compiled& c, Scene& scene) {
     // Children first, as a description sets "active" after building the children.
     for (size_t i = made.size(); i-- > 0;)
         if (!c.entities[i]->activeSelf()) made[i]->setActive(false);
-    scene.markRecyclable(*made.front(), &c);
+    SceneInternals::markRecyclable(scene, *made.front(), &c);
     return made.front();
 }
 
@@ -877,7 +961,7 @@ Entity* Content::instantiate(const Template& t, Scene& scene, glm::vec3 position
             Entity* e = copyPrototype(c, scene);
             e->setPosition(position);
             e->setRotation(rotation);
-            scene.runCreates(*e);
+            SceneInternals::runCreates(scene, *e);
             return e;
         }
     }
@@ -897,7 +981,7 @@ Entity* Content::instantiate(const Template& t, Scene& scene, glm::vec3 position
     if (e) {
         e->setPosition(position);
         e->setRotation(rotation);
-        scene.runCreates(*e);
+        SceneInternals::runCreates(scene, *e);
     }
     for (auto& err : errors) log::warning("spawning template \"" + t.name() + "\": " + err.text());
     if (errorsOut) errorsOut->insert(errorsOut->end(), errors.begin(), errors.end());

@@ -28,6 +28,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/files.h"
+#include "platform/layer_file.h"
 #include "platform/registry.h"
 
 namespace platform {
@@ -171,6 +172,9 @@ public:
     // Optional config.json of the content folder (advertising ids, store page settings, ...).
     const json& config() const { return config_; }
 
+    // content/layers.json as read at load.
+    const layers::File& layerFile() const { return layerFile_; }
+
 private:
     Entity* buildEntity(const json& spec, Scene& scene, Entity* parent, BuildContext& ctx, int depth);
     void buildTilemap(const json& spec, Scene& scene, BuildContext& ctx);
@@ -190,6 +194,7 @@ private:
     std::vector<std::string> files_;
     std::vector<ContentError> loadErrors_;
     json config_;
+    layers::File layerFile_;
     std::unordered_map<const Template*, std::unique_ptr<Compiled>> compiled_;
     std::vector<Entity*> copyScratch_;
 };

@@ -7,6 +7,7 @@
 #include "platform/content.h"
 #include "platform/log.h"
 #include "platform/random.h"
+#include "platform/scene_internal.h"
 #include "platform/settings.h"
 #include "platform/ui.h"
 
@@ -77,12 +78,18 @@ Entity* spawn(const Template& t, glm::vec3 position, glm::quat rotation) {
 void destroy(Entity& e) { e.scene()->destroy(e); }
 void destroy(Entity& e, float delay) { e.scene()->destroy(e, delay); }
 std::string_view activeSceneName() { return g_engine->scene() ? std::string_view(g_engine->scene()->name()) : ""; }
-std::optional<int> buildIndexArgument(std::string_view text) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+SceneArgument readSceneArgument(std::string_view text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return {};
     int index = 0;
     const auto r = std::from_chars(text.data(), text.data() + text.size(), index);
-    if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return std::nullopt;
-    return index;
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return {SceneArgument::kIndexTooLarge, 0};
+    return {SceneArgument::kBuildIndex, index};
+}
+
+std::optional<int> buildIndexArgument(std::string_view text) {
+    const SceneArgument a = readSceneArgument(text);
+    if (a.kind != SceneArgument::kBuildIndex) return std::nullopt;
+    return a.index;
 }
 
 int activeSceneIndex() { return g_engine->scene() ? g_engine->scene()->buildIndex() : -1; }
@@ -181,7 +188,7 @@ bool Engine::loadSceneNow(std::string_view name) {
 void Engine::unloadScene() {
     if (!scene_) return;
     for (System* s : systems_) s->sceneUnloading(*scene_);
-    scene_->destroyAll();
+    SceneInternals::destroyAll(*scene_);
     scheduler_.clear();
 }
 
@@ -208,7 +215,7 @@ bool Engine::buildScene(int index, const std::string& name) {
     std::vector<Entity*> roots;
     for (auto& e : scene_->entities())
         if (!e->parent()) roots.push_back(e.get());
-    for (Entity* r : roots) scene_->runCreates(*r);
+    for (Entity* r : roots) SceneInternals::runCreates(*scene_, *r);
     return true;
 }
 
@@ -255,7 +262,7 @@ void Engine::frame(float realDelta) {
 
     Scene& sc = *scene_;
     // 2. Start hooks.
-    sc.runStarts();
+    SceneInternals::runStarts(sc);
 
     // 3. Physics steps.
     t.physicsAccumulator += double(t.delta);
@@ -268,7 +275,7 @@ void Engine::frame(float realDelta) {
         t.physicsAccumulator -= double(Time::kPhysicsStep);
         ++steps;
         t.inPhysicsStep = true;
-        const auto& bs = sc.physicsStepHooks();
+        const auto& bs = SceneInternals::physicsStepHooks(sc);
         for (size_t i = 0, n = bs.size(); i < n; ++i) {
             Behaviour* b = bs[i];
             if (b->started() && b->live()) b->onPhysicsStep();
@@ -280,7 +287,7 @@ void Engine::frame(float realDelta) {
 
     // 4. Frame hooks.
     {
-        const auto& bs = sc.frameHooks();
+        const auto& bs = SceneInternals::frameHooks(sc);
         for (size_t i = 0, n = bs.size(); i < n; ++i) {
             Behaviour* b = bs[i];
             if (b->started() && b->live()) b->onFrame();
@@ -290,11 +297,11 @@ void Engine::frame(float realDelta) {
     // Nothing scheduled runs while time stands still, not even what is due right now.
     if (t.scale > 0.0f) {
         scheduler_.runDue(t.clock);
-        sc.dueDestructions(t.clock);
+        SceneInternals::dueDestructions(sc, t.clock);
     }
     // 6. Late-frame hooks.
     {
-        const auto& bs = sc.lateFrameHooks();
+        const auto& bs = SceneInternals::lateFrameHooks(sc);
         for (size_t i = 0, n = bs.size(); i < n; ++i) {
             Behaviour* b = bs[i];
             if (b->started() && b->live()) b->onLateFrame();
@@ -309,7 +316,7 @@ void Engine::frame(float realDelta) {
 }
 
 void Engine::endOfFrame() {
-    scene_->applyDestructions();
+    SceneInternals::applyDestructions(*scene_);
     if (pendingLoad_) {
         PendingLoad load = *pendingLoad_;
         pendingLoad_.reset();

@@ -197,8 +197,15 @@ Entity* spawn(const Template& t, glm::vec3 position, glm::quat rotation);
 void destroy(Entity& e);
 void destroy(Entity& e, float delay);
 std::string_view activeSceneName();
-// A scene named on a command line: a text of digits only (that fits an int) is a build index,
-// anything else a scene name.
+// A scene named in text (a command line, a script step): a text of digits only is a build index,
+// anything else a scene name. Digits that do not fit an int are neither: the caller says so,
+// or treats them as a name (that no scene has).
+struct SceneArgument {
+    enum Kind { kName, kBuildIndex, kIndexTooLarge } kind = kName;
+    int index = 0;  // with kBuildIndex
+};
+SceneArgument readSceneArgument(std::string_view text);
+// The build index a command-line scene argument names, if it names one.
 std::optional<int> buildIndexArgument(std::string_view text);
 int activeSceneIndex();
 

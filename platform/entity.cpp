@@ -11,6 +11,7 @@
 #include "platform/log.h"
 #include "platform/registry.h"
 #include "platform/scene.h"
+#include "platform/scene_internal.h"
 
 namespace platform {
 
@@ -70,7 +71,7 @@ void Entity::setName(std::string n) {
     name_ = std::move(n);
     const uint32_t id = internName(name_);
     if (id == nameId_) return;
-    if (scene_ && nameSlot_ != kUnindexed) scene_->reindexName(*this, id);
+    if (scene_ && nameSlot_ != kUnindexed) SceneInternals::reindexName(*scene_, *this, id);
     else nameId_ = id;
 }
 
@@ -78,7 +79,7 @@ void Entity::setTag(std::string t) {
     tag_ = std::move(t);
     const uint32_t id = internName(tag_);
     if (id == tagId_) return;
-    if (scene_ && tagSlot_ != kUnindexed) scene_->reindexTag(*this, id);
+    if (scene_ && tagSlot_ != kUnindexed) SceneInternals::reindexTag(*scene_, *this, id);
     else tagId_ = id;
 }
 
@@ -155,7 +156,7 @@ void Entity::refreshActive(bool parentActive) {
     activeInHierarchy_ = now;
     if (changed) {
         for (auto& c : components_) c->onActiveChanged(now);
-        if (now && scene_) scene_->entityActivated(*this);
+        if (now && scene_) SceneInternals::entityActivated(*scene_, *this);
     }
     for (auto* ch : children_) ch->refreshActive(now);
 }
@@ -272,7 +273,7 @@ void Entity::attach(std::unique_ptr<Component> c) {
         if (!b->classInfo())
             if (const ClassInfo* info = Registry::findByType(b->typeId())) b->bindClass(info);
         behaviours_.push_back(b);
-        if (scene_) scene_->registerBehaviour(b);
+        if (scene_) SceneInternals::registerBehaviour(*scene_, b);
     }
 }
 

@@ -285,14 +285,9 @@ World::World(Engine& engine) {
     pairs_.reserve(256);
     index_.reserve(256);
     deliveries_.reserve(1024);
-    const std::string path = engine.content().path("layers.json");
-    if (files::exists(path)) {
-        std::string text;
-        std::vector<std::string> problems;
-        if (!files::read(path, text)) problems.push_back("cannot read the file");
-        else parseLayerFile(text, layers_, problems);
-        for (auto& p : problems) log::warning("layers.json: " + p);
-    }
+    const layers::File& file = engine.content().layerFile();
+    layers_ = file.matrix;
+    for (auto& p : file.problems) log::warning("layers.json: " + p);
 }
 
 World::~World() {

@@ -154,86 +154,6 @@ std::vector<std::vector<glm::vec2>> outlineTiles(const std::vector<std::string>&
     return loops;
 }
 
-// ---------------------------------------------------------------- layer file
-
-void parseLayerFile(const std::string& text, LayerMatrix& matrix, std::vector<std::string>& problems) {
-    json j;
-    std::string why;
-    if (!jsontext::parse(text, j, why)) {
-        problems.push_back("invalid JSON: " + why);
-        return;
-    }
-    if (!j.is_object()) {
-        problems.push_back("expected {\"layers\": [names], \"ignore\": [[\"A\", \"B\"], ...]}");
-        return;
-    }
-    for (auto& [key, value] : j.items())
-        if (key != "layers" && key != "ignore" && key != "comment") problems.push_back("unknown key \"" + key + "\"");
-    if (j.contains("layers")) {
-        const json& names = j["layers"];
-        if (!names.is_array()) {
-            problems.push_back("\"layers\" must be a list of names");
-        } else {
-            std::set<std::string> seen;
-            for (auto& n : names) {
-                if (!n.is_string()) {
-                    problems.push_back("\"layers\": every entry must be a name, not " + jsontext::brief(n));
-                    continue;
-                }
-                if (!seen.insert(n.get<std::string>()).second)
-                    problems.push_back("\"layers\": \"" + n.get<std::string>() + "\" is listed twice");
-            }
-            for (auto& n : seen)
-                if (layers::id(n) >= LayerMatrix::kMaxLayers)
-                    problems.push_back("\"layers\": at most " + std::to_string(LayerMatrix::kMaxLayers) +
-                                       " layers, \"" + n + "\" is beyond");
-        }
-    }
-    if (j.contains("ignore")) {
-        const json& pairs = j["ignore"];
-        if (!pairs.is_array()) {
-            problems.push_back("\"ignore\" must be a list of [\"A\", \"B\"] layer pairs");
-            return;
-        }
-        for (auto& p : pairs) {
-            if (!p.is_array() || p.size() != 2 || !p[0].is_string() || !p[1].is_string()) {
-                problems.push_back("\"ignore\": each entry is a pair of layer names, not " + jsontext::brief(p));
-                continue;
-            }
-            const std::string a = p[0].get<std::string>(), b = p[1].get<std::string>();
-            const int ia = layers::id(a), ib = layers::id(b);
-            bool ok = true;
-            for (auto [name, id] : {std::pair{a, ia}, std::pair{b, ib}}) {
-                if (id < 0) {
-                    problems.push_back("\"ignore\": unknown layer \"" + name + "\"");
-                    ok = false;
-                } else if (id >= LayerMatrix::kMaxLayers) {
-                    ok = false;
-                }
-            }
-            if (!ok) continue;
-            matrix.mask[ia] &= ~(1u << ib);
-            matrix.mask[ib] &= ~(1u << ia);
-        }
-    }
-}
-
-const std::vector<std::string>& layerFileProblems(const std::string& path) {
-    static std::map<std::string, std::vector<std::string>> cache;
-    auto it = cache.find(path);
-    if (it != cache.end()) return it->second;
-    std::vector<std::string> problems;
-    std::string text;
-    if (files::exists(path)) {
-        if (!files::read(path, text)) problems.push_back("cannot read the file");
-        else {
-            LayerMatrix m;
-            parseLayerFile(text, m, problems);
-        }
-    }
-    return cache.emplace(path, std::move(problems)).first->second;
-}
-
 }  // namespace physics
 
 // ---------------------------------------------------------------- shapes
@@ -420,14 +340,8 @@ bool readPoints(const json& spec, const char* key, std::vector<glm::vec2>& out, 
 // reports them once (identical errors are merged).
 void reportLayerFile(BuildContext& ctx) {
     if (!ctx.errors || !ctx.content) return;
-    // Loaders run for every spawn: remember the last folder's answer.
-    static std::string lastDir;
-    static const std::vector<std::string>* lastProblems = nullptr;
-    if (!lastProblems || ctx.content->dir() != lastDir) {
-        lastDir = ctx.content->dir();
-        lastProblems = &physics::layerFileProblems(ctx.content->path("layers.json"));
-    }
-    for (const std::string& p : *lastProblems) ctx.errors->push_back(ContentError{"layers.json", "", "", p});
+    for (const std::string& p : ctx.content->layerFile().problems)
+        ctx.errors->push_back(ContentError{"layers.json", "", "", p});
 }
 
 void loadBody(Entity& e, const json& spec, BuildContext& ctx) {

@@ -7,25 +7,15 @@
 #include <box2d/box2d.h>
 #include <glm/glm.hpp>
 
+#include "platform/layer_file.h"
+
 namespace platform::physics {
 
-// Which layers touch: bit j of mask[i] set when layer i touches layer j.
-struct LayerMatrix {
-    static constexpr int kMaxLayers = 32;
-    uint32_t mask[kMaxLayers];
-    LayerMatrix() {
-        for (auto& m : mask) m = ~0u;
-    }
-    bool collide(int a, int b) const {
-        if (a < 0 || b < 0 || a >= kMaxLayers || b >= kMaxLayers) return true;
-        return (mask[a] >> b) & 1u;
-    }
-};
-
-// Reads a layers.json text into `matrix`; each problem found is one line in `problems`.
-void parseLayerFile(const std::string& text, LayerMatrix& matrix, std::vector<std::string>& problems);
-// The problems of the layer file at `path` (read once per path); empty when there is no file.
-const std::vector<std::string>& layerFileProblems(const std::string& path);
+using LayerMatrix = layers::Matrix;
+// Reads a layers.json text (see platform/layer_file.h).
+inline void parseLayerFile(const std::string& text, LayerMatrix& matrix, std::vector<std::string>& problems) {
+    layers::parseFile(text, matrix, problems);
+}
 
 // The convex hull of `points`, counter-clockwise, collinear points dropped.
 std::vector<glm::vec2> convexHull(const glm::vec2* points, int count);

@@ -29,10 +29,8 @@ struct SpriteTable {
     std::unordered_map<std::string, Sprite*, StringHash, std::equal_to<>> byName;
 };
 
-SpriteTable& table() {
-    static SpriteTable t;
-    return t;
-}
+// Each engine looks sprites up in its own content folder.
+SpriteTable& table() { return engineLocal<SpriteTable>(); }
 
 // Every sprite ever loaded; never freed, so pointers stay valid across scenes and folders.
 std::vector<std::unique_ptr<Sprite>>& store() {

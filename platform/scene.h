@@ -85,41 +85,25 @@ public:
 
     // Every entity, in enumeration order (including inactive ones).
     const std::vector<std::unique_ptr<Entity>>& entities() const { return entities_; }
-    // Behaviours in enumeration order.
-    const std::vector<Behaviour*>& behaviours() const { return behaviours_; }
-    // The behaviours whose class overrides the frame, physics-step or late-frame hook, in
-    // enumeration order (the engine walks these every frame).
-    const std::vector<Behaviour*>& frameHooks() const { return frameList_; }
-    const std::vector<Behaviour*>& physicsStepHooks() const { return physicsList_; }
-    const std::vector<Behaviour*>& lateFrameHooks() const { return lateList_; }
 
-    // --- engine internals ---
+private:
+    // The engine reaches the bookkeeping below through platform/scene_internal.h.
+    friend struct SceneInternals;
     void registerBehaviour(Behaviour* b);
     void queueStart(Behaviour* b);
-    // Runs start hooks of every behaviour that became live since the last call.
     void runStarts();
-    // Marks delayed destructions that are due at `clock`.
     void dueDestructions(double clock);
-    // Frees every entity whose destruction was requested; returns how many.
     size_t applyDestructions();
-    // Runs onCreate for freshly built entities (after a scene build or a spawn).
     void runCreates(Entity& root);
     void destroyAll();
-    // Spawn reuse: a freed spawn of a compiled template keeps its memory for the next spawn of
-    // the same template. A root marked with `key` is kept when it is freed whole (`size`
-    // entities, no parent); take() hands one back (null when none is kept); adopt() puts a
-    // reused entity back into the enumeration order and the behaviour lists.
     void markRecyclable(Entity& root, const void* key);
     std::unique_ptr<Entity> takeRecycled(const void* key);
     void adopt(std::unique_ptr<Entity> e);
     size_t recycledCount() const;
-    // Called by entities when they become active, so their behaviours start.
     void entityActivated(Entity& e);
-    // Called by entities of this scene whose name or tag changes to the interned `id`.
     void reindexName(Entity& e, uint32_t id);
     void reindexTag(Entity& e, uint32_t id);
 
-private:
     using Index = std::vector<std::vector<Entity*>>;  // by interned id, in no particular order
     void collect(Entity& e, std::vector<Entity*>& out);
     void freeEntity(Entity* e);

@@ -121,14 +121,15 @@ Roots rootsFor(const Canvas& c, glm::ivec2 screen, ui::Insets in) {
     return r;
 }
 
-Layout& layoutState() {
-    static Layout l;
-    return l;
-}
-
-// The keyboard and game-pad focus, and whether it is shown (a finger or the mouse hides it).
-EntityRef g_focus;
-bool g_focusShown = false;
+// Each engine's UI: the last layout (what is drawn and what a touch hits), the keyboard and
+// game-pad focus, and whether it is shown (a finger or the mouse hides it).
+struct UiState {
+    Layout layout;
+    EntityRef focus;
+    bool focusShown = false;
+};
+UiState& uiState() { return engineLocal<UiState>(); }
+Layout& layoutState() { return uiState().layout; }
 
 Canvas* canvasOf(const Entity& e, const Entity** canvasEntity = nullptr) {
     for (const Entity* p = &e; p; p = p->parent())
@@ -360,7 +361,7 @@ Entity* buttonAt(glm::vec2 p) {
 }
 
 Entity* focused() {
-    Entity* e = g_focusShown ? g_focus.get() : nullptr;
+    Entity* e = uiState().focusShown ? uiState().focus.get() : nullptr;
     return e && visible(*e) ? e : nullptr;
 }
 
@@ -589,7 +590,7 @@ public:
         if (!scene) return;
         const InputState& in = engine_.input();
         const glm::ivec2 screen = engine_.device().screenSize();
-        if (in.pointer) g_focusShown = false;
+        if (in.pointer) uiState().focusShown = false;
         if (in.nav != NavStep::None || in.submit) focusStep(*scene, in, screen);
         // Forget presses whose touch has gone without an end (device reset, focus change).
         for (Press& p : presses_) {
@@ -649,8 +650,8 @@ public:
 
     void sceneUnloading(Scene&) override {
         for (Press& p : presses_) release(p);
-        g_focus = EntityRef();
-        g_focusShown = false;
+        uiState().focus = EntityRef();
+        uiState().focusShown = false;
     }
 
 private:
@@ -659,15 +660,15 @@ private:
         focusCandidates(layoutState(), candidates_);
         const Hit* current = nullptr;
         for (const Hit& h : candidates_)
-            if (h.entity == g_focus.get()) current = &h;
+            if (h.entity == uiState().focus.get()) current = &h;
         if (in.nav != NavStep::None) {
             // The first step only shows where the focus is.
-            Entity* next = !g_focusShown && current ? current->entity : stepFocus(candidates_, current, in.nav);
-            g_focus = EntityRef(next);
-            g_focusShown = next != nullptr;
+            Entity* next = !uiState().focusShown && current ? current->entity : stepFocus(candidates_, current, in.nav);
+            uiState().focus = EntityRef(next);
+            uiState().focusShown = next != nullptr;
             return;
         }
-        if (in.submit && current && g_focusShown) ui::press(*current->entity);
+        if (in.submit && current && uiState().focusShown) ui::press(*current->entity);
     }
     std::vector<Hit> candidates_;
 

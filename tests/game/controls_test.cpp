@@ -10,6 +10,7 @@
 
 #include "game/menus/KeyEscape.h"
 #include "game/player/MovePlayer.h"
+#include "platform/content.h"
 #include "platform/engine.h"
 #include "platform/sdl/sdl_device.h"
 #include "platform/settings.h"
@@ -95,6 +96,8 @@ TEST(Controls, KeysAndStickSteerThePlayer) {
         const glm::vec2 moved = glm::vec2(player.position() - before);
         EXPECT_GT(glm::dot(moved, c.dir), 0.5f) << c.what << ": moved " << moved.x << ", " << moved.y;
         EXPECT_LT(std::fabs(glm::dot(moved, glm::vec2(c.dir.y, -c.dir.x))), 0.3f) << c.what;
+        // The same keys walk a menu's focus; in play no HUD button takes it (no frame shows).
+        EXPECT_EQ(ui::focused(), nullptr) << c.what << " put the focus on " << ui::focused()->name();
         if (c.key != SDL_SCANCODE_UNKNOWN) f.key(c.key, false);
         else f.stick(0, 0);
         f.frames(2);
@@ -102,6 +105,29 @@ TEST(Controls, KeysAndStickSteerThePlayer) {
         f.frames(10);
         EXPECT_LT(glm::distance(stopped, player.position()), 0.05f) << c.what << ": let go, the player stops";
     }
+}
+
+// Steering keys and the stick are also focus steps: in every level, while the game runs, they
+// must only steer. The HUD's buttons are for fingers; panels that stop the game take the focus.
+TEST(Controls, SteeringInAnyLevelShowsNoMenuFocus) {
+    OnDevice f("Level1");
+    int levels = 0;
+    for (int n = 1; n < 64; ++n) {
+        const std::string name = f.engine->content().sceneNameOf(n);
+        if (name.empty() || name == "Ending") continue;
+        ASSERT_TRUE(f.engine->loadSceneNow(name)) << f.engine->lastLoadError();
+        f.frames(3);
+        if (!f.engine->scene()->findPathAny("Player1")) continue;
+        ++levels;
+        for (SDL_Scancode sc : {SDL_SCANCODE_DOWN, SDL_SCANCODE_RIGHT, SDL_SCANCODE_W}) {
+            f.key(sc, true);
+            f.frames(2);
+            f.key(sc, false);
+            f.frames(1);
+            EXPECT_EQ(ui::focused(), nullptr) << name << ": steering put the focus on " << ui::focused()->name();
+        }
+    }
+    EXPECT_GE(levels, 20);
 }
 
 TEST(Controls, StartPausesAndThePadWalksThePauseMenu) {

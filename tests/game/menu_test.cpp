@@ -2,6 +2,7 @@
 // driven through the engine on the headless device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <cstdio>
@@ -414,8 +415,8 @@ std::string levelPath(int n) {
 struct RealMenu : ::testing::Test {
     static constexpr int kLevels = 20;
     std::unique_ptr<Menu> m;
-    void open(const Store& s = {}) {
-        m = std::make_unique<Menu>(s, "", AUTOGUN_SOURCE_CONTENT);
+    void open(const Store& s = {}, const std::string& content = AUTOGUN_SOURCE_CONTENT) {
+        m = std::make_unique<Menu>(s, "", content);
         ASSERT_EQ((*m->t)->content().sceneNameOf(0), "MainMenu");
         ASSERT_TRUE(m->open()) << (*m->t)->lastLoadError();
     }
@@ -448,11 +449,19 @@ TEST_F(RealMenu, FreshStoreOffersOnlyLevelOneAndEveryButtonLoadsItsLevel) {
 }
 
 TEST_F(RealMenu, ALevelWithoutASceneIsReportedAndTheMenuStaysUsable) {
-    open({.openLevel = 21});
-    int missing = 0;
-    for (int n = 2; n <= kLevels && !missing; ++n)
-        if ((*m->t)->content().sceneNameOf(n).empty()) missing = n;
-    if (!missing) GTEST_SKIP() << "every story level has a scene";
+    // The shipped content with level 7's scene taken out of the build list.
+    constexpr int missing = 7;
+    StoreDir copy;
+    std::filesystem::copy(AUTOGUN_SOURCE_CONTENT, copy.path, std::filesystem::copy_options::recursive);
+    nlohmann::json build = nlohmann::json::parse(std::ifstream(copy.path + "/build.json"));
+    auto& scenes = build["scenes"];
+    const auto before = scenes.size();
+    scenes.erase(std::remove_if(scenes.begin(), scenes.end(), [](const nlohmann::json& s) { return s["index"] == missing; }),
+                 scenes.end());
+    ASSERT_EQ(scenes.size(), before - 1);
+    std::ofstream(copy.path + "/build.json") << build.dump();
+    open({.openLevel = 21}, copy.path);
+    ASSERT_TRUE((*m->t)->content().sceneNameOf(missing).empty());
     m->tap("Canvas/PlayButton");
     for (int n = 1; n <= kLevels; ++n) EXPECT_TRUE(m->usable(levelPath(n))) << n;
     m->tap(levelPath(missing));

@@ -15,6 +15,7 @@
 #include "platform/physics.h"
 #include "platform/registry.h"
 #include "platform/render.h"
+#include "platform/scene_internal.h"
 #include "support.h"
 
 using namespace platform;
@@ -121,7 +122,7 @@ TEST(SpawnCopy, AFreedSpawnIsReusedAsIfNewAndOldReferencesStayEmpty) {
         destroy(*e);
     }
     t.frames(1);
-    EXPECT_GT(t.scene().recycledCount(), 0u);
+    EXPECT_GT(SceneInternals::recycledCount(t.scene()), 0u);
     for (const std::string& name : content.templateNames()) expectSameSpawn(t, *content.findTemplate(name));
 
     const Template& robot = *content.findTemplate("Enemy_Robot");
@@ -130,10 +131,10 @@ TEST(SpawnCopy, AFreedSpawnIsReusedAsIfNewAndOldReferencesStayEmpty) {
     Ref<SpriteRenderer> oldRenderer(first->get<SpriteRenderer>());
     destroy(*first);
     t.frames(1);
-    const size_t kept = t.scene().recycledCount();
+    const size_t kept = SceneInternals::recycledCount(t.scene());
     Entity* second = t.scene().spawn(robot, {3, 0, 0}, glm::quat(1, 0, 0, 0));
     EXPECT_EQ(second, first) << "the freed robot is reused";
-    EXPECT_EQ(t.scene().recycledCount(), kept - 1);
+    EXPECT_EQ(SceneInternals::recycledCount(t.scene()), kept - 1);
     EXPECT_FALSE(old);
     EXPECT_FALSE(oldRenderer);
     ASSERT_NE(second->get<game::Enemy>(), nullptr);

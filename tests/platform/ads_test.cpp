@@ -8,6 +8,7 @@
 #include "platform/engine.h"
 #include "platform/headless/headless_device.h"
 #include "platform/scene.h"
+#include "platform/scene_internal.h"
 #include "platform/time.h"
 #include "support.h"
 
@@ -92,7 +93,7 @@ protected:
         Entity& holder = engine->scene().create("Button");
         button = &holder.add<AdButton>();
         button->recorder = &recorder;
-        engine->scene().runCreates(holder);
+        SceneInternals::runCreates(engine->scene(), holder);
         engine->frames(1);
         ads::addListener(&recorder);
     }

@@ -8,6 +8,7 @@
 #include "platform/content.h"
 #include "platform/random.h"
 #include "platform/registry.h"
+#include "platform/scene_internal.h"
 #include "support.h"
 
 using namespace platform;
@@ -399,20 +400,20 @@ TEST(HookDispatch, OnlyOverriddenHooksAreListedAndEachStillRuns) {
     auto& b = e.add<DerivedCounter>();
     auto& c = e.add<PrivateCounter>();
     e.add<Silent>();
-    t.scene().runCreates(e);
+    SceneInternals::runCreates(t.scene(), e);
     t.frames(3);
     EXPECT_EQ(a.frames, 3);
     EXPECT_EQ(b.frames, 3);
     EXPECT_EQ(b.lates, 3);
     EXPECT_GE(c.steps, 2);
-    EXPECT_EQ(t.scene().frameHooks().size(), 2u);
-    EXPECT_EQ(t.scene().lateFrameHooks().size(), 1u);
-    EXPECT_EQ(t.scene().physicsStepHooks().size(), 1u);
-    EXPECT_EQ(t.scene().behaviours().size(), 4u);
+    EXPECT_EQ(SceneInternals::frameHooks(t.scene()).size(), 2u);
+    EXPECT_EQ(SceneInternals::lateFrameHooks(t.scene()).size(), 1u);
+    EXPECT_EQ(SceneInternals::physicsStepHooks(t.scene()).size(), 1u);
+    EXPECT_EQ(SceneInternals::behaviours(t.scene()).size(), 4u);
     destroy(e);
     t.frames(1);
-    EXPECT_TRUE(t.scene().frameHooks().empty());
-    EXPECT_TRUE(t.scene().behaviours().empty());
+    EXPECT_TRUE(SceneInternals::frameHooks(t.scene()).empty());
+    EXPECT_TRUE(SceneInternals::behaviours(t.scene()).empty());
 }
 
 TEST(SceneArgument, DigitsNameABuildIndexAndAnythingElseASceneName) {
@@ -423,4 +424,28 @@ TEST(SceneArgument, DigitsNameABuildIndexAndAnythingElseASceneName) {
                  {"-1", std::nullopt}, {"+2", std::nullopt}, {"2a", std::nullopt}, {" 2", std::nullopt},
                  {"99999999999", std::nullopt}};  // too big for an index: a (missing) scene name, not a crash
     for (const auto& c : cases) EXPECT_EQ(buildIndexArgument(c.text), c.index) << '"' << c.text << '"';
+}
+
+// The one reading of a scene argument, as the command line and the sim's scripts use it: digits
+// too large for an index are told apart from a name.
+TEST(SceneArgument, DigitsThatDoNotFitAnIndexAreNeitherIndexNorName) {
+    const struct {
+        const char* text;
+        SceneArgument::Kind kind;
+        int index;
+    } cases[] = {{"0", SceneArgument::kBuildIndex, 0},
+                 {"2147483647", SceneArgument::kBuildIndex, 2147483647},
+                 {"2147483648", SceneArgument::kIndexTooLarge, 0},
+                 {"99999999999999999999999", SceneArgument::kIndexTooLarge, 0},
+                 {"Level1", SceneArgument::kName, 0},
+                 {"1e3", SceneArgument::kName, 0},
+                 {"-0", SceneArgument::kName, 0},
+                 {"", SceneArgument::kName, 0}};
+    for (const auto& c : cases) {
+        const SceneArgument a = readSceneArgument(c.text);
+        EXPECT_EQ(a.kind, c.kind) << '"' << c.text << '"';
+        if (c.kind == SceneArgument::kBuildIndex) {
+            EXPECT_EQ(a.index, c.index) << '"' << c.text << '"';
+        }
+    }
 }

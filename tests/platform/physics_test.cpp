@@ -9,6 +9,7 @@
 #include "platform/headless/headless_device.h"
 #include "platform/log.h"
 #include "platform/scene.h"
+#include "platform/scene_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -128,7 +129,7 @@ protected:
         return c;
     }
     Recorder& rec(Entity& e, const std::string& who) { return e.add<Recorder>(&events, who); }
-    void start(Entity& root) { sc().runCreates(root); }
+    void start(Entity& root) { SceneInternals::runCreates(sc(), root); }
     void frames(int n) {
         for (int i = 0; i < n; ++i) engine->frame(kStep);
     }
@@ -136,7 +137,7 @@ protected:
     void clearScene() {
         for (auto& e : sc().entities())
             if (!e->parent()) sc().destroy(*e);
-        sc().applyDestructions();
+        SceneInternals::applyDestructions(sc());
     }
 
     std::vector<Event> of(const std::string& who, const std::string& kind) const {
@@ -239,9 +240,9 @@ TEST_F(PhysicsTest, RemovingOneSideEndsTheOverlapForThePartnerOnly) {
         {"deactivate the area", false, [](Scene&, Entity& e) { e.setActive(false); }},
         {"deactivate the visitor", true, [](Scene&, Entity& e) { e.setActive(false); }},
         {"destroy the area, freed before the next step", false,
-         [](Scene& s, Entity& e) { s.destroy(e); s.applyDestructions(); }},
+         [](Scene& s, Entity& e) { s.destroy(e); SceneInternals::applyDestructions(s); }},
         {"destroy the visitor, freed before the next step", true,
-         [](Scene& s, Entity& e) { s.destroy(e); s.applyDestructions(); }},
+         [](Scene& s, Entity& e) { s.destroy(e); SceneInternals::applyDestructions(s); }},
         {"destroy the area, freed after the next step", false, [](Scene& s, Entity& e) { s.destroy(e); }},
         {"destroy the visitor, freed after the next step", true, [](Scene& s, Entity& e) { s.destroy(e); }},
     };
@@ -978,6 +979,29 @@ TEST(PhysicsContent, ABadLayerFileIsAContentError) {
     EXPECT_FALSE(engine.loadSceneNow("One"));
 }
 
+// Each content load reads its own layers.json once: a file fixed (or broken) between two loads of
+// the same folder is seen as it is now, by the checks and by the world's matrix alike.
+TEST(PhysicsContent, EachLoadReadsTheLayerFileAsItIsNow) {
+    TempDir dir;
+    dir.write("build.json", R"({"scenes": [{"index": 0, "scene": "One"}]})");
+    dir.write("scenes/One.json", R"({"entities": [{"name": "Rock", "components": [{"type": "circleCollider"}]}]})");
+    const char* bad = R"({"layers": ["Default", "Ghost"], "ignore": [["Ghost", "Nowhere"]]})";
+    const char* good = R"({"layers": ["Default", "Ghost"], "ignore": [["Ghost", "Default"]]})";
+    for (const char* text : {bad, good, bad}) {
+        SCOPED_TRACE(text);
+        dir.write("layers.json", text);
+        EngineConfig config;
+        config.contentDir = dir.path;
+        Engine engine(config, std::make_unique<HeadlessDevice>());
+        size_t problems = 0;
+        for (const ContentError& e : engine.content().validate()) problems += e.file == "layers.json";
+        EXPECT_EQ(problems, text == bad ? 1u : 0u);
+        const layers::File& file = engine.content().layerFile();
+        EXPECT_TRUE(file.present);
+        EXPECT_EQ(file.matrix.collide(layers::id("Ghost"), layers::id("Default")), text == bad);
+    }
+}
+
 TEST_F(PhysicsTest, LoadersReportEveryBadField) {
     struct Case {
         const char* spec;
@@ -1042,7 +1066,7 @@ TEST_F(PhysicsTest, LoadersReportEveryBadField) {
             EXPECT_EQ(errors[0].field.rfind(spec["type"].get<std::string>(), 0), 0u) << errors[0].field;
         }
         sc().destroy(e);
-        sc().applyDestructions();
+        SceneInternals::applyDestructions(sc());
     }
     // One body per entity.
     Entity& twice = sc().create("Twice");

@@ -17,6 +17,7 @@
 #include "platform/random.h"
 #include "platform/render.h"
 #include "platform/scene.h"
+#include "platform/scene_internal.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "platform/ui.h"
 #include "support.h"
@@ -130,7 +131,7 @@ TEST_F(Offscreen, SortingOrderThenEnumerationOrder) {
         EXPECT_PRED2(near, px(100, 50), c.seen) << c.redOrder << " vs " << c.blueOrder;
         sc.destroy(red.entity());
         sc.destroy(blue.entity());
-        sc.applyDestructions();
+        SceneInternals::applyDestructions(sc);
     }
 }
 
@@ -161,7 +162,7 @@ TEST_F(Offscreen, MirroringAndRotation) {
         draw();
         expectQuadrants(c.tl, c.tr, c.bl, c.br, c.what);
         t.scene().destroy(parent);
-        t.scene().applyDestructions();
+        SceneInternals::applyDestructions(t.scene());
     }
 }
 
@@ -194,7 +195,7 @@ TEST_F(Offscreen, ColourAlphaAndTheWhiteMaterial) {
         draw();
         EXPECT_PRED2(near, px(95, 45), c.plain) << c.what;
         t.scene().destroy(r.entity());
-        t.scene().applyDestructions();
+        SceneInternals::applyDestructions(t.scene());
     }
     // Disabled renderers and inactive entities draw nothing.
     auto& r = sprite("S", "red");

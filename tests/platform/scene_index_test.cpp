@@ -10,6 +10,7 @@
 #include "platform/content.h"
 #include "platform/name.h"
 #include "platform/scene.h"
+#include "platform/scene_internal.h"
 #include "support.h"
 
 using namespace platform;
@@ -84,7 +85,7 @@ TEST(SceneIndex, LookupsFollowRenamesRetagsActivationAndDestruction) {
 
     s.destroy(a2);
     EXPECT_EQ(s.find("A"), &a2) << "found until the destruction takes effect";
-    s.applyDestructions();
+    SceneInternals::applyDestructions(s);
     EXPECT_EQ(s.find("A"), nullptr);
     EXPECT_EQ(s.countWithTag("T"), 1u);
     EXPECT_EQ(s.find("never seen anywhere"), nullptr);

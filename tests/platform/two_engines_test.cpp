@@ -1,16 +1,21 @@
 // Two engines in one process, with different content and settings, keep apart: each has its own
-// layers, random source, physics world and registries of live animators and effects.
+// layers, random source, physics world, registries of live animators and effects, sprite folder,
+// sound recording, settings file values and advertising settings.
 #include <algorithm>
 
 #include <gtest/gtest.h>
 
+#include "platform/ads.h"
 #include "platform/animation.h"
+#include "platform/app_services.h"
+#include "platform/audio.h"
 #include "platform/content.h"
 #include "platform/engine.h"
 #include "platform/particles.h"
 #include "platform/physics.h"
 #include "platform/random.h"
 #include "platform/render.h"
+#include "platform/scene_internal.h"
 #include "content_dir.h"
 #include "support.h"
 
@@ -40,6 +45,10 @@ protected:
     void SetUp() override {
         writeContent(contentA, "Wall");
         writeContent(contentB, "Ghost");
+        contentA.sprite("OnlyInA", 40, 20);
+        contentB.sprite("OnlyInB", 10, 30);
+        contentA.json("config.json", {{"store", {{"host", "a.example"}}}, {"ads", {{"gameId", "1111111"}}}});
+        contentB.json("config.json", {{"store", {{"host", "b.example"}}}, {"ads", {{"gameId", "2222222"}}}});
         a = std::make_unique<TestEngine>(contentA.path(), "", glm::ivec2{1280, 720}, 7);
         b = std::make_unique<TestEngine>(contentB.path(), "", glm::ivec2{800, 600}, 99);
         ASSERT_TRUE((*a)->loadSceneNow("Main")) << (*a)->lastLoadError();
@@ -82,7 +91,7 @@ TEST_F(TwoEngines, EachStepsOnlyItsOwnPhysicsWorld) {
     Entity& ball = a->scene().create("Ball");
     Body& body = ball.add<Body>(Body::Type::Dynamic);
     ball.add<Collider>(ColliderShape::circle(0.5f));
-    a->scene().runCreates(ball);
+    SceneInternals::runCreates(a->scene(), ball);
     body.setVelocity({6.0f, 0.0f});
     b->frames(30);
     EXPECT_FLOAT_EQ(ball.position().x, 0.0f) << "the other engine's steps moved this engine's body";
@@ -98,7 +107,7 @@ TEST_F(TwoEngines, EachAdvancesAndListsOnlyItsOwnAnimatorsAndEffects) {
     std::vector<std::string> errors;
     animator.setController(animation::findController("slide", contentA.path(), &errors));
     ASSERT_TRUE(errors.empty()) << errors.front();
-    a->scene().runCreates(slider);
+    SceneInternals::runCreates(a->scene(), slider);
     ParticleEffect& effect = a->scene().create("Sparks").add<ParticleEffect>();
     a->frames(1);
     EXPECT_TRUE(holds(animation::all(), &animator));
@@ -111,6 +120,44 @@ TEST_F(TwoEngines, EachAdvancesAndListsOnlyItsOwnAnimatorsAndEffects) {
 
     a->frames(2, 0.1f);
     EXPECT_GT(slider.localPosition().x, 0.0f) << "this engine's frames must play it";
+}
+
+TEST_F(TwoEngines, EachFindsSpritesInItsOwnContent) {
+    a->frames(1);
+    const Sprite* onlyA = sprites::find("OnlyInA");
+    ASSERT_NE(onlyA, nullptr) << "this engine's own sprite";
+    EXPECT_EQ(onlyA->sizePixels, glm::vec2(40, 20));
+    EXPECT_EQ(sprites::find("OnlyInB"), nullptr) << "found in the other engine's folder";
+    b->frames(1);
+    EXPECT_EQ(sprites::find("OnlyInA"), nullptr) << "found in the other engine's folder";
+    ASSERT_NE(sprites::find("OnlyInB"), nullptr);
+    a->frames(1);
+    EXPECT_EQ(sprites::find("OnlyInA"), onlyA) << "loaded once for this engine";
+}
+
+TEST_F(TwoEngines, EachRecordsOnlyTheSoundsPlayedInIt) {
+    a->frames(1);
+    audio::clearRecorded();
+    AudioOutput& out = a->scene().create("Speaker").add<AudioOutput>();
+    audio::playOneShot(out, nullptr, 0.5f);
+    ASSERT_EQ(audio::recorded().size(), 1u) << "this engine's recording";
+    EXPECT_FLOAT_EQ(audio::recorded()[0].volumeScale, 0.5f);
+    b->frames(1);
+    for (const audio::Played& p : audio::recorded())
+        EXPECT_NE(p.volumeScale, 0.5f) << "a sound played in the other engine was recorded here";
+    a->frames(1);
+    EXPECT_EQ(audio::recorded().size(), 1u);
+}
+
+TEST_F(TwoEngines, EachReadsItsOwnSettingsFile) {
+    a->frames(1);
+    EXPECT_EQ(app::storeHost(), "a.example");
+    EXPECT_EQ(ads::configuredGameId(), "1111111");
+    b->frames(1);
+    EXPECT_EQ(app::storeHost(), "b.example");
+    EXPECT_EQ(ads::configuredGameId(), "2222222");
+    a->frames(1);
+    EXPECT_EQ(app::storeHost(), "a.example") << "the other engine's settings";
 }
 
 TEST_F(TwoEngines, DestroyingOneLeavesTheOtherCurrentAndWhole) {
