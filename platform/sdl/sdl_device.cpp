@@ -36,9 +36,9 @@ std::unique_ptr<SdlDevice> SdlDevice::open(const DeviceOptions& options, std::st
     // Without a display SDL falls back to a driver that draws nowhere; unless the user asked
     // for one, that is a mistake to report rather than an invisible game to run.
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver && !SDL_getenv("SDL_VIDEODRIVER") &&
-        (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
-        error = "no display: set DISPLAY, or use autogun sim";
+    if (driver) log::info(std::string("video driver: ") + driver);
+    if (std::string why = noDisplayError(driver ? driver : "", SDL_getenv("SDL_VIDEODRIVER")); !why.empty()) {
+        error = why;
         return nullptr;
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
