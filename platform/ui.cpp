@@ -127,6 +127,11 @@ struct UiState {
     Layout layout;
     EntityRef focus;
     bool focusShown = false;
+    // Where the focus was when it last moved: the centre of its button, and the foremost panel
+    // then (so a panel that opens since is told from one that was already there).
+    bool focusPlaced = false;
+    glm::vec2 focusAt{0.0f};
+    EntityRef focusPanel;
 };
 UiState& uiState() { return engineLocal<UiState>(); }
 Layout& layoutState() { return uiState().layout; }
@@ -362,7 +367,12 @@ Entity* buttonAt(glm::vec2 p) {
 
 Entity* focused() {
     Entity* e = uiState().focusShown ? uiState().focus.get() : nullptr;
-    return e && visible(*e) ? e : nullptr;
+    if (!e || !visible(*e)) return nullptr;
+    // A panel drawn over the button since hides the frame too: Enter could not press it there.
+    const Layout& l = layoutState();
+    for (const Hit& h : l.hits)
+        if (h.entity == e) return hitButton(l, {h.rect.x + h.rect.z * 0.5f, h.rect.y + h.rect.w * 0.5f}) == e ? e : nullptr;
+    return e;
 }
 
 Color imageColor(const Entity& e, const UIImage& image) {
@@ -569,52 +579,113 @@ const char* alignName(TextAlign a) {
 
 namespace {
 
-// Buttons the focus may rest on: visible, focusable, and not all covered by something on top.
-void focusCandidates(const Layout& l, std::vector<Hit>& out) {
+glm::vec2 centreOf(const glm::vec4& r) { return {r.x + r.z * 0.5f, r.y + r.w * 0.5f}; }
+
+// Buttons the focus may rest on: visible, focusable, pressable, and pressed by a click at their
+// centre (on the screen and not under a panel or backdrop drawn above), so Enter does what a
+// click there would. Each comes with the panel it sits on.
+struct FocusCandidate {
+    Hit hit;
+    size_t order = 0;        // its place among the layout's hits: later is drawn above
+    Entity* panel = nullptr; // the topmost touch-shielding image under its centre, or null
+    size_t panelOrder = 0;
+};
+
+// Whether the element is a panel's window or backdrop: an image that takes touches, not part
+// of a button (a button's own picture and badges move with it).
+bool shieldingImage(const Entity& e) {
+    const UIImage* i = e.getExact<UIImage>();
+    if (!i || !i->enabled || !i->raycastTarget) return false;
+    for (const Entity* p = &e; p && !p->getExact<Canvas>(); p = p->parent())
+        if (p->getExact<UIButton>()) return false;
+    return true;
+}
+
+void focusCandidates(const Layout& l, glm::ivec2 screen, std::vector<FocusCandidate>& out) {
     out.clear();
-    for (const Hit& h : l.hits) {
+    for (size_t i = 0; i < l.hits.size(); ++i) {
+        const Hit& h = l.hits[i];
         const UIButton* b = h.entity->getExact<UIButton>();
         if (!b || !b->focusable || !ui::visible(*h.entity) || h.rect.z <= 0.0f || h.rect.w <= 0.0f) continue;
         if (!b->interactable && b->onLockedClick.empty()) continue;
-        bool reachable = false;
-        for (int i = 0; i < 9 && !reachable; ++i) {
-            const glm::vec2 f{(1.0f + 2.0f * float(i % 3)) / 6.0f, (1.0f + 2.0f * float(i / 3)) / 6.0f};
-            reachable = hitButton(l, {h.rect.x + h.rect.z * f.x, h.rect.y + h.rect.w * f.y}) == h.entity;
-        }
-        if (reachable) out.push_back(h);
+        const glm::vec2 c = centreOf(h.rect);
+        if (c.x < 0.0f || c.y < 0.0f || c.x >= float(screen.x) || c.y >= float(screen.y)) continue;
+        if (hitButton(l, c) != h.entity) continue;
+        FocusCandidate fc{h, i};
+        for (size_t j = i; j-- > 0;)
+            if (inside(l.hits[j].rect, c) && shieldingImage(*l.hits[j].entity)) {
+                fc.panel = l.hits[j].entity;
+                fc.panelOrder = j;
+                break;
+            }
+        out.push_back(fc);
     }
+}
+
+// Reading order's first: the top-left-most button.
+const FocusCandidate* firstOf(const std::vector<FocusCandidate>& cands, const Entity* panel, bool anyPanel) {
+    const FocusCandidate* best = nullptr;
+    for (const FocusCandidate& c : cands) {
+        if (!anyPanel && c.panel != panel) continue;
+        if (!best || c.hit.rect.y + c.hit.rect.x * 0.25f < best->hit.rect.y + best->hit.rect.x * 0.25f) best = &c;
+    }
+    return best;
 }
 
 // The next button from `from` in that direction: the nearest one ahead, sideways distance
 // weighing double, so a step goes along a row or column before it jumps across.
-Entity* stepFocus(const std::vector<Hit>& cands, const Hit* from, NavStep step) {
-    if (cands.empty()) return nullptr;
-    if (!from) {
-        // The first step lands on the top-left-most button.
-        const Hit* best = &cands[0];
-        for (const Hit& h : cands)
-            if (h.rect.y + h.rect.x * 0.25f < best->rect.y + best->rect.x * 0.25f) best = &h;
-        return best->entity;
-    }
+const FocusCandidate* stepFocus(const std::vector<FocusCandidate>& cands, const FocusCandidate& from, NavStep step) {
     const glm::vec2 dir = step == NavStep::Up     ? glm::vec2(0, -1)
                           : step == NavStep::Down ? glm::vec2(0, 1)
                           : step == NavStep::Left ? glm::vec2(-1, 0) : glm::vec2(1, 0);
-    const glm::vec2 c0{from->rect.x + from->rect.z * 0.5f, from->rect.y + from->rect.w * 0.5f};
-    Entity* best = nullptr;
+    const glm::vec2 c0 = centreOf(from.hit.rect);
+    const FocusCandidate* best = nullptr;
     float bestScore = 0.0f;
-    for (const Hit& h : cands) {
-        if (h.entity == from->entity) continue;
-        const glm::vec2 d = glm::vec2(h.rect.x + h.rect.z * 0.5f, h.rect.y + h.rect.w * 0.5f) - c0;
+    for (const FocusCandidate& c : cands) {
+        if (c.hit.entity == from.hit.entity) continue;
+        const glm::vec2 d = centreOf(c.hit.rect) - c0;
         const float ahead = glm::dot(d, dir);
         if (ahead <= 1.0f) continue;
         const float side = std::fabs(dir.x != 0.0f ? d.y : d.x);
         const float score = ahead + 2.0f * side;
         if (!best || score < bestScore) {
-            best = h.entity;
+            best = &c;
             bestScore = score;
         }
     }
-    return best ? best : from->entity;
+    return best ? best : &from;
+}
+
+// The foremost panel that holds a candidate (drawn last), or null.
+Entity* frontPanel(const std::vector<FocusCandidate>& cands) {
+    const FocusCandidate* front = nullptr;
+    for (const FocusCandidate& c : cands)
+        if (c.panel && (!front || c.panelOrder > front->panelOrder)) front = &c;
+    return front ? front->panel : nullptr;
+}
+
+// Where a step lands. A panel that opened since the focus last moved takes it (its first
+// button), unless the focus already rests in it; a focus that was hidden comes back where it
+// was; one whose button went or was covered moves to the button nearest to where it was.
+const FocusCandidate* nextFocus(const std::vector<FocusCandidate>& cands, const FocusCandidate* current, bool shown,
+                                NavStep step) {
+    if (cands.empty()) return nullptr;
+    const UiState& st = uiState();
+    Entity* panel = frontPanel(cands);
+    const bool opened = panel && (!st.focusPlaced || st.focusPanel.get() != panel);
+    if (opened && (!current || current->panel != panel)) return firstOf(cands, panel, false);
+    if (current) return shown ? stepFocus(cands, *current, step) : current;
+    if (!st.focusPlaced) return firstOf(cands, nullptr, true);
+    const FocusCandidate* best = nullptr;
+    float bestDist = 0.0f;
+    for (const FocusCandidate& c : cands) {
+        const glm::vec2 d = centreOf(c.hit.rect) - st.focusAt;
+        if (!best || glm::dot(d, d) < bestDist) {
+            best = &c;
+            bestDist = glm::dot(d, d);
+        }
+    }
+    return best;
 }
 
 class UISystem : public System {
@@ -686,27 +757,36 @@ public:
 
     void sceneUnloading(Scene&) override {
         for (Press& p : presses_) release(p);
-        uiState().focus = EntityRef();
-        uiState().focusShown = false;
+        UiState& st = uiState();
+        st.focus = st.focusPanel = EntityRef();
+        st.focusShown = st.focusPlaced = false;
     }
 
 private:
     void focusStep(Scene& scene, const InputState& in, glm::ivec2 screen) {
         ui::layout(scene, screen);
-        focusCandidates(layoutState(), candidates_);
-        const Hit* current = nullptr;
-        for (const Hit& h : candidates_)
-            if (h.entity == uiState().focus.get()) current = &h;
+        focusCandidates(layoutState(), screen, candidates_);
+        UiState& st = uiState();
+        const FocusCandidate* current = nullptr;
+        for (const FocusCandidate& c : candidates_)
+            if (c.hit.entity == st.focus.get()) current = &c;
         if (in.nav != NavStep::None) {
             // The first step only shows where the focus is.
-            Entity* next = !uiState().focusShown && current ? current->entity : stepFocus(candidates_, current, in.nav);
-            uiState().focus = EntityRef(next);
-            uiState().focusShown = next != nullptr;
+            const FocusCandidate* next = nextFocus(candidates_, current, st.focusShown, in.nav);
+            if (!next) {
+                st.focusShown = false;
+                return;
+            }
+            st.focus = EntityRef(next->hit.entity);
+            st.focusShown = true;
+            st.focusPlaced = true;
+            st.focusAt = centreOf(next->hit.rect);
+            st.focusPanel = EntityRef(frontPanel(candidates_));
             return;
         }
-        if (in.submit && current && uiState().focusShown) ui::press(*current->entity);
+        if (in.submit && current && st.focusShown) ui::press(*current->hit.entity);
     }
-    std::vector<Hit> candidates_;
+    std::vector<FocusCandidate> candidates_;
 
     struct Press {
         bool live = false;

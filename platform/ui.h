@@ -204,9 +204,13 @@ bool press(Entity& buttonEntity);
 Entity* buttonAt(glm::vec2 screenPoint);
 Entity* buttonAt(Scene& scene, glm::vec2 screenPoint, glm::ivec2 screen);
 
-// The button the keyboard or game-pad focus rests on while it is shown (null otherwise).
+// The button the keyboard or game-pad focus rests on while it is shown (null otherwise, and
+// while a panel drawn since covers its centre).
 // Arrow keys, WASD, the d-pad and the stick walk it to the nearest button that way; Enter,
-// Space or A press it (ui::press); a finger or the mouse hides it again.
+// Space or A press it (ui::press); a finger or the mouse hides it again. It rests only on a
+// button that a click at its centre would press. A panel that opened since it last moved takes
+// it at the panel's top-left button; when its button goes or is covered, the next step lands on
+// the button nearest to where it was.
 Entity* focused();
 
 // What a backend draws, back to front.

@@ -63,6 +63,46 @@ struct OnDevice {
             frames(1);
         }
     }
+    // A key pressed and let go, then a frame.
+    void tap(SDL_Scancode sc) {
+        key(sc, true);
+        key(sc, false);
+        frames(1);
+    }
+    // A left click at the centre of the element, as a player's mouse gives it.
+    void click(const char* path) {
+        const glm::vec4 r = ui::screenRect(at(path));
+        for (bool down : {true, false}) {
+            SDL_Event e{};
+            e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+            e.button.windowID = SDL_GetWindowID(device->window());
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+            e.button.x = int(r.x + r.z / 2);
+            e.button.y = int(r.y + r.w / 2);
+            SDL_PushEvent(&e);
+            frames(1);
+        }
+    }
+    // Key steps until the focus rests on the element (at most `limit`); whether it got there.
+    bool walkTo(const char* path, SDL_Scancode sc, int limit = 8) {
+        Entity* want = &at(path);
+        for (int i = 0; i < limit && ui::focused() != want; ++i) tap(sc);
+        return ui::focused() == want;
+    }
+    // The focus frame shows only on a button that a click at its centre would press.
+    void expectFocusReachable(const char* when) {
+        Entity* e = ui::focused();
+        if (!e) return;
+        const glm::vec4 r = ui::screenRect(*e);
+        EXPECT_EQ(ui::buttonAt({r.x + r.z / 2, r.y + r.w / 2}), e) << when << ": the focus shows on covered " << focusName();
+    }
+    std::string focusName() {
+        std::string name;
+        for (Entity* e = ui::focused(); e && !e->getExact<Canvas>(); e = e->parent())
+            name = e->name() + (name.empty() ? "" : "/" + name);
+        return name.empty() ? "no focus" : name;
+    }
     void stick(float x, float y) {
         for (auto [axis, v] : {std::pair{SDL_CONTROLLER_AXIS_LEFTX, x}, std::pair{SDL_CONTROLLER_AXIS_LEFTY, y}}) {
             SDL_Event e{};
@@ -175,6 +215,93 @@ TEST(Controls, MenuFocusWalksWithKeysAndEnterPresses) {
     SDL_PushEvent(&e);
     f.frames(1);
     EXPECT_EQ(ui::focused(), nullptr);
+}
+
+// The focus only rests where a click at the button's centre lands, and a panel that opens takes
+// it: its first button, top left first, whichever way the panel was opened. When the focused
+// button goes, the focus moves to the one nearest to it.
+TEST(Controls, OpenedPanelsTakeTheFocusAndLostFocusStaysNear) {
+    struct Case {
+        const char* what;
+        const char* scene;
+        void (*open)(OnDevice&);  // brings the panel up (and may walk the focus first)
+        const char* first;        // where the next key step lands
+        const char* within;       // every later step stays among the buttons under this path
+    } cases[] = {
+        {"rating panel by Enter", "MainMenu",
+         [](OnDevice& f) {
+             ASSERT_TRUE(f.walkTo("Canvas/RateUsUfak", SDL_SCANCODE_RIGHT)) << f.focusName();
+             f.tap(SDL_SCANCODE_RETURN);
+         },
+         "RatePanel/BackButton", nullptr},
+        {"rating panel by a click", "MainMenu", [](OnDevice& f) { f.click("Canvas/RateUsUfak"); },
+         "RatePanel/BackButton", nullptr},
+        {"level panel by Enter", "MainMenu",
+         [](OnDevice& f) {
+             ASSERT_TRUE(f.walkTo("Canvas/PlayButton", SDL_SCANCODE_DOWN)) << f.focusName();
+             f.tap(SDL_SCANCODE_RETURN);
+         },
+         "LevelPanel/Level01", nullptr},
+        {"level panel by a click", "MainMenu", [](OnDevice& f) { f.click("Canvas/PlayButton"); },
+         "LevelPanel/Level01", "LevelPanel"},
+        // Closing a panel leaves the focus nearest to the button that closed it.
+        {"level panel closed by its back button", "MainMenu",
+         [](OnDevice& f) {
+             f.click("Canvas/PlayButton");
+             ASSERT_TRUE(f.walkTo("Canvas/BackButton", SDL_SCANCODE_DOWN)) << f.focusName();
+             f.tap(SDL_SCANCODE_RETURN);
+         },
+         "SurvivalButton", nullptr},
+        // The sound switch beside an open panel: the focus stays on the switch, not the panel.
+        {"sound switched beside the level panel", "MainMenu",
+         [](OnDevice& f) {
+             f.click("Canvas/PlayButton");
+             ASSERT_TRUE(f.walkTo("Canvas/SoundOn", SDL_SCANCODE_UP)) << f.focusName();
+             f.tap(SDL_SCANCODE_RETURN);
+         },
+         "SoundOff", nullptr},
+        {"pause panel", "Level1", [](OnDevice& f) { f.pad(SDL_CONTROLLER_BUTTON_START); },
+         "PausePanel/Window/ContinueButton", "PausePanel/Window"},
+        {"gun-part offer", "Level1",
+         [](OnDevice& f) {
+             const Template* box = f.engine->content().findTemplate("GunPartBox");
+             ASSERT_NE(box, nullptr);
+             spawn(*box, f.at("Player1").position(), glm::quat(1, 0, 0, 0));
+             for (int i = 0; i < 10 && !f.at("HUD/Canvas/OfferPanel").activeSelf(); ++i) f.frames(1);
+             ASSERT_TRUE(f.at("HUD/Canvas/OfferPanel").activeSelf());
+         },
+         "OfferPanel/Window/Yes", "OfferPanel/Window"},
+        {"stats panel by a click", "Level1", [](OnDevice& f) { f.click("HUD/Canvas/StatsButton"); },
+         "StatsPanel/Window/OK", "StatsPanel/Window"},
+        {"pause over the gun-part offer", "Level1",
+         [](OnDevice& f) {
+             const Template* box = f.engine->content().findTemplate("GunPartBox");
+             ASSERT_NE(box, nullptr);
+             spawn(*box, f.at("Player1").position(), glm::quat(1, 0, 0, 0));
+             for (int i = 0; i < 10 && !f.at("HUD/Canvas/OfferPanel").activeSelf(); ++i) f.frames(1);
+             ASSERT_TRUE(f.at("HUD/Canvas/OfferPanel").activeSelf());
+             f.tap(SDL_SCANCODE_DOWN);
+             f.pad(SDL_CONTROLLER_BUTTON_START);
+         },
+         "PausePanel/Window/ContinueButton", "PausePanel/Window"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OnDevice f(c.scene);
+        c.open(f);
+        if (::testing::Test::HasFatalFailure()) return;
+        f.frames(2);
+        f.expectFocusReachable("opened");
+        f.tap(SDL_SCANCODE_DOWN);
+        EXPECT_EQ(f.focusName(), c.first);
+        if (!c.within) continue;
+        for (SDL_Scancode sc : {SDL_SCANCODE_RIGHT, SDL_SCANCODE_DOWN, SDL_SCANCODE_LEFT, SDL_SCANCODE_UP,
+                                SDL_SCANCODE_DOWN, SDL_SCANCODE_RIGHT}) {
+            f.tap(sc);
+            EXPECT_EQ(f.focusName().rfind(c.within, 0), 0u) << "stepped out to " << f.focusName();
+            f.expectFocusReachable("stepped");
+        }
+    }
 }
 
 }  // namespace
