@@ -1,8 +1,11 @@
 // A full headless frame of the Arena scene in the thick of a fight: 24 enemies chasing the
 // player, the gun firing, 40 bouncing bullets in flight against walls and enemies (bouncing, so
-// that the count holds steady). BM_ArenaFrame times the fight from ten seconds on, piled up;
-// BM_ArenaPileUp every frame from the start, through the moment the crowd closes in. Also proves that PlaySound and the gun's target search
-// allocate nothing.
+// that the count holds steady). The crowd shoves the player about the floor; after some forty
+// seconds it has pushed the player into the south-west corner and every enemy is piled on
+// (all 24 within a few metres). BM_ArenaFrame times the fight from there on; BM_ArenaPileUp
+// every frame from the start, through the moment the crowd closes in and the pile-up itself.
+// Both report how many enemies stand within 4 m of the player. Also proves that PlaySound and
+// the gun's target search allocate nothing.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -28,6 +31,8 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kBullets = 40;
+// Frames until the crowd has the player pinned in the corner, every enemy piled on.
+constexpr int kPileUpFrames = 45 * 60;
 
 struct Arena {
     std::unique_ptr<platform::Engine> engine;
@@ -36,7 +41,7 @@ struct Arena {
     std::vector<game::Enemy*> enemies;
     bool ok = false;
 
-    explicit Arena(int bulletCount = kBullets, bool continuous = true, int approachFrames = 600) {
+    explicit Arena(int bulletCount = kBullets, bool continuous = true, int approachFrames = kPileUpFrames) {
         platform::EngineConfig config;
         config.contentDir = AUTOGUN_SOURCE_CONTENT;
         config.seed = 7;
@@ -68,7 +73,7 @@ struct Arena {
             if (b) b->get<platform::Body>()->setVelocity({20.0f * std::cos(a), 20.0f * std::sin(a)});
             if (b && !continuous) b->get<platform::Body>()->setContinuous(false);
         }
-        // Ten seconds for the enemies to close in on the player.
+        // Time for the enemies to close in on the player and pile on.
         for (int i = 0; i < approachFrames; ++i) step();
         ok = true;
     }
@@ -92,6 +97,16 @@ struct Arena {
         }
         return n;
     }
+    // Enemies piled on the player: within 4 m of it.
+    int enemiesPiledOn() const {
+        const glm::vec3 at = player->entity().position();
+        int n = 0;
+        for (game::Enemy* e : enemies) {
+            const glm::vec3 d = e->entity().position() - at;
+            n += glm::dot(d, d) < 16.0f;
+        }
+        return n;
+    }
 };
 
 void BM_ArenaFrame(benchmark::State& state) {
@@ -112,6 +127,7 @@ void BM_ArenaFrame(benchmark::State& state) {
     state.counters["enemies"] = double(arena.engine->scene()->countWithTag("Enemy"));
     state.counters["bullets"] = double(arena.bulletsInFlight());
     state.counters["enemiesInRange"] = double(arena.enemiesInRange());
+    state.counters["piledOn"] = double(arena.enemiesPiledOn());
     state.counters["shotsPerSecond"] = frames ? double(shots) / (double(frames) * kFrame) : 0.0;
     state.counters["allocsPerFrame"] = frames ? double(allocations) / double(frames) : 0.0;
 }
@@ -125,13 +141,15 @@ BENCHMARK(BM_ArenaFrame)
     ->Unit(benchmark::kMicrosecond);
 
 // The fight from its first frame: the enemies spread out, close in and pile onto the player
-// (who is shoved about by the crowd), 40 bouncing bullets among them. Every frame of the first
-// 30 seconds is timed, so the moment of pile-up is in the figure, not averaged away by a long
-// steady state: the per-frame mean over the whole run and the worst one-second mean.
+// (who is shoved about by the crowd into a corner), 40 bouncing bullets among them. Every frame
+// of the first 60 seconds is timed, so the moment of pile-up is in the figure, not averaged away
+// by a long steady state: the per-frame mean over the whole run, the worst one-second mean, and
+// the most enemies piled on the player at the end of a second.
 void BM_ArenaPileUp(benchmark::State& state) {
-    constexpr int kSeconds = 30;
+    constexpr int kSeconds = 60;
     double total = 0, worstSecond = 0;
     long runs = 0;
+    int piledOn = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Arena arena(kBullets, true, 0);
@@ -146,11 +164,14 @@ void BM_ArenaPileUp(benchmark::State& state) {
             const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
             total += us;
             worstSecond = std::max(worstSecond, us / 60.0);
+            piledOn = std::max(piledOn, arena.enemiesPiledOn());
         }
         ++runs;
     }
     state.counters["meanFrameUs"] = runs ? total / double(runs * kSeconds * 60) : 0.0;
     state.counters["worstSecondFrameUs"] = worstSecond;
+    state.counters["piledOn"] = double(piledOn);
+    if (piledOn < 24) state.SkipWithError("the enemies never all piled onto the player");
 }
 BENCHMARK(BM_ArenaPileUp)->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -188,8 +209,13 @@ void BM_GunShot(benchmark::State& state) {
     }
     game::FindNear& gun = *arena.gun;
     // Steady state: the first shots' bullets and flashes have ended, so later shots reuse them.
-    for (int i = 0; i < 64; ++i) gun.Shoot();
+    // The warm-up fires more than a batch, since the gun's own shots of the frames between
+    // batches (a few, alive for 3 s) may still be in flight when a batch starts.
+    // The headless recorder keeps every sound played in a list (a test facility, not the sound
+    // path): it is emptied between batches, so that its growth is out of the count.
+    for (int i = 0; i < 96; ++i) gun.Shoot();
     for (int i = 0; i < 200; ++i) arena.step();
+    platform::audio::clearRecorded();
     long allocations = 0, shots = 0;
     for (auto _ : state) {
         const long before = allocationCount();
@@ -198,10 +224,12 @@ void BM_GunShot(benchmark::State& state) {
         if (++shots % 64 == 0) {
             state.PauseTiming();
             for (int i = 0; i < 200; ++i) arena.step();
+            platform::audio::clearRecorded();
             state.ResumeTiming();
         }
     }
     state.counters["allocsPerShot"] = shots ? double(allocations) / double(shots) : 0.0;
+    state.counters["allocations"] = double(allocations);
 }
 BENCHMARK(BM_GunShot)->Iterations(2048)->Unit(benchmark::kMicrosecond);
 

@@ -1,4 +1,6 @@
-// One engine frame with 1,000 entities that each carry one empty behaviour, headless.
+// One engine frame with 1,000 entities that each carry one empty behaviour, headless: one that
+// overrides no hook (the engine never calls it), and one whose frame, physics-step and late-frame
+// hooks are overridden with empty bodies (the cost of calling each of them every frame).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -12,6 +14,13 @@
 namespace {
 class EmptyBehaviour : public platform::Behaviour {};
 AUTOGUN_BEHAVIOUR(EmptyBehaviour) {}
+class EmptyHooks : public platform::Behaviour {
+public:
+    void onFrame() override {}
+    void onPhysicsStep() override {}
+    void onLateFrame() override {}
+};
+AUTOGUN_BEHAVIOUR(EmptyHooks) {}
 
 std::string emptyContent() {
     const auto dir = std::filesystem::temp_directory_path() / "autogun-bench-content";
@@ -26,16 +35,18 @@ static void BM_EngineFrame1000Entities(benchmark::State& state) {
     config.contentDir = emptyContent();
     platform::Engine engine(config, std::make_unique<platform::HeadlessDevice>());
     platform::Scene& scene = *engine.scene();
+    const bool hooks = state.range(0) != 0;
     for (int i = 0; i < 1000; ++i) {
         platform::Entity& e = scene.create("e" + std::to_string(i));
-        e.add<EmptyBehaviour>();
+        if (hooks) e.add<EmptyHooks>();
+        else e.add<EmptyBehaviour>();
         platform::SceneInternals::runCreates(scene, e);
     }
     engine.frame(1.0f / 60.0f);  // starts
     for (auto _ : state) engine.frame(1.0f / 60.0f);
     state.counters["entities"] = 1000;
 }
-BENCHMARK(BM_EngineFrame1000Entities)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineFrame1000Entities)->Arg(0)->Arg(1)->ArgName("overriddenHooks")->Unit(benchmark::kMicrosecond);
 
 // Entity::get<T> over 1,000 entities of four components each, the asked kind last: the lookup
 // that behaviours run every frame (by exact class and by base class).

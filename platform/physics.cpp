@@ -936,9 +936,18 @@ void World::deliver() {
     for (size_t i = 0; i < deliveries_.size(); ++i) {
         const Delivery d = deliveries_[i];
         const std::vector<Behaviour*>& bs = d.target->behaviours();
+        // Only the behaviours whose class overrides this hook hear it (the others' is empty).
+        uint32_t hook = 0;
+        switch (d.kind) {
+            case Kind::ContactBegin: hook = kHookContactBegin; break;
+            case Kind::ContactContinue: hook = kHookContactContinue; break;
+            case Kind::OverlapBegin: hook = kHookOverlapBegin; break;
+            case Kind::OverlapContinue: hook = kHookOverlapContinue; break;
+            case Kind::OverlapEnd: hook = kHookOverlapEnd; break;
+        }
         for (size_t k = 0; k < bs.size(); ++k) {
             Behaviour* b = bs[k];
-            if (!b->started() || !b->live()) continue;
+            if (!b->has(hook) || !b->started() || !b->live()) continue;
             switch (d.kind) {
                 case Kind::ContactBegin: b->onContactBegin(Contact{d.other, d.point, d.normal}); break;
                 case Kind::ContactContinue: b->onContactContinue(Contact{d.other, d.point, d.normal}); break;

@@ -232,13 +232,15 @@ void Scene::collect(Entity& e, std::vector<Entity*>& out) {
 
 void Scene::destroy(Entity& e) {
     if (e.destroying_) return;
-    std::vector<Entity*> all;
+    std::vector<Entity*>& all = destroyScratch_;  // no game code runs in here
+    all.clear();
     collect(e, all);
     for (Entity* x : all) {
         if (x->destroying_) continue;
         x->destroying_ = true;
         destroyQueue_.push_back(x);
     }
+    all.clear();
 }
 
 void Scene::destroy(Entity& e, float delay) {
@@ -278,19 +280,20 @@ void Scene::freeEntity(Entity* e) {
 size_t Scene::applyDestructions() {
     if (destroyQueue_.empty()) return 0;
     // onDestroy hooks first (they may still look at the other dying entities), then free.
-    auto queue = std::move(destroyQueue_);
-    destroyQueue_.clear();
-    for (Entity* e : queue)
-        for (auto* b : e->behaviours())
-            if (!b->removed() && b->started() && b->has(kHookDestroy)) b->onDestroy();
-    // Hooks may have asked for more destructions.
-    while (!destroyQueue_.empty()) {
-        auto more = std::move(destroyQueue_);
-        destroyQueue_.clear();
-        for (Entity* e : more)
-            for (auto* b : e->behaviours())
+    // The queue's storage is kept for the next frame.
+    std::vector<Entity*> queue = std::move(applyScratch_);
+    queue.clear();
+    queue.swap(destroyQueue_);
+    // Hooks may ask for more destructions: each batch gets its hooks, then joins the queue.
+    for (size_t done = 0;;) {
+        const size_t end = queue.size();
+        for (size_t i = done; i < end; ++i)
+            for (auto* b : queue[i]->behaviours())
                 if (!b->removed() && b->started() && b->has(kHookDestroy)) b->onDestroy();
-        queue.insert(queue.end(), more.begin(), more.end());
+        done = end;
+        if (destroyQueue_.empty()) break;
+        queue.insert(queue.end(), destroyQueue_.begin(), destroyQueue_.end());
+        destroyQueue_.clear();
     }
     for (Entity* e : queue) freeEntity(e);
     for (Entity* e : queue) {
@@ -330,6 +333,8 @@ size_t Scene::applyDestructions() {
         }
     entities_.erase(std::remove_if(entities_.begin(), entities_.end(), [](auto& e) { return !e || e->destroying_; }),
                     entities_.end());
+    queue.clear();
+    if (queue.capacity() > applyScratch_.capacity()) applyScratch_ = std::move(queue);
     return n;
 }
 

@@ -133,6 +133,9 @@ private:
     std::unordered_map<const void*, std::vector<std::unique_ptr<Entity>>> recycled_;
     bool recycling_ = true;
     std::vector<Entity*> destroyQueue_;
+    // Kept between frames, so that destroying a shot's entities allocates nothing.
+    std::vector<Entity*> destroyScratch_;
+    std::vector<Entity*> applyScratch_;
     struct Delayed {
         EntityRef entity;
         double due;

@@ -137,14 +137,16 @@ struct StoredSettings::Impl {
     sqlite3_stmt* commit = nullptr;
     sqlite3_stmt* rollback = nullptr;
     sqlite3_stmt* upsert = nullptr;
+    sqlite3_stmt* upsertBatch = nullptr;  // kBatchRows rows in one statement
     sqlite3_stmt* erase = nullptr;
+    static constexpr int kBatchRows = 8;
     bool walMode = false;
 
     ~Impl() { close(); }
 
     void close() {
         stopSyncer();
-        for (sqlite3_stmt** s : {&begin, &commit, &rollback, &upsert, &erase}) {
+        for (sqlite3_stmt** s : {&begin, &commit, &rollback, &upsert, &upsertBatch, &erase}) {
             sqlite3_finalize(*s);
             *s = nullptr;
         }
@@ -198,7 +200,13 @@ struct StoredSettings::Impl {
     }
 
     OpenError tryOpen() {
-        int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+        // Each connection is used by one thread at a time (this one by the game thread, the
+        // syncer's by the syncer): no per-call connection lock. Nor does SQLite keep memory
+        // statistics, a process-wide lock taken on every allocation; this can only be set
+        // before SQLite first starts, and is harmlessly refused after that.
+        static const bool unmetered = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+        (void)unmetered;
+        int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                  vfs.empty() ? nullptr : vfs.c_str());
         if (rc != SQLITE_OK) return fail(Failure::Unusable, "opening " + inQuotes(path), rc);
         sqlite3_extended_result_codes(db, 1);
@@ -277,6 +285,11 @@ struct StoredSettings::Impl {
             e.kind != Failure::None) {
             return e;
         }
+        // A big commit (an accepted gun part writes 41 keys) writes its rows a batch at a time:
+        // a statement per row costs more than the row.
+        std::string batch = "INSERT OR REPLACE INTO settings(key, type, ival, fval, sval) VALUES";
+        for (int i = 0; i < kBatchRows; ++i) batch += i ? ", (?, ?, ?, ?, ?)" : "(?, ?, ?, ?, ?)";
+        if (OpenError e = prepare(batch.c_str(), upsertBatch); e.kind != Failure::None) return e;
         if (OpenError e = prepare("DELETE FROM settings WHERE key = ?1", erase); e.kind != Failure::None) return e;
         // Checkpoints (which sync) belong to the syncer thread, never to a frame's commit.
         if (walMode) sqlite3_wal_autocheckpoint(db, 0);
@@ -408,23 +421,49 @@ struct StoredSettings::Impl {
         dirty.push_back(&node);
     }
 
-    bool bindAndStep(const Map::value_type& node) {
+    // Binds one row's values from parameter `first` on (key, type, ival, fval, sval); the columns
+    // a type does not use stay NULL.
+    static void bindRow(sqlite3_stmt* st, int first, const Map::value_type& node) {
         const Entry& e = node.second;
-        sqlite3_stmt* st = e.type == Type::None ? erase : upsert;
-        sqlite3_bind_text(st, 1, node.first.data(), int(node.first.size()), SQLITE_STATIC);
-        if (e.type != Type::None) {
-            sqlite3_bind_int(st, 2, int(e.type));
-            switch (e.type) {
-                case Type::Int: sqlite3_bind_int(st, 3, e.i); break;
-                case Type::Float: sqlite3_bind_double(st, 4, double(e.f)); break;
-                case Type::String: sqlite3_bind_text(st, 5, e.s.data(), int(e.s.size()), SQLITE_STATIC); break;
-                case Type::None: break;
-            }
+        sqlite3_bind_text(st, first, node.first.data(), int(node.first.size()), SQLITE_STATIC);
+        if (e.type == Type::None) return;
+        sqlite3_bind_int(st, first + 1, int(e.type));
+        switch (e.type) {
+            case Type::Int: sqlite3_bind_int(st, first + 2, e.i); break;
+            case Type::Float: sqlite3_bind_double(st, first + 3, double(e.f)); break;
+            case Type::String: sqlite3_bind_text(st, first + 4, e.s.data(), int(e.s.size()), SQLITE_STATIC); break;
+            case Type::None: break;
         }
+    }
+
+    static bool stepOnce(sqlite3_stmt* st) {
         const int rc = sqlite3_step(st);
         sqlite3_reset(st);
         sqlite3_clear_bindings(st);
         return rc == SQLITE_DONE;
+    }
+
+    // Every dirty value in the open transaction: deletions one by one, the rest in batches.
+    bool writeDirty() {
+        Map::value_type* rows[kBatchRows];
+        int pending = 0;
+        for (Map::value_type* node : dirty) {
+            if (node->second.type == Type::None) {
+                bindRow(erase, 1, *node);
+                if (!stepOnce(erase)) return false;
+                continue;
+            }
+            rows[pending++] = node;
+            if (pending < kBatchRows) continue;
+            for (int k = 0; k < kBatchRows; ++k) bindRow(upsertBatch, 5 * k + 1, *rows[k]);
+            if (!stepOnce(upsertBatch)) return false;
+            pending = 0;
+        }
+        for (int k = 0; k < pending; ++k) {
+            bindRow(upsert, 1, *rows[k]);
+            if (!stepOnce(upsert)) return false;
+        }
+        return true;
     }
 
     // One transaction for every change since the last commit. Never waits: a lock held elsewhere
@@ -437,7 +476,7 @@ struct StoredSettings::Impl {
         }
         bool ok = sqlite3_step(begin) == SQLITE_DONE;
         sqlite3_reset(begin);
-        for (size_t k = 0; ok && k < dirty.size(); ++k) ok = bindAndStep(*dirty[k]);
+        ok = ok && writeDirty();
         if (ok) {
             ok = sqlite3_step(commit) == SQLITE_DONE;
             sqlite3_reset(commit);
@@ -498,7 +537,8 @@ struct StoredSettings::Impl {
 
     void startSyncer() {
         if (!walMode) return;  // every commit is synced already
-        if (sqlite3_open_v2(path.c_str(), &sync.db, SQLITE_OPEN_READWRITE, vfs.empty() ? nullptr : vfs.c_str()) !=
+        if (sqlite3_open_v2(path.c_str(), &sync.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                            vfs.empty() ? nullptr : vfs.c_str()) !=
             SQLITE_OK) {
             log::warning("stored settings: no background sync for " + inQuotes(path) + " (" +
                          sqlite3_errmsg(sync.db) + "); every commit is synced instead");

@@ -36,7 +36,9 @@ Renderer::Renderer(SDL_Renderer* renderer) : r_(renderer) {
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
     // Tile chunks and scaled copies are drawn into textures first.
     SDL_RendererInfo info;
-    canTarget_ = SDL_GetRendererInfo(r_, &info) == 0 && (info.flags & SDL_RENDERER_TARGETTEXTURE);
+    const bool known = SDL_GetRendererInfo(r_, &info) == 0;
+    canTarget_ = known && (info.flags & SDL_RENDERER_TARGETTEXTURE);
+    copies_ = known && (info.flags & SDL_RENDERER_SOFTWARE);
 }
 
 Renderer::~Renderer() {
@@ -173,7 +175,7 @@ Renderer::SpriteTex* Renderer::texture(const Sprite& s, bool white) {
 }
 
 Renderer::Scaled* Renderer::scaledFor(SpriteTex& t, bool white, bool flip, int w, int h) {
-    if (reference_ || !canTarget_ || w <= 0 || h <= 0 || w > 2048 || h > 2048) return nullptr;
+    if (reference_ || !canTarget_ || !copies_ || w <= 0 || h <= 0 || w > 2048 || h > 2048) return nullptr;
     Tex& base = white ? t.white : t.normal;
     if (!base.tex) return nullptr;
     Scaled* victim = nullptr;
@@ -314,7 +316,7 @@ bool Renderer::place(const Entity& e, const SpriteRenderer& r, float ppu, Quad& 
 
 void Renderer::useTinted(Tinted& t, Quad& q) {
     const bool plain = q.mod[0] == 255 && q.mod[1] == 255 && q.mod[2] == 255 && q.mod[3] == 255;
-    if (plain || reference_ || t.pixels.empty()) return;
+    if (plain || reference_ || !copies_ || t.pixels.empty()) return;
     auto same = [&q](const Uint8* m) { return std::equal(m, m + 4, q.mod); };
     if (!(t.tex.tex && same(t.tint))) {
         // Tints that change every frame (a fade) keep modulating the plain pixels.
@@ -502,6 +504,7 @@ Renderer::TextTex* Renderer::text(const UIText& t, int pixelSize, int wrap) {
     c.tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, c.inked.z, c.inked.w);
     if (!c.tex) return nullptr;
     SDL_UpdateTexture(c.tex, nullptr, c.tinted.pixels.data(), c.inked.z * 4);
+    if (!copies_) c.tinted.pixels = {};  // no tinted copy will be made of them
     SDL_SetTextureBlendMode(c.tex, SDL_BLENDMODE_BLEND);
     return &c;
 }

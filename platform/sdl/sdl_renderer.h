@@ -284,6 +284,10 @@ private:
     bool ttfOwned_ = false;
     bool reference_ = false;
     bool canTarget_ = false;  // the renderer draws into textures (chunks, scaled copies)
+    // Scaled and tinted copies spare SDL's software renderer a scaling or modulating blend; a
+    // GPU (or a rasteriser behind OpenGL) does either at no cost, and a copy would only take
+    // memory and read pixels back.
+    bool copies_ = false;
     // The frame's background colour, and whether it is still to be cleared to (a base tile
     // layer that covers the screen makes the clear needless).
     SDL_Color background_{0, 0, 0, 255};
