@@ -1,4 +1,6 @@
 #include "app/command_line.h"
+#include "app/playtest.h"
+#include "app/sim.h"
 
 #include <CLI/CLI.hpp>
 
@@ -64,6 +66,35 @@ int parseCommandLine(CLI::App& cli, int argc, char** argv) {
         std::fprintf(stderr, "autogun: %s\nRun with --help for the options.\n", message.c_str());
         return kBadCommandLine;
     }
+}
+
+// ---------------------------------------------------------------- subcommands' options
+
+CLI::App* addSimCommand(CLI::App& cli, SimOptions& o) {
+    auto* cmd = cli.add_subcommand("sim", "Play a scene headless from a script and print what it asks for");
+    cmd->add_option("SCENE", o.scene, "Scene name or build index (default: build index 0)")->type_name("SCENE");
+    cmd->add_option("--script", o.script, "Script file (JSON); - reads standard input")->type_name("FILE");
+    cmd->add_option("--seed", o.seed, "Seed of the random source (default 1)")->type_name("N");
+    cmd->add_option("--dt", o.dt, "Frame delta in seconds (default 1/60, at most 0.1)")->type_name("SECONDS");
+    cmd->add_option("--frames", o.frames, "Frames to run after the script (default 0)")->type_name("N");
+    cmd->add_option("--store", o.store, "Stored-settings folder (default: a fresh temporary one, removed at exit)")->type_name("DIR");
+    cmd->add_option("--screen", o.screen, "Screen size for touches and UI layout (default 1280x720)")->type_name("WxH");
+    cmd->add_option("--content", o.content, "Content folder (build.json, scenes, templates)")->type_name("DIR");
+    cmd->footer(simHelpFooter());
+    return cmd;
+}
+
+CLI::App* addPlaytestCommand(CLI::App& cli, PlaytestOptions& o) {
+    auto* cmd = cli.add_subcommand("playtest", "Play scenes headless with a bot and report how far it got");
+    cmd->add_option("SCENE", o.scenes, "Scene names or build indexes (default: every story level of the build)")->type_name("SCENE...");
+    cmd->add_option("--seed", o.seed, "Seed of the random source (default 1)")->type_name("N");
+    cmd->add_option("--minutes", o.minutes, "Game-time limit per scene in minutes (default 10)")->type_name("M");
+    cmd->add_option("--content", o.content, "Content folder (build.json, scenes, templates)")->type_name("DIR");
+    cmd->add_flag("--trace", o.trace, "A line a second on standard error: where the bot is and what it walks toward");
+    cmd->footer("One JSON line per scene: scene, index, seed, cleared, next (the build index it left for), time (game seconds),\n"
+                "heartsLost, deaths, enemiesKilled, gems, stuck (where and why it last got stuck, or null).\n"
+                "Exit status: 0 every scene cleared, 1 some scene not cleared, 2 bad command line, 3 content errors.");
+    return cmd;
 }
 
 }  // namespace autogun::app

@@ -180,7 +180,7 @@ int play(const PlayOptions& options) {
     }
     // The window as the player left it; a full-screen window keeps the windowed size it had.
     window.fullscreen = dev->fullscreen();
-    if (!window.fullscreen) SDL_GetWindowSize(dev->window(), &window.size.x, &window.size.y);
+    window.size = dev->windowedSize();
     if (!store.empty() && !writeWindowSettings(store, window)) platform::log::warning("cannot keep the window's size in " + store);
     const double seconds = double(SDL_GetPerformanceCounter() - start) / freq;
     char line[96];

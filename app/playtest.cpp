@@ -1,6 +1,5 @@
 #include "app/playtest.h"
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -848,19 +847,6 @@ PlaytestBot::~PlaytestBot() = default;
 bool PlaytestBot::afterFrame() { return impl_->bot.afterFrame(); }
 int PlaytestBot::deaths() const { return impl_->bot.report().deaths; }
 int PlaytestBot::enemiesKilled() const { return impl_->bot.report().enemiesKilled; }
-
-CLI::App* addPlaytestCommand(CLI::App& cli, PlaytestOptions& o) {
-    auto* cmd = cli.add_subcommand("playtest", "Play scenes headless with a bot and report how far it got");
-    cmd->add_option("SCENE", o.scenes, "Scene names or build indexes (default: every story level of the build)")->type_name("SCENE...");
-    cmd->add_option("--seed", o.seed, "Seed of the random source (default 1)")->type_name("N");
-    cmd->add_option("--minutes", o.minutes, "Game-time limit per scene in minutes (default 10)")->type_name("M");
-    cmd->add_option("--content", o.content, "Content folder (build.json, scenes, templates)")->type_name("DIR");
-    cmd->add_flag("--trace", o.trace, "A line a second on standard error: where the bot is and what it walks toward");
-    cmd->footer("One JSON line per scene: scene, index, seed, cleared, next (the build index it left for), time (game seconds),\n"
-                "heartsLost, deaths, enemiesKilled, gems, stuck (where and why it last got stuck, or null).\n"
-                "Exit status: 0 every scene cleared, 1 some scene not cleared, 2 bad command line, 3 content errors.");
-    return cmd;
-}
 
 int playtest(const PlaytestOptions& o, std::ostream& out, std::ostream& err) {
     try {

@@ -1,6 +1,5 @@
 #include "app/sim.h"
 
-#include <CLI/CLI.hpp>
 #include <charconv>
 #include <cfloat>
 #include <cmath>
@@ -1153,19 +1152,7 @@ void Runner::print(const Step& s) {
 
 }  // namespace
 
-CLI::App* addSimCommand(CLI::App& cli, SimOptions& o) {
-    auto* cmd = cli.add_subcommand("sim", "Play a scene headless from a script and print what it asks for");
-    cmd->add_option("SCENE", o.scene, "Scene name or build index (default: build index 0)")->type_name("SCENE");
-    cmd->add_option("--script", o.script, "Script file (JSON); - reads standard input")->type_name("FILE");
-    cmd->add_option("--seed", o.seed, "Seed of the random source (default 1)")->type_name("N");
-    cmd->add_option("--dt", o.dt, "Frame delta in seconds (default 1/60, at most 0.1)")->type_name("SECONDS");
-    cmd->add_option("--frames", o.frames, "Frames to run after the script (default 0)")->type_name("N");
-    cmd->add_option("--store", o.store, "Stored-settings folder (default: a fresh temporary one, removed at exit)")->type_name("DIR");
-    cmd->add_option("--screen", o.screen, "Screen size for touches and UI layout (default 1280x720)")->type_name("WxH");
-    cmd->add_option("--content", o.content, "Content folder (build.json, scenes, templates)")->type_name("DIR");
-    cmd->footer(kHelpFooter);
-    return cmd;
-}
+const char* simHelpFooter() { return kHelpFooter; }
 
 int sim(const SimOptions& options, std::ostream& out, std::ostream& err, std::istream& in) {
     Runner runner(options, out, err, in);

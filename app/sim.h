@@ -33,8 +33,11 @@ constexpr int kSimFailed = 1;        // the game itself threw while running
 constexpr int kSimBadScript = 2;     // command line, script, unknown path/class/field/method
 constexpr int kSimContentError = 3;  // the scene or a spawned template has content errors
 
-// Adds the `sim` subcommand (its options fill `options`).
+// Adds the `sim` subcommand (its options fill `options`); with the other subcommands' options in
+// app/command_line.cpp, the one source that compiles the command-line library.
 CLI::App* addSimCommand(CLI::App& cli, SimOptions& options);
+// The script steps, for the subcommand's help.
+const char* simHelpFooter();
 
 // Runs the runner: print lines go to `out`, the runner's own messages to `err`; a script "-" is
 // read from `in`. Returns the exit status.

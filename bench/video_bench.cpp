@@ -90,10 +90,13 @@ void BM_DrawWorldSprites(benchmark::State& state) {
 BENCHMARK(BM_DrawWorldSprites)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // A whole frame of a real scene as the player sees it, HUD text included, drawn by the
-// software renderer at 1280x720: Level1 at its start, and the Arena after ten seconds of its
-// fight (by then the player is down: the game-over screen over a frozen world). The font comes
-// from the build's content, where the fonts are copied (the source tree has none).
-void BM_DrawLevel(benchmark::State& state, const char* sceneName, int framesFirst) {
+// software renderer at 1280x720 (the font comes from the build's content, where the fonts are
+// copied; the source tree has none). Level1 as it opens, moving on; and the Arena's game-over
+// screen: its fight played (and drawn) until the player is down and time has stood still for a
+// second, so that the panel has come in. That frozen frame should cost next to nothing: the
+// screen already shows it ("repeated" frames are not drawn, "kept" ones copy the world from
+// the kept picture).
+void BM_DrawLevel(benchmark::State& state, const char* sceneName, bool gameOver) {
     EngineConfig c;
     c.contentDir = AUTOGUN_SOURCE_CONTENT;
     c.seed = 7;
@@ -102,18 +105,31 @@ void BM_DrawLevel(benchmark::State& state, const char* sceneName, int framesFirs
         state.SkipWithError("the scene did not load");
         return;
     }
-    engine.run(framesFirst);
+    engine.run(1);
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_RGB888);
     SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
     {
         sdl::Renderer renderer(sdl);
         renderer.setFont(sdl::Renderer::findFont(AUTOGUN_CONTENT));
         renderer.drawScene(*engine.scene(), {1280, 720});  // rasterise every sprite once
+        if (gameOver) {
+            int stillFrames = 0;
+            for (int i = 0; i < 60 * 60 && stillFrames < 60; ++i) {
+                const double clock = engine.time().clock;
+                engine.frame(1.0f / 60.0f);
+                renderer.drawScene(*engine.scene(), {1280, 720});
+                stillFrames = engine.time().clock == clock ? stillFrames + 1 : 0;
+            }
+            if (stillFrames < 60) {
+                state.SkipWithError("the player was still up after a minute of the fight");
+                return;
+            }
+        }
         const auto before = renderer.stats();
         long frames = 0, allocations = 0;
         for (auto _ : state) {
-            // A frame of play first (untimed): with the game clock standing still the renderer
-            // would show its kept picture instead of drawing.
+            // A frame of the game first (untimed): in play the world moves, so the renderer
+            // draws it instead of showing its kept picture.
             state.PauseTiming();
             engine.frame(1.0f / 60.0f);
             state.ResumeTiming();
@@ -124,18 +140,21 @@ void BM_DrawLevel(benchmark::State& state, const char* sceneName, int framesFirs
             ++frames;
         }
         const auto after = renderer.stats();
-        state.counters["allocs/frame"] = double(allocations) / double(frames);
-        state.counters["spritesDrawn"] = double(after.spriteDraws - before.spriteDraws) / double(frames);
-        state.counters["chunks"] = double(after.chunkDraws - before.chunkDraws) / double(frames);
-        state.counters["chunkBuilds"] = double(after.chunkBuilds - before.chunkBuilds) / double(frames);
-        state.counters["rasterised"] = double(after.textureLoads - before.textureLoads) / double(frames);
+        const double n = double(std::max(frames, 1L));
+        state.counters["allocs/frame"] = double(allocations) / n;
+        state.counters["spritesDrawn"] = double(after.spriteDraws - before.spriteDraws) / n;
+        state.counters["chunks"] = double(after.chunkDraws - before.chunkDraws) / n;
+        state.counters["chunkBuilds"] = double(after.chunkBuilds - before.chunkBuilds) / n;
+        state.counters["rasterised"] = double(after.textureLoads - before.textureLoads) / n;
+        state.counters["kept"] = double(after.worldsKept - before.worldsKept) / n;
+        state.counters["repeated"] = double(after.framesRepeated - before.framesRepeated) / n;
         state.counters["entities"] = double(engine.scene()->entities().size());
     }
     SDL_DestroyRenderer(sdl);
     SDL_FreeSurface(surface);
 }
-BENCHMARK_CAPTURE(BM_DrawLevel, Level1, "Level1", 1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_DrawLevel, ArenaCrowded, "Arena", 600)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DrawLevel, Level1, "Level1", false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DrawLevel, ArenaGameOver, "Arena", true)->Unit(benchmark::kMillisecond);
 
 // The Arena in the thick of its fight, as the player sees it: all three waves (24 enemies) on
 // a player who is never hurt, the gun firing, 40 bouncing bullets with their hit effects, the

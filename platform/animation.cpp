@@ -306,14 +306,13 @@ struct CachedOverride {
     std::unique_ptr<AnimatorOverride> value;
     std::vector<std::string> errors;
 };
-std::map<std::string, CachedController, std::less<>>& controllerCache() {
-    static std::map<std::string, CachedController, std::less<>> c;
-    return c;
-}
-std::map<std::string, CachedOverride, std::less<>>& overrideCache() {
-    static std::map<std::string, CachedOverride, std::less<>> c;
-    return c;
-}
+// Each engine reads each controller file once, and keeps it as long as the engine lives.
+struct ControllerFiles {
+    std::map<std::string, CachedController, std::less<>> controllers;
+    std::map<std::string, CachedOverride, std::less<>> overrides;
+};
+std::map<std::string, CachedController, std::less<>>& controllerCache() { return engineLocal<ControllerFiles>().controllers; }
+std::map<std::string, CachedOverride, std::less<>>& overrideCache() { return engineLocal<ControllerFiles>().overrides; }
 
 void report(const std::vector<std::string>& found, std::vector<std::string>* errors) {
     assets::reportProblems(found, errors);

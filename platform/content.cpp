@@ -472,6 +472,7 @@ void Content::applyEntitySpec(Entity& e, const json& spec, BuildContext& ctx, bo
                     const bool wholeScene = ctx.checks != nullptr;
                     (wholeScene ? ctx.checks : ctx.deferred)->push_back([copy = ctx, &ref, info, wholeScene]() mutable {
                         copy.entityPath = ref.entity().path();  // an instance's own name by now
+                        if (!copy.placedBy.empty()) copy.file = copy.placedBy;
                         ClassCheck report(copy, info->name, wholeScene);
                         info->check(ref, report);
                     });
@@ -734,6 +735,7 @@ void Content::buildTiledMap(const json& spec, Scene& scene, BuildContext& ctx) {
     for (const tiled::Placed::Instance& o : placed.objects) {
         BuildContext inner = ctx;
         inner.file = o.where;
+        inner.placedBy = o.where;
         inner.instanceRoot = nullptr;
         inner.entityPath.clear();
         Entity* e = buildEntity(o.spec, scene, nullptr, inner, 0);

@@ -72,6 +72,9 @@ public:
     std::string entityPath;
     std::string field;
     Entity* instanceRoot = nullptr;  // root of the template instance being built
+    // The Tiled map object ("maps/x.tmx, layer ..., object N") that placed the instance being
+    // built: behaviours' rules broken inside it are reported there, not at its template's file.
+    std::string placedBy;
     const Template* tmpl = nullptr;  // the template whose own description is being built
     Scene* scene = nullptr;
     class Content* content = nullptr;

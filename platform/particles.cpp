@@ -119,10 +119,14 @@ struct Cached {
     std::unique_ptr<ParticleEffectDef> def;
     std::vector<std::string> errors;
 };
-std::map<std::string, Cached, std::less<>>& cache() {
-    static std::map<std::string, Cached, std::less<>> c;
-    return c;
-}
+// Each engine reads each effect file once, and keeps it (and the inline effects of its content)
+// as long as the engine lives.
+struct EffectFiles {
+    std::map<std::string, Cached, std::less<>> files;
+    std::vector<std::unique_ptr<ParticleEffectDef>> inlineDefs;
+    std::map<std::string, const ParticleEffectDef*> inlineBySpec;
+};
+std::map<std::string, Cached, std::less<>>& cache() { return engineLocal<EffectFiles>().files; }
 
 }  // namespace
 
@@ -451,13 +455,14 @@ void loadParticles(Entity& e, const json& spec, BuildContext& ctx) {
     } else if (spec["effect"].is_string()) {
         def = particles::findEffect(spec["effect"].get<std::string>(), dir, &errors);
     } else if (spec["effect"].is_object()) {
-        // Inline effects belong to this one component; kept for the whole process like files.
-        static std::vector<std::unique_ptr<ParticleEffectDef>> inlineDefs;
+        // Inline effects belong to this one component; kept as long as the engine like files.
+        EffectFiles& kept = engineLocal<EffectFiles>();
+        auto& inlineDefs = kept.inlineDefs;
         sprites::setFolder(assets::spritesFolder(dir));
         auto parsed = particles::parseEffect("", spec["effect"], errors);
         if (parsed) {
             // Spawned templates build the same inline effect again: share one per spec.
-            static std::map<std::string, const ParticleEffectDef*> bySpec;
+            auto& bySpec = kept.inlineBySpec;
             const std::string key = dir + "\n" + spec["effect"].dump();
             auto it = bySpec.find(key);
             if (it == bySpec.end()) {

@@ -405,70 +405,79 @@ AUTOGUN_COMPONENT_KIND("view", loadView);
 
 namespace view {
 
-View* main() {
-    if (!Engine::exists() || !Engine::get().scene()) return nullptr;
-    Scene& sc = *Engine::get().scene();
-    // Asked several times a frame: keep the last answer (for each engine) while it still holds
-    // and the scene has not gained or lost entities.
-    struct Cache {
-        EntityRef view;
-        size_t count = 0;
-    };
-    Cache& cache = Engine::get().local<Cache>();
-    EntityRef& cached = cache.view;
-    size_t& cachedCount = cache.count;
-    auto usable = [&sc](Entity* e) -> View* {
-        if (!e || e->scene() != &sc || !e->activeInHierarchy() || e->destroying()) return nullptr;
-        View* v = e->getExact<View>();
-        return v && v->main ? v : nullptr;
-    };
-    if (cachedCount == sc.entities().size())
-        if (View* v = usable(cached.get())) return v;
-    cached.reset();
-    cachedCount = sc.entities().size();
-    for (auto& e : sc.entities())
-        if (View* v = usable(e.get())) {
-            cached = EntityRef(e.get());
-            return v;
-        }
+View* mainOf(const Scene& sc) {
+    for (auto& e : sc.entities()) {
+        if (!e->activeInHierarchy() || e->destroying()) continue;
+        if (View* v = e->getExact<View>(); v && v->main) return v;
+    }
     return nullptr;
 }
 
+Frame frameOf(const Scene& sc, glm::ivec2 screen) {
+    Frame f;
+    f.view = mainOf(sc);
+    f.screen = screen;
+    if (f.view) {
+        const glm::vec3 p = f.view->entity().position();
+        f.center = {p.x, p.y};
+        f.halfHeight = f.view->halfHeight;
+    } else {
+        f.halfHeight = float(std::max(screen.y, 1)) / 200.0f;
+    }
+    return f;
+}
+
+float Frame::pixelsPerUnit() const { return float(std::max(screen.y, 1)) / (2.0f * halfHeight); }
+
+glm::vec3 Frame::toWorld(glm::vec2 pixel) const {
+    const float h = float(std::max(screen.y, 1));
+    const float ppu = pixelsPerUnit();
+    return {center.x + (pixel.x - float(screen.x) * 0.5f) / ppu, center.y - (pixel.y - h * 0.5f) / ppu, 0.0f};
+}
+
+glm::vec2 Frame::toScreen(glm::vec3 world) const {
+    const float h = float(std::max(screen.y, 1));
+    const float ppu = pixelsPerUnit();
+    return {float(screen.x) * 0.5f + (world.x - center.x) * ppu, h * 0.5f - (world.y - center.y) * ppu};
+}
+
+View* main() {
+    if (!Engine::exists() || !Engine::get().scene()) return nullptr;
+    return mainOf(*Engine::get().scene());
+}
+
 glm::vec3 screenToWorld(glm::vec2 screen, glm::vec2 center, float halfHeight, glm::ivec2 size) {
-    const float h = float(std::max(size.y, 1));
-    const float ppu = h / (2.0f * halfHeight);
-    return {center.x + (screen.x - float(size.x) * 0.5f) / ppu, center.y - (screen.y - h * 0.5f) / ppu, 0.0f};
+    Frame f;
+    f.center = center;
+    f.halfHeight = halfHeight;
+    f.screen = size;
+    return f.toWorld(screen);
 }
 
 glm::vec2 worldToScreen(glm::vec3 world, glm::vec2 center, float halfHeight, glm::ivec2 size) {
-    const float h = float(std::max(size.y, 1));
-    const float ppu = h / (2.0f * halfHeight);
-    return {float(size.x) * 0.5f + (world.x - center.x) * ppu, h * 0.5f - (world.y - center.y) * ppu};
+    Frame f;
+    f.center = center;
+    f.halfHeight = halfHeight;
+    f.screen = size;
+    return f.toScreen(world);
 }
 
 namespace {
-glm::ivec2 currentScreen() {
-    return Engine::exists() ? Engine::get().device().screenSize() : glm::ivec2(1280, 720);
+// The current screen, and the active scene's frame on it.
+Frame currentFrame() {
+    const glm::ivec2 size = Engine::exists() ? Engine::get().device().screenSize() : glm::ivec2(1280, 720);
+    if (!Engine::exists() || !Engine::get().scene()) {
+        Frame f;
+        f.screen = size;
+        f.halfHeight = float(std::max(size.y, 1)) / 200.0f;
+        return f;
+    }
+    return frameOf(*Engine::get().scene(), size);
 }
 }  // namespace
 
-glm::vec3 screenToWorld(glm::vec2 screen) {
-    const glm::ivec2 size = currentScreen();
-    if (View* v = main()) {
-        const glm::vec3 p = v->entity().position();
-        return screenToWorld(screen, {p.x, p.y}, v->halfHeight, size);
-    }
-    return screenToWorld(screen, {0.0f, 0.0f}, float(std::max(size.y, 1)) / 200.0f, size);
-}
-
-glm::vec2 worldToScreen(glm::vec3 world) {
-    const glm::ivec2 size = currentScreen();
-    if (View* v = main()) {
-        const glm::vec3 p = v->entity().position();
-        return worldToScreen(world, {p.x, p.y}, v->halfHeight, size);
-    }
-    return worldToScreen(world, {0.0f, 0.0f}, float(std::max(size.y, 1)) / 200.0f, size);
-}
+glm::vec3 screenToWorld(glm::vec2 screen) { return currentFrame().toWorld(screen); }
+glm::vec2 worldToScreen(glm::vec3 world) { return currentFrame().toScreen(world); }
 
 }  // namespace view
 }  // namespace platform

@@ -137,11 +137,28 @@ public:
 };
 
 namespace view {
+// The one rule of what the screen shows of the world, for drawing and for touch mapping alike:
+// the main view of a scene is its first active view marked main, in enumeration order; on a
+// screen `screen` pixels in size it shows halfHeight world units above and below its entity's
+// position. Without a main view the world origin sits at the screen centre with 100 pixels per
+// unit.
+struct Frame {
+    const View* view = nullptr;  // null: no main view
+    glm::vec2 center{0.0f};
+    float halfHeight = 1.0f;
+    glm::ivec2 screen{1, 1};
+    float pixelsPerUnit() const;
+    // Screen pixels (origin top left) to a world point at depth 0, and back.
+    glm::vec3 toWorld(glm::vec2 pixel) const;
+    glm::vec2 toScreen(glm::vec3 world) const;
+};
+View* mainOf(const Scene& scene);
+Frame frameOf(const Scene& scene, glm::ivec2 screen);
+
 // The main view of the active scene (null if it has none).
 View* main();
-// Screen pixels (origin top left) to a world point at depth 0, and back, through the main view
-// and the current screen size. Without a main view the world origin sits at the screen centre
-// with 100 pixels per unit.
+// Screen pixels to a world point at depth 0, and back, through the active scene's frame on the
+// current screen.
 glm::vec3 screenToWorld(glm::vec2 screen);
 glm::vec2 worldToScreen(glm::vec3 world);
 // The same for an explicit view position, half-height and screen size (tests, tools).

@@ -5,20 +5,22 @@
 #
 #   -r software | default | accelerated   (--software, nothing, --accelerated)
 #
-# Starts the game on its own Xvfb, lets it settle (-w seconds, default 5), then reads utime+stime
-# of the process from /proc/PID/stat over -n seconds (default 10) and prints the share of one
-# core, with the frame rate the game logs over the same span (--log-frame-rate) and the machine's
-# load (the machine may be shared: take several runs, -k). Resident memory is printed too.
+# Starts the game on its own Xvfb, lets it settle (-w seconds, default 2), then reads utime+stime
+# of the process (all its threads) from /proc/PID/stat over -n seconds (default 4) and prints the
+# share of one core, with the frame rate the game logs over the same span (--log-frame-rate), the
+# X server's own share over that span (the drawing it does for the game: shared-memory puts) and
+# the machine's load (the machine may be shared: take several runs, -k, default 3).
+# Resident memory is printed too.
 # In the Arena the player is overrun after about seven seconds and the game-over screen (a frozen
-# frame, far cheaper) follows: to measure play there, keep -w + -n under that (-w 2 -n 4).
+# frame, far cheaper) follows: the defaults keep -w + -n under that, so that play is measured.
 set -euo pipefail
 BIN=build/release/autogun
 DISPLAY_NUMBER=99
 SCENE=Arena
 RENDERER=software
-SETTLE=5
-SECONDS_MEASURED=10
-RUNS=1
+SETTLE=2
+SECONDS_MEASURED=4
+RUNS=3
 while getopts "b:d:s:r:w:n:k:" o; do
     case $o in
         b) BIN=$OPTARG ;;
@@ -28,7 +30,7 @@ while getopts "b:d:s:r:w:n:k:" o; do
         w) SETTLE=$OPTARG ;;
         n) SECONDS_MEASURED=$OPTARG ;;
         k) RUNS=$OPTARG ;;
-        *) sed -n '2,12p' "$0"; exit 2 ;;
+        *) sed -n '2,15p' "$0"; exit 2 ;;
     esac
 done
 case $RENDERER in
@@ -45,6 +47,10 @@ XVFB=$!
 STORE=$(mktemp -d)
 trap 'kill $XVFB 2>/dev/null || true; rm -rf "$STORE"' EXIT
 for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$DISPLAY_NUMBER" ] && break; sleep 0.1; done
+sleep 0.2
+# A display number in use (or the socket of one just gone) leaves this Xvfb dead: say so rather
+# than measure on someone else's server.
+kill -0 $XVFB 2>/dev/null || { echo "Xvfb could not start on :$DISPLAY_NUMBER (in use? take another, -d)"; exit 1; }
 export DISPLAY=":$DISPLAY_NUMBER"
 TICKS=$(getconf CLK_TCK)
 
@@ -58,9 +64,9 @@ for run in $(seq "$RUNS"); do
     sleep "$SETTLE"
     kill -0 $pid 2>/dev/null || { echo "the game ended early"; cat "$STORE/autogun.log"; exit 1; }
     lines0=$(grep -c "frame rate:" "$STORE/autogun.log" || true)
-    t0=$(date +%s%N); c0=$(ticks $pid)
+    t0=$(date +%s%N); c0=$(ticks $pid); x0=$(ticks $XVFB)
     sleep "$SECONDS_MEASURED"
-    t1=$(date +%s%N); c1=$(ticks $pid)
+    t1=$(date +%s%N); c1=$(ticks $pid); x1=$(ticks $XVFB)
     lines1=$(grep -c "frame rate:" "$STORE/autogun.log" || true)
     rss=$(awk '$1 == "VmRSS:" {print $2}' "/proc/$pid/status")
     load=$(cut -d' ' -f1-3 /proc/loadavg)
@@ -69,8 +75,8 @@ for run in $(seq "$RUNS"); do
     fps=$(grep "frame rate:" "$STORE/autogun.log" | sed -n "$((lines0 + 2)),$((lines1))p" |
           sed 's/.*frame rate: \([0-9.]*\).*/\1/' | awk '{s += $1; n++} END {if (n) printf "%.1f", s / n}')
     renderer=$(grep -m1 "^\[info\] renderer:" "$STORE/autogun.log" | sed "s/.*renderer: //")
-    awk -v c=$((c1 - c0)) -v t=$((t1 - t0)) -v hz="$TICKS" -v fps="${fps:-?}" -v rss="$rss" -v load="$load" \
+    awk -v c=$((c1 - c0)) -v x=$((x1 - x0)) -v t=$((t1 - t0)) -v hz="$TICKS" -v fps="${fps:-?}" -v rss="$rss" -v load="$load" \
         -v scene="$SCENE" -v r="$renderer" -v run="$run" \
-        'BEGIN { printf "run %d %-7s %s: %5.1f %% of one core, %s frames a second, resident %d MiB, load %s\n",
-                 run, scene, r, 100.0 * c / hz / (t / 1e9), fps, rss / 1024, load }'
+        'BEGIN { printf "run %d %-7s %s: %5.1f %% of one core, %s frames a second, resident %d MiB (Xvfb %.1f %%), load %s\n",
+                 run, scene, r, 100.0 * c / hz / (t / 1e9), fps, rss / 1024, 100.0 * x / hz / (t / 1e9), load }'
 done

@@ -22,6 +22,10 @@ Xvfb ":$DISPLAY_NUMBER" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
 XVFB=$!
 trap 'kill $XVFB 2>/dev/null || true' EXIT
 for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$DISPLAY_NUMBER" ] && break; sleep 0.1; done
+sleep 0.2
+# A display number in use (or the socket of one just gone) leaves this Xvfb dead: say so rather
+# than measure on someone else's server.
+kill -0 $XVFB 2>/dev/null || { echo "Xvfb could not start on :$DISPLAY_NUMBER (in use? give another number)"; exit 1; }
 export DISPLAY=":$DISPLAY_NUMBER"
 STORE=$(mktemp -d)
 trap 'kill $XVFB 2>/dev/null || true; rm -rf "$STORE"' EXIT

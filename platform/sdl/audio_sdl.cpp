@@ -16,7 +16,12 @@ namespace {
 
 class Mixer : public Backend {
 public:
-    ~Mixer() override { close(); }
+    ~Mixer() override {
+        close();
+        // Quitting SDL's audio joins its device-watching thread, which may be asleep for a
+        // tenth of a second: paid here, on the way out, not in the frame that failed to open.
+        if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
 
     bool play(AudioClip& clip, float volume) override {
         if (!open()) return false;
@@ -78,13 +83,16 @@ private:
     bool open() {
         if (opened_) return true;
         if (failed_) return false;
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            fail(std::string("no audio: ") + SDL_GetError());
-            return false;
+        if (!subsystem_) {
+            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+                fail(std::string("no audio: ") + SDL_GetError());
+                return false;
+            }
+            subsystem_ = true;
         }
         if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+            // The subsystem stays up (see the destructor): the game plays on silent at once.
             fail(std::string("no audio device: ") + Mix_GetError());
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return false;
         }
         Mix_AllocateChannels(kVoices);
@@ -105,12 +113,12 @@ private:
         }
         decoded_.clear();
         Mix_CloseAudio();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
         opened_ = false;
     }
 
     bool opened_ = false;
     bool failed_ = false;
+    bool subsystem_ = false;  // SDL's audio subsystem started by this mixer
     Mix_Music* music_ = nullptr;
     std::vector<AudioClip*> decoded_;
 };

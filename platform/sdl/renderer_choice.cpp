@@ -76,6 +76,13 @@ RendererDecision chooseRenderer(RendererRequest request, std::string_view driver
     return d;
 }
 
+std::string noDisplayError(std::string_view driver, const char* asked) {
+    if (asked && *asked) return {};  // SDL itself takes an empty value as unset
+    const std::string d = lower(driver);
+    if (d == "offscreen" || d == "dummy" || d == "evdev") return "no display: set DISPLAY, or use autogun sim";
+    return {};
+}
+
 std::string rendererEnvironmentKey() {
     std::string key;
     for (const char* v : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "LIBGL_ALWAYS_SOFTWARE",

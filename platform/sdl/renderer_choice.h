@@ -34,6 +34,12 @@ struct RendererDecision {
 RendererDecision chooseRenderer(RendererRequest request, std::string_view driverHint,
                                 const std::optional<std::string>& known);
 
+// Why the game does not start on SDL's video driver `driver`: with no display SDL falls back to a
+// driver that draws nowhere (offscreen, dummy), and unless the user asked for a driver
+// (`asked`, SDL_VIDEODRIVER: null or empty when unset) that is an invisible game, not a game to
+// run. Empty when the game may start.
+std::string noDisplayError(std::string_view driver, const char* asked);
+
 // What draws behind an SDL renderer: GL_RENDERER for the OpenGL ones, else SDL's renderer name.
 std::string drawnBy(SDL_Renderer* renderer);
 

@@ -36,9 +36,9 @@ std::unique_ptr<SdlDevice> SdlDevice::open(const DeviceOptions& options, std::st
     // Without a display SDL falls back to a driver that draws nowhere; unless the user asked
     // for one, that is a mistake to report rather than an invisible game to run.
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver && !SDL_getenv("SDL_VIDEODRIVER") &&
-        (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
-        error = "no display: set DISPLAY, or use autogun sim";
+    if (driver) log::info(std::string("video driver: ") + driver);
+    if (std::string why = noDisplayError(driver ? driver : "", SDL_getenv("SDL_VIDEODRIVER")); !why.empty()) {
+        error = why;
         return nullptr;
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -56,6 +56,7 @@ std::unique_ptr<SdlDevice> SdlDevice::open(const DeviceOptions& options, std::st
     // Game pads are optional: without the subsystem the game plays on without them.
     if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER) && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) d->ownsPads_ = true;
     d->options_ = options;
+    d->windowedSize_ = options.size;
     if (!options.deferRenderer && !d->createRenderer(error)) return nullptr;
     return d;
 }
@@ -175,6 +176,13 @@ void SdlDevice::handleWindowEvent(const SDL_Event& e, AppEvents& events) {
             break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
+                case SDL_WINDOWEVENT_RESIZED:
+                    // Resized from outside (the player, the window manager), not SDL's own
+                    // report of a full-screen change, which can come after the change is over.
+                    if (!fullscreen() && e.window.data1 > 0 && e.window.data2 > 0)
+                        windowedSize_ = {e.window.data1, e.window.data2};
+                    if (renderer_) renderer_->forgetShownFrame();
+                    break;
                 case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     if (renderer_) renderer_->forgetShownFrame();  // the window needs its picture again

@@ -54,6 +54,10 @@ public:
 
     void toggleFullscreen();
     bool fullscreen() const;
+    // The window's size when not full screen: the size it opened with, then each size the player
+    // or the window manager gave it while windowed. SDL's own window size is no guide after
+    // leaving full screen: it may still read the display's size.
+    glm::ivec2 windowedSize() const { return windowedSize_; }
     // Present waits for the display (vsync); otherwise the caller paces frames.
     bool vsync() const { return vsync_; }
     // The refresh rate of the window's display in Hz (0 when SDL does not know it).
@@ -78,6 +82,7 @@ private:
     const std::vector<std::string>& liveNotices();
 
     DeviceOptions options_;
+    glm::ivec2 windowedSize_{1280, 720};
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdlRenderer_ = nullptr;
     std::unique_ptr<Renderer> renderer_;

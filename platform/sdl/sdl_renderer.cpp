@@ -26,14 +26,6 @@ Uint8 byte(float v) { return Uint8(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0
 // resizes do not rasterise everything again.
 float quantiseDensity(float d) { return std::clamp(std::ceil(d * 4.0f) / 4.0f, 0.5f, 4.0f); }
 
-// The first active main view of the scene.
-const View* mainView(const Scene& scene) {
-    for (auto& e : scene.entities()) {
-        if (!e->activeInHierarchy() || e->destroying()) continue;
-        if (const View* v = e->getExact<View>(); v && v->main) return v;
-    }
-    return nullptr;
-}
 }  // namespace
 
 Renderer::Renderer(SDL_Renderer* renderer) : r_(renderer) {
@@ -44,7 +36,9 @@ Renderer::Renderer(SDL_Renderer* renderer) : r_(renderer) {
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
     // Tile chunks and scaled copies are drawn into textures first.
     SDL_RendererInfo info;
-    canTarget_ = SDL_GetRendererInfo(r_, &info) == 0 && (info.flags & SDL_RENDERER_TARGETTEXTURE);
+    const bool known = SDL_GetRendererInfo(r_, &info) == 0;
+    canTarget_ = known && (info.flags & SDL_RENDERER_TARGETTEXTURE);
+    copies_ = known && (info.flags & SDL_RENDERER_SOFTWARE);
 }
 
 Renderer::~Renderer() {
@@ -181,7 +175,7 @@ Renderer::SpriteTex* Renderer::texture(const Sprite& s, bool white) {
 }
 
 Renderer::Scaled* Renderer::scaledFor(SpriteTex& t, bool white, bool flip, int w, int h) {
-    if (reference_ || !canTarget_ || w <= 0 || h <= 0 || w > 2048 || h > 2048) return nullptr;
+    if (reference_ || !canTarget_ || !copies_ || w <= 0 || h <= 0 || w > 2048 || h > 2048) return nullptr;
     Tex& base = white ? t.white : t.normal;
     if (!base.tex) return nullptr;
     Scaled* victim = nullptr;
@@ -322,7 +316,7 @@ bool Renderer::place(const Entity& e, const SpriteRenderer& r, float ppu, Quad& 
 
 void Renderer::useTinted(Tinted& t, Quad& q) {
     const bool plain = q.mod[0] == 255 && q.mod[1] == 255 && q.mod[2] == 255 && q.mod[3] == 255;
-    if (plain || reference_ || t.pixels.empty()) return;
+    if (plain || reference_ || !copies_ || t.pixels.empty()) return;
     auto same = [&q](const Uint8* m) { return std::equal(m, m + 4, q.mod); };
     if (!(t.tex.tex && same(t.tint))) {
         // Tints that change every frame (a fade) keep modulating the plain pixels.
@@ -510,6 +504,7 @@ Renderer::TextTex* Renderer::text(const UIText& t, int pixelSize, int wrap) {
     c.tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, c.inked.z, c.inked.w);
     if (!c.tex) return nullptr;
     SDL_UpdateTexture(c.tex, nullptr, c.tinted.pixels.data(), c.inked.z * 4);
+    if (!copies_) c.tinted.pixels = {};  // no tinted copy will be made of them
     SDL_SetTextureBlendMode(c.tex, SDL_BLENDMODE_BLEND);
     return &c;
 }
@@ -555,14 +550,17 @@ void Renderer::fillRect(glm::vec4 rect, Color c) {
 
 // ---------------------------------------------------------------- frame
 
-void Renderer::drawWorld(glm::vec2 center, float ppu, glm::ivec2 out) {
+void Renderer::drawWorld(const view::Frame& frame) {
     clearPending_ = true;
     if (reference_) clearNow();
+    const float ppu = frame.pixelsPerUnit();
+    const glm::ivec2 out = frame.screen;
     Frame f;
     f.ppu = ppu;
     f.out = out;
-    f.offset = {int(std::lround(float(out.x) * 0.5f - center.x * ppu)),
-                int(std::lround(float(out.y) * 0.5f + center.y * ppu))};
+    // Where the world origin lands on the screen, by the view rule (whole pixels).
+    const glm::vec2 origin = frame.toScreen(glm::vec3(0.0f));
+    f.offset = {int(std::lround(origin.x)), int(std::lround(origin.y))};
     // Tile runs first: their layers, and where the stacked chunks may stand.
     runs_.clear();
     for (size_t i = 0; i < items_.size();) {
@@ -609,14 +607,11 @@ void Renderer::drawWorld(glm::vec2 center, float ppu, glm::ivec2 out) {
 
 bool Renderer::drawScene(Scene& scene, glm::ivec2 out, uint64_t overlays) {
     ++stats_.frames;
-    const View* v = mainView(scene);
-    const float halfHeight = v ? v->halfHeight : float(std::max(out.y, 1)) / 200.0f;
-    const float ppu = float(std::max(out.y, 1)) / (2.0f * halfHeight);
-    glm::vec2 center{0.0f};
-    if (v) {
-        const glm::vec3 p = v->entity().position();
-        center = {p.x, p.y};
-    }
+    // The view rule that touch mapping uses too (view::frameOf).
+    const view::Frame frame = view::frameOf(scene, out);
+    const View* v = frame.view;
+    const float ppu = frame.pixelsPerUnit();
+    const glm::vec2 center = frame.center;
     density_ = quantiseDensity(std::max(ppu / 100.0f, float(out.y) / 720.0f));
 
     const Color bg = v ? v->background : Color(0.08f, 0.08f, 0.12f, 1.0f);
@@ -676,7 +671,7 @@ bool Renderer::drawScene(Scene& scene, glm::ivec2 out, uint64_t overlays) {
         ++stats_.worldsKept;
     } else {
         if (use == WorldPicture::Use::DrawAndKeep) SDL_SetRenderTarget(r_, picture);
-        drawWorld(center, ppu, out);
+        drawWorld(frame);
         if (use == WorldPicture::Use::DrawAndKeep) {
             SDL_SetRenderTarget(r_, nullptr);
             SDL_RenderCopy(r_, picture, nullptr, nullptr);

@@ -231,7 +231,7 @@ private:
     // A cached single line of text (overlays, notices).
     const Label* label(std::string_view text, int pixelSize);
     // The world through the view: tile layers, sprites and particles in draw order.
-    void drawWorld(glm::vec2 center, float ppu, glm::ivec2 out);
+    void drawWorld(const view::Frame& frame);
     // A sprite renderer's quad in the world's pixel grid; false when it has nothing to draw.
     // `scaledCopy`: a scaled copy may be used (not for tiles, whose quads outlive the frame).
     bool place(const Entity& e, const SpriteRenderer& r, float ppu, Quad& q, bool scaledCopy);
@@ -284,6 +284,10 @@ private:
     bool ttfOwned_ = false;
     bool reference_ = false;
     bool canTarget_ = false;  // the renderer draws into textures (chunks, scaled copies)
+    // Scaled and tinted copies spare SDL's software renderer a scaling or modulating blend; a
+    // GPU (or a rasteriser behind OpenGL) does either at no cost, and a copy would only take
+    // memory and read pixels back.
+    bool copies_ = false;
     // The frame's background colour, and whether it is still to be cleared to (a base tile
     // layer that covers the screen makes the clear needless).
     SDL_Color background_{0, 0, 0, 255};

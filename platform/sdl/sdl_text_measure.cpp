@@ -11,7 +11,7 @@ namespace platform::sdl {
 namespace {
 
 std::string g_fontPath;
-std::map<int, TTF_Font*> g_fonts;  // kept for the process: a check measures a few sizes many times
+std::map<int, TTF_Font*> g_fonts;  // of g_fontPath, kept: a check measures a few sizes many times
 
 TTF_Font* fontAt(int px) {
     if (auto it = g_fonts.find(px); it != g_fonts.end()) return it->second;
@@ -41,6 +41,12 @@ bool installTextMeasure(const std::string& fontPath) {
     TTF_Font* probe = TTF_OpenFont(fontPath.c_str(), 16);
     if (!probe) return false;
     TTF_CloseFont(probe);
+    // The sizes opened so far belong to the font measured before.
+    if (fontPath != g_fontPath) {
+        for (auto& [px, f] : g_fonts)
+            if (f) TTF_CloseFont(f);
+        g_fonts.clear();
+    }
     g_fontPath = fontPath;
     ui::setTextMeasure(&measure);
     return true;

@@ -49,3 +49,27 @@ TEST(FramePacer, VsyncThatWaitsIsLeftAloneAndNoVsyncIsPacedFromTheStart) {
     FramePacer slow(60, false);
     EXPECT_NEAR(run(slow, 0.025, 3.0), 40.0, 1.5);
 }
+
+TEST(FramePacer, VsyncThatStopsWaitingMidRunIsCaughtWithinASecond) {
+    // Paced by the display for two seconds, then present stops waiting (the window went to a
+    // display or a state where it returns at once).
+    FramePacer p(60, true);
+    double now = 0.0;
+    while (now < 2.0) {
+        now += 1.0 / 60.0;
+        now += p.afterFrame(now);
+    }
+    EXPECT_FALSE(p.pacing());
+    const double changed = now;
+    double caughtAt = -1.0;
+    long framesInLastSecond = 0;
+    while (now < changed + 2.0) {
+        now += 0.0005;
+        if (now >= changed + 1.0) ++framesInLastSecond;
+        now += p.afterFrame(now);
+        if (caughtAt < 0.0 && p.pacing()) caughtAt = now;
+    }
+    ASSERT_GE(caughtAt, 0.0);
+    EXPECT_LE(caughtAt - changed, 1.0);
+    EXPECT_NEAR(double(framesInLastSecond), 60.0, 1.5);
+}

@@ -288,6 +288,9 @@ TEST(TiledMap, CheckNamesTheFileLayerAndCellOrObjectOfEveryProblem) {
          tmxWith("", objects("<object id=\"9\" name=\"S\" type=\"Saw\" x=\"1\" y=\"1\"><properties><property "
                              "name=\"cSawMove.speed\" value=\"fast\"/></properties></object>")),
          "", {"maps/m.tmx, layer \"Things\" object 9 \"S\": S [cSawMove.speed]:"}},
+        {"object breaking a rule of its template's behaviour",
+         tmxWith("", objects("<object id=\"10\" name=\"Lone\" type=\"Saw\" x=\"1\" y=\"1\"/>")), "",
+         {"maps/m.tmx, layer \"Things\" object 10 \"Lone\": Lone [cSawMove.leftPoint]: not set"}},
         {"object property pointing at nothing",
          tmxWith("", objects("<object id=\"3\" name=\"S\" type=\"Saw\" x=\"1\" y=\"1\"><properties><property "
                              "name=\"cSawMove.leftPoint\" type=\"object\" value=\"42\"/></properties></object>")),

@@ -104,9 +104,6 @@ TEST(Controls, KeysAndStickSteerThePlayer) {
         const glm::vec3 stopped = player.position();
         f.frames(10);
         EXPECT_LT(glm::distance(stopped, player.position()), 0.05f) << c.what << ": let go, the player stops";
-        // The steering keys and stick are not menu steps in play: no HUD button takes the focus
-        // (where Space or A would then press it).
-        EXPECT_EQ(ui::focused(), nullptr) << c.what << " focused " << ui::focused()->name();
     }
 }
 

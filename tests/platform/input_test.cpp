@@ -241,6 +241,31 @@ TEST_F(SdlInput, F11TogglesFullScreen) {
     EXPECT_FALSE(device->fullscreen());
 }
 
+// The size kept for the next run is the windowed one, whatever SDL reads after full screen.
+TEST_F(SdlInput, TheWindowedSizeSurvivesFullScreen) {
+    auto resized = [&](int w, int h) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = SDL_WINDOWEVENT_RESIZED;
+        e.window.windowID = windowId();
+        e.window.data1 = w;
+        e.window.data2 = h;
+        SDL_PushEvent(&e);
+        poll();
+    };
+    EXPECT_EQ(device->windowedSize(), glm::ivec2(400, 200)) << "the size it opened with";
+    resized(700, 300);  // the player drags the window's edge
+    EXPECT_EQ(device->windowedSize(), glm::ivec2(700, 300));
+    key(SDL_SCANCODE_F11, SDLK_F11);
+    poll();
+    ASSERT_TRUE(device->fullscreen());
+    resized(1024, 768);  // the display's size, while full screen
+    key(SDL_SCANCODE_F11, SDLK_F11);
+    poll();
+    ASSERT_FALSE(device->fullscreen());
+    EXPECT_EQ(device->windowedSize(), glm::ivec2(700, 300));
+}
+
 TEST_F(SdlInput, QuitEvent) {
     SDL_Event e{};
     e.type = SDL_QUIT;

@@ -540,3 +540,71 @@ TEST(WorldPicture, KeptOnlyOnceTheSameWorldShowsTwiceWhileTimeStandsStill) {
     p.forget();
     EXPECT_EQ(int(p.next(true, 9, true)), int(Use::Draw)) << "after forget";
 }
+
+// Drawing and touch mapping follow one view rule: a finger put on the pixels where a sprite is
+// drawn maps to the sprite's world position, on a 2:1, a long phone and a square screen,
+// with the view away from the origin.
+TEST(ViewRule, ATouchMapsToTheWorldPointDrawnUnderIt) {
+    const struct {
+        glm::ivec2 screen;
+        glm::vec3 viewAt;
+        float halfHeight;
+        glm::vec3 spriteAt;
+    } cases[] = {{{200, 100}, {0.7f, -0.4f, -10}, 1.0f, {1.3f, 0.1f, 0}},
+                 {{234, 108}, {-2.0f, 3.0f, -10}, 1.5f, {-2.2f, 2.1f, 0}},
+                 {{150, 150}, {5.0f, 5.0f, 0}, 2.0f, {6.1f, 4.2f, 0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.screen.x << "x" << c.screen.y);
+        TestEngine t{fixture("video"), "", c.screen};
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, c.screen.x, c.screen.y, 32, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_NE(surface, nullptr) << SDL_GetError();
+        SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+        ASSERT_NE(sdl, nullptr) << SDL_GetError();
+        auto renderer = std::make_unique<sdl::Renderer>(sdl);
+        Entity& camera = t.scene().create("Camera");
+        View& v = camera.add<View>();
+        v.halfHeight = c.halfHeight;
+        v.background = Color(0, 0, 0, 1);
+        camera.setPosition(c.viewAt);
+        // A second main view, later in enumeration order, that stood in while the first was
+        // inactive: once the first is active again, both drawing and touches go by the first.
+        camera.setActive(false);
+        Entity& stand = t.scene().create("StandIn");
+        stand.add<View>().halfHeight = c.halfHeight * 1.5f;
+        stand.setPosition(c.viewAt + glm::vec3(0.5f, 0.3f, 0));
+        Entity& dot = t.scene().create("Dot");
+        dot.setPosition(c.spriteAt);
+        dot.setLocalScale({0.3f, 0.3f, 1});
+        dot.add<SpriteRenderer>().sprite.sprite = sprites::find("red");
+        EXPECT_EQ(view::main(), stand.getExact<View>());
+        camera.setActive(true);
+        renderer->drawScene(t.scene(), c.screen);
+        SDL_RenderFlush(sdl);
+
+        // The centre of the red pixels.
+        glm::vec2 sum{0.0f};
+        int count = 0;
+        for (int y = 0; y < c.screen.y; ++y) {
+            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
+            for (int x = 0; x < c.screen.x; ++x)
+                if (((row[x] >> 16) & 0xff) > 200 && ((row[x] >> 8) & 0xff) < 50) {
+                    sum += glm::vec2(float(x) + 0.5f, float(y) + 0.5f);
+                    ++count;
+                }
+        }
+        renderer.reset();
+        SDL_DestroyRenderer(sdl);
+        SDL_FreeSurface(surface);
+        ASSERT_GT(count, 0) << "the sprite is drawn on screen";
+        const glm::vec2 drawnAt = sum / float(count);
+
+        t.device->touch(TouchPhase::Began, drawnAt);
+        t.frames(1);
+        ASSERT_EQ(input::touchCount(), 1);
+        const glm::vec3 touched = view::screenToWorld(input::touch(0).position);
+        const float pixel = 2.0f * c.halfHeight / float(c.screen.y);  // one screen pixel in world units
+        EXPECT_NEAR(touched.x, c.spriteAt.x, pixel) << "drawn at " << drawnAt.x << ", " << drawnAt.y;
+        EXPECT_NEAR(touched.y, c.spriteAt.y, pixel) << "drawn at " << drawnAt.x << ", " << drawnAt.y;
+        EXPECT_NEAR(glm::distance(view::worldToScreen(c.spriteAt), drawnAt), 0.0f, 1.0f);
+    }
+}

@@ -79,3 +79,30 @@ TEST(RendererChoice, AProbeThatIsNeverStartedTellsNothing) {
     EXPECT_FALSE(probe.started());
     EXPECT_EQ(probe.result(0.1), "");
 }
+
+TEST(RendererChoice, ADriverThatDrawsNowhereStopsPlayUnlessItWasAskedFor) {
+    struct Case {
+        const char* driver;
+        const char* asked;  // SDL_VIDEODRIVER
+        bool refused;
+    } cases[] = {
+        {"offscreen", nullptr, true},  // no DISPLAY: SDL's last resort
+        {"offscreen", "", true},       // set but empty: SDL takes it as unset
+        {"dummy", nullptr, true},
+        {"Offscreen", nullptr, true},
+        {"offscreen", "offscreen", false},  // a test or a capture asked for it
+        {"dummy", "dummy", false},
+        {"x11", nullptr, false},
+        {"wayland", nullptr, false},
+        {"kmsdrm", nullptr, false},  // a console with a GPU is a display
+        {"x11", "x11", false},
+        {"", nullptr, false},  // nothing known: SDL has already failed in its own words
+    };
+    for (const Case& c : cases) {
+        const std::string why = noDisplayError(c.driver, c.asked);
+        EXPECT_EQ(!why.empty(), c.refused) << c.driver << " asked " << (c.asked ? c.asked : "(unset)");
+        if (c.refused) {
+            EXPECT_EQ(why, "no display: set DISPLAY, or use autogun sim");
+        }
+    }
+}

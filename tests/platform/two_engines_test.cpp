@@ -1,6 +1,6 @@
 // Two engines in one process, with different content and settings, keep apart: each has its own
 // layers, random source, physics world, registries of live animators and effects, sprite folder,
-// sound recording, settings file values and advertising settings.
+// sound recording, settings file values, advertising settings and UI layout.
 #include <algorithm>
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include "platform/random.h"
 #include "platform/render.h"
 #include "platform/scene_internal.h"
+#include "platform/ui.h"
 #include "content_dir.h"
 #include "support.h"
 
@@ -158,6 +159,52 @@ TEST_F(TwoEngines, EachReadsItsOwnSettingsFile) {
     EXPECT_EQ(ads::configuredGameId(), "2222222");
     a->frames(1);
     EXPECT_EQ(app::storeHost(), "a.example") << "the other engine's settings";
+}
+
+TEST_F(TwoEngines, EachKeepsItsOwnUiLayout) {
+    a->frames(1);
+    Entity& canvas = a->scene().create("Canvas");
+    canvas.add<Canvas>().referenceResolution = {1280, 720};
+    Entity& button = a->scene().create("Button", &canvas);
+    button.add<UIRect>().size = {200, 100};
+    button.add<UIImage>();
+    button.add<UIButton>();
+    const std::vector<ui::DrawItem>& laidOut = ui::layout(a->scene(), {1280, 720});
+    const size_t items = laidOut.size();
+    ASSERT_GT(items, 0u);
+    EXPECT_EQ(ui::buttonAt(a->scene(), {640, 360}, {1280, 720}), &button);
+    b->frames(1);
+    EXPECT_TRUE(ui::layout(b->scene(), {800, 600}).empty()) << "the other engine's scene has no UI";
+    EXPECT_EQ(laidOut.size(), items) << "laying out the other engine's scene replaced this engine's layout";
+}
+
+// Each engine reads the files it uses itself: one made after a content file was fixed sees the
+// fixed file, while the engine made before keeps what it read.
+TEST(TwoEnginesOneFolder, EachReadsTheAnimationAndEffectFilesItself) {
+    ContentDir content;
+    writeContent(content, "Wall");
+    content.sprite("spark");
+    content.json("animations/broken.json", {{"states", 3}});
+    content.json("particles/broken.json", {{"sprite", "spark"}, {"rate", "fast"}});
+    TestEngine first(content.path());
+    std::vector<std::string> errors, effectErrors;
+    EXPECT_EQ(animation::findController("broken", content.path(), &errors), nullptr);
+    particles::findEffect("broken", content.path(), &effectErrors);
+    EXPECT_FALSE(errors.empty());
+    EXPECT_FALSE(effectErrors.empty());
+
+    content.json("animations/broken.json", {{"defaultState", "idle"}, {"states", {{"idle", nlohmann::json::object()}}}});
+    content.json("particles/broken.json", {{"sprite", "spark"}, {"rate", 5}});
+    TestEngine second(content.path());
+    errors.clear();
+    EXPECT_NE(animation::findController("broken", content.path(), &errors), nullptr) << "read again by this engine";
+    EXPECT_NE(particles::findEffect("broken", content.path(), &errors), nullptr);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+
+    first.frames(1);  // the first engine current again: what it read stays
+    errors.clear();
+    EXPECT_EQ(animation::findController("broken", content.path(), &errors), nullptr);
+    EXPECT_FALSE(errors.empty());
 }
 
 TEST_F(TwoEngines, DestroyingOneLeavesTheOtherCurrentAndWhole) {
