@@ -399,6 +399,20 @@ bool within(glm::vec4 r, glm::vec4 area) {
     return r.x >= area.x - slack && r.y >= area.y - slack && r.x + r.z <= area.x + area.z + slack &&
            r.y + r.w <= area.y + area.w + slack;
 }
+// Where a label's letters are: its wrapped text placed in its rect by its alignment, less the
+// blank the font's line height leaves around the glyphs.
+glm::vec4 inkRect(const LayoutElement& l) {
+    const UIText* t = l.entity->getExact<UIText>();
+    if (!t || !g_measure) return glm::vec4(0.0f);
+    const int px = std::max(1, int(std::lround(l.pixelSize)));
+    const glm::vec2 size = g_measure(t->text(), px, std::max(1, int(std::lround(l.rect.z))));
+    const int a = int(t->align);  // TopLeft, Top, TopRight, Left, Center, ... in rows of three
+    const float fx = float(a % 3) * 0.5f, fy = float(a / 3) * 0.5f;
+    glm::vec4 r{l.rect.x + (l.rect.z - size.x) * fx, l.rect.y + (l.rect.w - size.y) * fy, size.x, size.y};
+    const float blank = 0.15f * l.pixelSize;
+    r += glm::vec4(blank, blank, -2.0f * blank, -2.0f * blank);
+    return r;
+}
 }  // namespace
 
 void setTextMeasure(TextMeasure m) { g_measure = m; }
@@ -494,6 +508,28 @@ std::vector<std::string> layoutProblems(Scene& scene, glm::ivec2 screen, Insets 
             }
         }
     }
+    // An image drawn over part of a label's text (a lock badge over a digit) hides letters; one
+    // over all of it (a panel's backdrop) hides the label as a whole, which is no fault.
+    if (g_measure)
+        for (size_t i = 0; i < els.size(); ++i) {
+            const LayoutElement& l = els[i];
+            if (l.kind != LayoutElement::Kind::Label || !l.entity || l.rect.z <= 0.0f || l.rect.w <= 0.0f) continue;
+            const glm::vec4 ink = inkRect(l);
+            if (ink.z <= 0.0f || ink.w <= 0.0f) continue;
+            const LayoutElement* partly = nullptr;
+            bool hidden = false;
+            for (size_t j = i + 1; j < els.size() && !hidden; ++j) {
+                const LayoutElement& im = els[j];
+                if (im.kind != LayoutElement::Kind::Image || !im.entity || im.entity == l.entity) continue;
+                const UIImage* image = im.entity->getExact<UIImage>();
+                if (!image || image->color.a < 0.05f || !overlaps(im.rect, ink)) continue;
+                if (within(ink, im.rect)) hidden = true;
+                else if (!partly) partly = &im;
+            }
+            if (partly && !hidden)
+                problems.push_back(l.path + ": its text " + rectText(ink) + " is partly covered by " + partly->path + " " +
+                                   rectText(partly->rect));
+        }
     for (size_t i = 0; i < els.size(); ++i) {
         const LayoutElement& a = els[i];
         if (a.kind != LayoutElement::Kind::Button || !a.reachable) continue;

@@ -242,7 +242,8 @@ struct LayoutElement {
 std::vector<LayoutElement> layoutElements(Scene& scene, glm::ivec2 screen, Insets insets);
 // What breaks the layout rules there, one line each, naming the entity: a button or label
 // outside the safe area, an image outside the screen, two reachable buttons overlapping, text
-// too small to read or too long for its rect (when a text measure is installed).
+// too small to read, too long for its rect or partly covered by an image drawn over it (when a
+// text measure is installed).
 std::vector<std::string> layoutProblems(Scene& scene, glm::ivec2 screen, Insets insets);
 
 // Text measuring for layout checks: the size in pixels of `text` at `pixelSize`, wrapped at

@@ -438,7 +438,7 @@ def hint_entities():
             fields["watch"] = watch
         hints.append({"name": name + "Spot", "position": [x, -y, 0],
                       "behaviours": [{"class": "TutorialHint", "fields": fields}]})
-    canvas = {"name": "Hints", "components": [{"type": "canvas", "reference": [1280, 720], "match": 0.5, "order": 4}],
+    canvas = {"name": "Hints", "components": [{"type": "canvas", "reference": [1280, 720], "match": 0.5, "order": -1}],
               "children": labels}
     return [canvas] + hints
 

@@ -1,6 +1,7 @@
 // Every scene of the shipped content, laid out by `autogun sim --screen WxH` at every screen
 // shape the game is made for: every button and label inside the safe area, no two buttons a
-// finger could reach overlapping, texts readable and fitting their rects, and in levels the
+// finger could reach overlapping, texts readable, fitting their rects and not partly covered by
+// an image drawn over them (measured with the built content's UI font), and in levels the
 // gun's range well inside the view. Each scene is checked as it opens, after its back key,
 // after a game over, after each button it shows is pressed, and after each button that press
 // reveals is pressed in turn. A failure names the scene, the state, the entity and the shape.
@@ -33,7 +34,16 @@ struct Shape {
 const Shape kShapes[] = {{1280, 720},  {1920, 1080}, {2340, 1080}, {2400, 1080}, {2960, 1440},
                          {1024, 768},  {2048, 1536}, {720, 1280},  {1080, 2340}};
 
-std::string contentDir() { return AUTOGUN_SOURCE_CONTENT; }
+// The built content: the source's, with the UI font copied in. Texts are measured with that
+// font; without it the rules on text fitting and covered letters would check nothing.
+std::string contentDir() { return AUTOGUN_CONTENT; }
+
+bool hasFont() {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(fs::path(contentDir()) / "fonts", ec))
+        if (e.path().extension() == ".ttf") return true;
+    return false;
+}
 
 std::vector<std::string> sceneNames() {
     std::vector<std::string> names;
@@ -96,6 +106,7 @@ class Layout : public ::testing::TestWithParam<Shape> {};
 TEST_P(Layout, EveryControlFitsTheScreen) {
     const Shape shape = GetParam();
     const bool upright = shape.h > shape.w;
+    ASSERT_TRUE(hasFont()) << contentDir() << " has no UI font to measure texts with";
     for (const std::string& scene : sceneNames()) {
         SCOPED_TRACE("scene " + scene + " at " + shape.text());
         const json first = json::array({json{{"run", kSettle}},

@@ -325,6 +325,21 @@ TEST_F(LayoutScene, ProblemsNameTheEntityAndWhatIsWrong) {
     EXPECT_TRUE(has("Canvas/UnderA", "Canvas/UnderB")) << testing::PrintToString(got);
 }
 
+// An image drawn over part of a label's letters is a fault; over all of it (a cover) or
+// unseen (no alpha), or over only the blank of the label's rect, it is none. Texts measured
+// as 0.6 of the pixel size a letter, one line of 1.2.
+TEST(LayoutCover, AnImageOverPartOfTheLettersIsNamed) {
+    TestEngine t{fixture("video")};
+    ASSERT_TRUE(t->loadSceneNow("Covered")) << t->lastLoadError();
+    t.frames(1);
+    ui::setTextMeasure([](std::string_view text, int px, int) { return glm::vec2(0.6f * float(px * text.size()), 1.2f * float(px)); });
+    const std::vector<std::string> got = ui::layoutProblems(t.scene(), {1280, 720}, ui::Insets(0.0f));
+    ui::setTextMeasure(nullptr);
+    ASSERT_EQ(got.size(), 1u) << testing::PrintToString(got);
+    EXPECT_EQ(got[0].rfind("Canvas/Covered: its text", 0), 0u) << got[0];
+    EXPECT_NE(got[0].find("partly covered by Canvas/Covered/Lock"), std::string::npos) << got[0];
+}
+
 TEST_F(LayoutScene, UprightScreenShowsOnlyTheTurnScreen) {
     const auto els = ui::layoutElements(t.scene(), {1080, 2340}, ui::phoneSafeInsets({1080, 2340}));
     ASSERT_EQ(els.size(), 3u);
