@@ -94,7 +94,7 @@ std::string contentFolder() {
     const auto dir = std::filesystem::temp_directory_path() / "autogun-bench-physics";
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "build.json") << R"({"scenes": []})";
-    std::ifstream layers(std::string(AUTOGUN_SOURCE_CONTENT) + "/layers.json");
+    std::ifstream layers(std::filesystem::path(AUTOGUN_SOURCE_CONTENT) / "layers.json");
     std::stringstream text;
     text << layers.rdbuf();
     std::ofstream(dir / "layers.json") << text.str();

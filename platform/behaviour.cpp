@@ -1,6 +1,7 @@
 #include "platform/behaviour.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -15,6 +16,48 @@ uint64_t g_serial = 0;
 }
 
 void setBehaviourHooks(Behaviour& b, uint32_t mask) { b.setHooks(mask); }
+
+namespace {
+// Freed sequence frames, by size in steps of 64 bytes up to 1 KiB (larger ones are not kept).
+// Per thread, as the behaviours of an engine run on the thread that drives it.
+// A frame freed after the thread's pool is gone (a behaviour outliving it at exit) is simply freed.
+thread_local bool t_framePoolGone = false;
+struct FramePool {
+    static constexpr std::size_t kStep = 64, kClasses = 16;
+    std::vector<void*> free[kClasses];
+    ~FramePool() {
+        t_framePoolGone = true;
+        for (auto& list : free)
+            for (void* p : list) ::operator delete(p);
+    }
+};
+thread_local FramePool t_framePool;
+std::size_t frameClass(std::size_t size) { return (size + FramePool::kStep - 1) / FramePool::kStep - 1; }
+}  // namespace
+
+void* Sequence::promise_type::operator new(std::size_t size) {
+    const std::size_t c = frameClass(size);
+    if (c >= FramePool::kClasses) return ::operator new(size);
+    if (t_framePoolGone) return ::operator new((c + 1) * FramePool::kStep);
+    std::vector<void*>& list = t_framePool.free[c];
+    if (list.empty()) return ::operator new((c + 1) * FramePool::kStep);
+    void* p = list.back();
+    list.pop_back();
+    return p;
+}
+
+void Sequence::promise_type::operator delete(void* frame, std::size_t size) noexcept {
+    const std::size_t c = frameClass(size);
+    if (c >= FramePool::kClasses || t_framePoolGone) {
+        ::operator delete(frame);
+        return;
+    }
+    try {
+        t_framePool.free[c].push_back(frame);
+    } catch (...) {
+        ::operator delete(frame);
+    }
+}
 
 Behaviour::~Behaviour() { stopAllSequences(); }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Behaviours: the game's classes attached to entities and called by the engine at fixed moments.
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <type_traits>
@@ -29,6 +30,10 @@ public:
     struct promise_type {
         Behaviour* owner = nullptr;
         uint64_t serial = 0;
+        // A sequence's frame comes from a free list kept per size: an enemy that starts one per
+        // shot allocates only for the first few.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* frame, std::size_t size) noexcept;
         Sequence get_return_object() { return Sequence(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }

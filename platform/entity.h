@@ -24,6 +24,8 @@ namespace platform {
 class Entity;
 class Scene;
 class Behaviour;
+class Content;
+class Registry;
 template <class T>
 constexpr uint32_t behaviourHooks();
 void setBehaviourHooks(Behaviour& b, uint32_t mask);
@@ -64,10 +66,13 @@ public:
     // the memory it already has; false when it cannot (the spawn is then not reused).
     virtual bool resetFrom(const Component& proto) { return false; }
     uint32_t typeId() const { return typeId_; }
-    void setTypeId(uint32_t id) { typeId_ = id; }
 
 private:
+    // Set once by whoever makes the component (Entity::add, the registry, spawn copies).
     friend class Entity;
+    friend class Content;
+    friend class Registry;
+    void setTypeId(uint32_t id) { typeId_ = id; }
     Entity* owner_ = nullptr;
     uint32_t typeId_ = 0;
     bool removed_ = false;

@@ -1,7 +1,8 @@
 // The soak: a survival scene at its maximum wave, played headless for a wall-clock time by the
 // playtest bot (through the joystick and button taps only), while this harness keeps the hearts
 // up so that the run never ends. Every 30 s it prints the resident memory, the heap in use and
-// what the game holds: entities by kind, physics bodies, particles, interned texts; built with
+// what the game holds: entities by kind, physics bodies, particles, interned texts, destroyed
+// spawns kept for reuse (a pool as large as the most of each kind ever alive at once); built with
 // the sanitizers by `make soak`, any memory error or undefined behaviour stops it.
 //
 //   autogun_soak [MINUTES] [SCENE] [SEED]      (default 10 minutes, Level21, seed 1)
@@ -42,6 +43,7 @@
 #include "platform/particles.h"
 #include "platform/physics.h"
 #include "platform/scene.h"
+#include "platform/scene_internal.h"
 #include "platform/settings.h"
 
 namespace {
@@ -152,12 +154,13 @@ int main(int argc, char** argv) {
             }
             std::printf("soak: %5.1f min, frame %ld, game time %.0f s, scale %g, rss %ld kB, heap %ld kB, %zu entities, %zu enemies, "
                         "hs %d, kills %d, deaths %d, bodies %zu, colliders %zu, pairs %zu, stand-ins %zu, "
-                        "particle effects %zu (%zu particles), texts %ld\n",
+                        "particle effects %zu (%zu particles), texts %ld, kept for reuse %zu\n",
                         std::chrono::duration<double>(clock::now() - start).count() / 60.0, frames, engine.time().clock,
                         double(engine.time().scale), rss, heap, s.entities().size(),
                         s.findAllWithTag("Enemy").size() + s.findAllWithTag("EnemyCop").size(),
                         engine.settings().getInt("hs"), bot->enemiesKilled(), bot->deaths(), ph.bodies, ph.colliders,
-                        ph.pairs, ph.standIns, effects, particles, internedTexts());
+                        ph.pairs, ph.standIns, effects, particles, internedTexts(),
+                        platform::SceneInternals::recycledCount(s));
             // What the entities are, most numerous first: a growing kind is what to look at.
             std::map<std::string, int> kinds;
             for (auto& e : s.entities())

@@ -195,6 +195,38 @@ TEST(StoredSettings, DeleteAndTypeChangeSurviveRestart) {
     EXPECT_FALSE(s.dirty());
 }
 
+// A big commit (an accepted gun part writes 41 keys at once) goes out several rows per
+// statement: deletions among the writes, every type in one batch, and rows past the last full
+// batch all reach the disk.
+TEST(StoredSettings, ABigCommitWithDeletionsAmongItsWritesSurvivesRestart) {
+    TempDir dir;
+    constexpr int kKeys = 45;
+    auto key = [](int i) { return "k" + std::to_string(i); };
+    {
+        StoredSettings s(dir.path);
+        for (int i = 0; i < kKeys; ++i) s.setInt(key(i), i);
+        s.flush();
+        for (int i = 0; i < kKeys; ++i) {
+            if (i % 5 == 0) s.deleteKey(key(i));
+            else if (i % 3 == 0) s.setString(key(i), "s" + std::to_string(i));
+            else if (i % 3 == 1) s.setFloat(key(i), float(i) + 0.5f);
+            else s.setInt(key(i), -i);
+        }
+        s.setInt("new", 7);
+        s.flush();
+        EXPECT_FALSE(s.dirty());
+    }
+    StoredSettings s(dir.path);
+    for (int i = 0; i < kKeys; ++i) {
+        SCOPED_TRACE(key(i));
+        if (i % 5 == 0) EXPECT_EQ(s.getInt(key(i), -1), -1);
+        else if (i % 3 == 0) EXPECT_EQ(s.getString(key(i)), "s" + std::to_string(i));
+        else if (i % 3 == 1) EXPECT_EQ(s.getFloat(key(i)), float(i) + 0.5f);
+        else EXPECT_EQ(s.getInt(key(i)), -i);
+    }
+    EXPECT_EQ(s.getInt("new"), 7);
+}
+
 TEST(StoredSettings, OnlyAChangedValueMarksDirty) {
     struct Case {
         const char* name;
