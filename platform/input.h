@@ -8,6 +8,13 @@
 // steers like a finger but never presses a UI button. The same keys, the d-pad and flicks of
 // the stick also walk the menu focus (`nav`); Enter, Space or the pad's A press the focused
 // button (`submit`); Start and Back on a pad are the back key.
+//
+// A button may also name a shortcut in content ("shortcut": "stats"): the shortcut's key or pad
+// button presses it as a click would while a click could reach it, focusable or not (the HUD's
+// buttons take no focus, so the steering keys only steer). Tab and the pad's Y are "stats".
+#include <optional>
+#include <string_view>
+
 #include <glm/glm.hpp>
 
 namespace platform {
@@ -28,6 +35,15 @@ enum class NavStep { None, Up, Down, Left, Right };
 
 enum class Key { Escape, F11, Count };
 
+// The shortcuts a button can name in content, and their names there.
+enum class Shortcut { Stats, Count };
+constexpr std::string_view kShortcutNames[int(Shortcut::Count)] = {"stats"};
+inline std::optional<Shortcut> shortcutFromName(std::string_view name) {
+    for (int i = 0; i < int(Shortcut::Count); ++i)
+        if (kShortcutNames[i] == name) return Shortcut(i);
+    return std::nullopt;
+}
+
 // One frame's input, fixed at the start of the frame.
 struct InputState {
     static constexpr int kMaxTouches = 10;
@@ -37,8 +53,10 @@ struct InputState {
     NavStep nav = NavStep::None;  // a step of the menu focus asked for this frame
     bool submit = false;          // the focused button is pressed this frame
     bool pointer = false;         // a finger or the mouse went down this frame (hides the focus)
+    bool shortcut[int(Shortcut::Count)] = {};  // a shortcut's key or pad button went down this frame
     void clearFrame() {
         for (bool& k : keyDown) k = false;
+        for (bool& k : shortcut) k = false;
         nav = NavStep::None;
         submit = false;
         pointer = false;

@@ -601,16 +601,24 @@ bool shieldingImage(const Entity& e) {
     return true;
 }
 
+// Whether a click at the centre of the button's hit reaches it: visible, laid out with a size,
+// its centre on the screen and not under anything drawn above that takes touches.
+bool reachedAtCentre(const Layout& l, const Hit& h, glm::ivec2 screen) {
+    if (!ui::visible(*h.entity) || h.rect.z <= 0.0f || h.rect.w <= 0.0f) return false;
+    const glm::vec2 c = centreOf(h.rect);
+    if (c.x < 0.0f || c.y < 0.0f || c.x >= float(screen.x) || c.y >= float(screen.y)) return false;
+    return hitButton(l, c) == h.entity;
+}
+
 void focusCandidates(const Layout& l, glm::ivec2 screen, std::vector<FocusCandidate>& out) {
     out.clear();
     for (size_t i = 0; i < l.hits.size(); ++i) {
         const Hit& h = l.hits[i];
         const UIButton* b = h.entity->getExact<UIButton>();
-        if (!b || !b->focusable || !ui::visible(*h.entity) || h.rect.z <= 0.0f || h.rect.w <= 0.0f) continue;
+        if (!b || !b->focusable) continue;
         if (!b->interactable && b->onLockedClick.empty()) continue;
+        if (!reachedAtCentre(l, h, screen)) continue;
         const glm::vec2 c = centreOf(h.rect);
-        if (c.x < 0.0f || c.y < 0.0f || c.x >= float(screen.x) || c.y >= float(screen.y)) continue;
-        if (hitButton(l, c) != h.entity) continue;
         FocusCandidate fc{h, i};
         for (size_t j = i; j-- > 0;)
             if (inside(l.hits[j].rect, c) && shieldingImage(*l.hits[j].entity)) {
@@ -699,6 +707,8 @@ public:
         const glm::ivec2 screen = engine_.device().screenSize();
         if (in.pointer) uiState().focusShown = false;
         if (in.nav != NavStep::None || in.submit) focusStep(*scene, in, screen);
+        for (int k = 0; k < int(Shortcut::Count); ++k)
+            if (in.shortcut[k]) shortcutPress(*scene, Shortcut(k), screen);
         // Forget presses whose touch has gone without an end (device reset, focus change).
         for (Press& p : presses_) {
             if (!p.live) continue;
@@ -787,6 +797,18 @@ private:
         if (in.submit && current && st.focusShown) ui::press(*current->hit.entity);
     }
     std::vector<FocusCandidate> candidates_;
+
+    // The topmost button naming the shortcut that a click could reach is clicked.
+    void shortcutPress(Scene& scene, Shortcut which, glm::ivec2 screen) {
+        ui::layout(scene, screen);
+        const Layout& l = layoutState();
+        for (size_t i = l.hits.size(); i-- > 0;) {
+            const UIButton* b = l.hits[i].entity->getExact<UIButton>();
+            if (!b || b->shortcut != which || !b->interactable || !reachedAtCentre(l, l.hits[i], screen)) continue;
+            ui::click(*l.hits[i].entity);
+            return;
+        }
+    }
 
     struct Press {
         bool live = false;
@@ -975,12 +997,24 @@ void loadBindings(std::vector<ButtonBinding>& out, const json& list, const char*
 }
 
 void loadButton(Entity& e, const json& spec, BuildContext& ctx) {
-    ctx.checkKeys(spec, {"interactable", "onClick", "onLockedClick", "focus", "normalColor", "pressedColor",
-                         "disabledColor"});
+    ctx.checkKeys(spec, {"interactable", "onClick", "onLockedClick", "focus", "shortcut", "normalColor",
+                         "pressedColor", "disabledColor"});
     UIButton* b = addOnce<UIButton>(e, ctx);
     if (!b) return;
     ctx.readField(spec, "interactable", b->interactable);
     ctx.readField(spec, "focus", b->focusable);
+    if (spec.contains("shortcut")) {
+        const json& s = spec["shortcut"];
+        b->shortcut = s.is_string() ? shortcutFromName(s.get<std::string>()) : std::nullopt;
+        if (!b->shortcut) {
+            std::string names;
+            for (std::string_view n : kShortcutNames) names += (names.empty() ? "\"" : ", \"") + std::string(n) + "\"";
+            const std::string saved = ctx.field;
+            ctx.field = saved + ".shortcut";
+            ctx.error("unknown shortcut " + s.dump() + ": a shortcut is one of " + names);
+            ctx.field = saved;
+        }
+    }
     ctx.readField(spec, "normalColor", b->normalColor);
     ctx.readField(spec, "pressedColor", b->pressedColor);
     ctx.readField(spec, "disabledColor", b->disabledColor);

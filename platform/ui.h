@@ -26,10 +26,13 @@
 //    "enabled": true, "raycast": true}
 //   {"type": "ui.button", "interactable": true,
 //    "onClick": [{"target": "MainMenuControl", "class": "MainMenuControl", "method": "LoadLevel", "arg": 3}],
-//    "onLockedClick": [...], "focus": true}
+//    "onLockedClick": [...], "focus": true, "shortcut": "stats"}
 //
 // "onLockedClick" runs when a button that is not interactable is pressed (a locked level tells
-// what opens it). "focus": false leaves a button out of keyboard and game-pad focus.
+// what opens it). "focus": false leaves a button out of keyboard and game-pad focus. "shortcut"
+// names a key of the keyboard and the pad (platform/input.h: "stats" is Tab and Y) that clicks
+// the button while a click at its centre would reach it: visible, interactable, on screen and
+// not under a panel drawn above; it works whether or not the button takes the focus.
 //
 // An entity under a canvas without "ui.rect" fills its parent (a grouping node). The entity's
 // local position (x, y) is added to the anchored position and its local scale scales the element
@@ -50,6 +53,7 @@
 #include <glm/glm.hpp>
 
 #include "platform/entity.h"
+#include "platform/input.h"
 #include "platform/registry.h"
 #include "platform/render.h"
 
@@ -140,6 +144,7 @@ public:
     std::vector<ButtonBinding> onClick;
     std::vector<ButtonBinding> onLockedClick;  // pressed while not interactable
     bool focusable = true;                     // keyboard and game-pad focus may rest here
+    std::optional<Shortcut> shortcut;          // a key and pad button that click it
     // Tints of the button's own image by state.
     Color normalColor{1.0f, 1.0f, 1.0f, 1.0f};
     Color pressedColor{0.72f, 0.72f, 0.72f, 1.0f};

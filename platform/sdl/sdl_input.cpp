@@ -145,6 +145,8 @@ void InputMapper::handle(const SDL_Event& e, glm::vec2 windowToPixels, glm::ivec
                 keys_[int(Key::F11)] = true;
             else if (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER || sc == SDL_SCANCODE_SPACE)
                 submit_ = true;
+            else if (sc == SDL_SCANCODE_TAB)
+                shortcut_[int(Shortcut::Stats)] = true;
             break;
         }
         case SDL_KEYUP:
@@ -192,6 +194,8 @@ void InputMapper::handle(const SDL_Event& e, glm::vec2 windowToPixels, glm::ivec
                 keys_[int(Key::Escape)] = true;
             } else if (down && b == SDL_CONTROLLER_BUTTON_A) {
                 submit_ = true;
+            } else if (down && b == SDL_CONTROLLER_BUTTON_Y) {
+                shortcut_[int(Shortcut::Stats)] = true;
             }
             break;
         }
@@ -283,6 +287,10 @@ void InputMapper::frame(InputState& out, glm::ivec2 drawable) {
     out.pointer = pointer_;
     nav_ = NavStep::None;
     submit_ = pointer_ = false;
+    for (int k = 0; k < int(Shortcut::Count); ++k) {
+        out.shortcut[k] = shortcut_[k];
+        shortcut_[k] = false;
+    }
     for (int k = 0; k < int(Key::Count); ++k) {
         out.keyDown[k] = keys_[k];
         keys_[k] = false;
@@ -291,6 +299,7 @@ void InputMapper::frame(InputState& out, glm::ivec2 drawable) {
 
 void InputMapper::clearKeys() {
     for (bool& k : keys_) k = false;
+    for (bool& k : shortcut_) k = false;
     nav_ = NavStep::None;
     submit_ = pointer_ = false;
 }

@@ -75,6 +75,7 @@ private:
     uint64_t nextOrder_ = 1;
     int nextId_ = 1;  // the mouse is touch id 0
     bool keys_[int(Key::Count)] = {};
+    bool shortcut_[int(Shortcut::Count)] = {};
 };
 
 }  // namespace platform::sdl

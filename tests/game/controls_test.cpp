@@ -185,6 +185,55 @@ TEST(Controls, StartPausesAndThePadWalksThePauseMenu) {
     EXPECT_EQ(f.engine->time().scale, 1.0f);
 }
 
+// The HUD's "MY GUN" button takes no focus, so Tab and the pad's Y press it: in play they open
+// the YOUR GUN panel; while a panel covers the button or the button is hidden they do nothing.
+TEST(Controls, TabAndPadYOpenTheGunPanelWhileItsButtonIsReachable) {
+    struct Press {
+        const char* what;
+        void (*press)(OnDevice&);
+    } presses[] = {
+        {"Tab", [](OnDevice& f) { f.tap(SDL_SCANCODE_TAB); }},
+        {"pad Y", [](OnDevice& f) { f.pad(SDL_CONTROLLER_BUTTON_Y); }},
+    };
+    struct When {
+        const char* what;
+        void (*before)(OnDevice&);
+        bool opens;
+    } whens[] = {
+        {"in play", [](OnDevice&) {}, true},
+        // The pause panel's backdrop covers the button.
+        {"paused", [](OnDevice& f) { f.pad(SDL_CONTROLLER_BUTTON_START); }, false},
+        // A gun-part offer hides the button until it is answered.
+        {"during a gun-part offer",
+         [](OnDevice& f) {
+             const Template* box = f.engine->content().findTemplate("GunPartBox");
+             ASSERT_NE(box, nullptr);
+             spawn(*box, f.at("Player1").position(), glm::quat(1, 0, 0, 0));
+             for (int i = 0; i < 10 && !f.at("HUD/Canvas/OfferPanel").activeSelf(); ++i) f.frames(1);
+             ASSERT_TRUE(f.at("HUD/Canvas/OfferPanel").activeSelf());
+             ASSERT_FALSE(f.at("HUD/Canvas/StatsButton").activeInHierarchy());
+         },
+         false},
+    };
+    for (const When& w : whens)
+        for (const Press& p : presses) {
+            SCOPED_TRACE(std::string(p.what) + " " + w.what);
+            OnDevice f("Level1");
+            ASSERT_TRUE(f.at("HUD/Canvas/StatsButton").activeInHierarchy());
+            w.before(f);
+            if (::testing::Test::HasFatalFailure()) return;
+            const bool paused = f.at("HUD/CanvasPause").get<game::KeyEscape>()->gamePause;
+            p.press(f);
+            f.frames(1);
+            EXPECT_EQ(f.at("HUD/Canvas/StatsPanel").activeSelf(), w.opens);
+            EXPECT_EQ(f.at("HUD/CanvasPause").get<game::KeyEscape>()->gamePause, paused) << "the pause stays as it was";
+            // The shortcut is no focus step: the HUD still shows no focus frame.
+            if (w.opens) {
+                EXPECT_EQ(ui::focused(), nullptr) << "the focus went to " << f.focusName();
+            }
+        }
+}
+
 TEST(Controls, MenuFocusWalksWithKeysAndEnterPresses) {
     OnDevice f("MainMenu");
     EXPECT_EQ(ui::focused(), nullptr) << "no focus until a key asks for it";

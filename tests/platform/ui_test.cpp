@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/content.h"
+#include "platform/content_dir.h"
 #include "platform/registry.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
@@ -239,6 +241,32 @@ TEST(UiContent, BadBindingsAndKeysAreReportedAtLoad) {
                              "entity \"Plain\" has no behaviour UiProbe", "no entity at path \"Nowhere\"",
                              "\"arg\" must be an int", "onClick[6]"})
         EXPECT_NE(e.find(want), std::string::npos) << "missing: " << want << "\nin:\n" << e;
+}
+
+// A button's shortcut is one the game knows; `autogun check` names the entity of any other.
+TEST(UiContent, UnknownShortcutsAreReportedAtTheirButton) {
+    struct Case {
+        const char* shortcut;  // as written in the JSON
+        const char* says;      // null: no problem
+    } cases[] = {
+        {R"("stats")", nullptr},
+        {R"("inventory")", R"(scenes/Main.json: Canvas/Gun [ui.button.shortcut]: unknown shortcut "inventory")"},
+        {R"("Stats")", R"(Canvas/Gun [ui.button.shortcut]: unknown shortcut "Stats")"},
+        {R"(1)", R"(Canvas/Gun [ui.button.shortcut]: unknown shortcut 1: a shortcut is one of "stats")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shortcut);
+        testing_support::ContentDir dir;
+        dir.write("scenes/Main.json", std::string(R"({"entities": [{"name": "Canvas", "components": [{"type": "canvas"}],
+            "children": [{"name": "Gun", "components": [{"type": "ui.button", "shortcut": )") +
+                                          c.shortcut + "}]}]}]}");
+        Content content(dir.path());
+        std::string found;
+        for (const ContentError& e : content.validate()) found += e.text() + "\n";
+        // (The folder holds no sounds: only what is said about the button matters here.)
+        if (!c.says) EXPECT_EQ(found.find("Canvas/Gun"), std::string::npos) << found;
+        else EXPECT_NE(found.find(c.says), std::string::npos) << "missing: " << c.says << "\nin:\n" << found;
+    }
 }
 
 TEST(UiText, SettingTheSameTextKeepsItsVersion) {
