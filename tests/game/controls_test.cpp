@@ -186,7 +186,8 @@ TEST(Controls, StartPausesAndThePadWalksThePauseMenu) {
 }
 
 // The HUD's "MY GUN" button takes no focus, so Tab and the pad's Y press it: in play they open
-// the YOUR GUN panel; while a panel covers the button or the button is hidden they do nothing.
+// the YOUR GUN panel (and close it again); while a panel covers the button or the button is
+// hidden they do nothing.
 TEST(Controls, TabAndPadYOpenTheGunPanelWhileItsButtonIsReachable) {
     struct Press {
         const char* what;
@@ -228,9 +229,12 @@ TEST(Controls, TabAndPadYOpenTheGunPanelWhileItsButtonIsReachable) {
             EXPECT_EQ(f.at("HUD/Canvas/StatsPanel").activeSelf(), w.opens);
             EXPECT_EQ(f.at("HUD/CanvasPause").get<game::KeyEscape>()->gamePause, paused) << "the pause stays as it was";
             // The shortcut is no focus step: the HUD still shows no focus frame.
-            if (w.opens) {
-                EXPECT_EQ(ui::focused(), nullptr) << "the focus went to " << f.focusName();
-            }
+            if (!w.opens) continue;
+            EXPECT_EQ(ui::focused(), nullptr) << "the focus went to " << f.focusName();
+            // The panel's OK carries the same shortcut: the key closes what it opened.
+            p.press(f);
+            f.frames(1);
+            EXPECT_FALSE(f.at("HUD/Canvas/StatsPanel").activeSelf()) << "pressed again";
         }
 }
 
