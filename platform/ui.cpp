@@ -1011,7 +1011,7 @@ void loadButton(Entity& e, const json& spec, BuildContext& ctx) {
             for (std::string_view n : kShortcutNames) names += (names.empty() ? "\"" : ", \"") + std::string(n) + "\"";
             const std::string saved = ctx.field;
             ctx.field = saved + ".shortcut";
-            ctx.error("unknown shortcut " + s.dump() + ": a shortcut is one of " + names);
+            ctx.error("unknown shortcut " + jsontext::brief(s) + ": a shortcut is one of " + names);
             ctx.field = saved;
         }
     }
