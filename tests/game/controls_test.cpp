@@ -46,6 +46,14 @@ struct OnDevice {
         for (int i = 0; i < n; ++i) engine->frame(1.0f / 60.0f);
     }
     Entity& at(const char* path) { return *engine->scene()->findPathAny(path); }
+    // A gun-part box dropped on the player opens the offer within a few frames.
+    bool openGunPartOffer() {
+        const Template* box = engine->content().findTemplate("GunPartBox");
+        if (!box) return false;
+        spawn(*box, at("Player1").position(), glm::quat(1, 0, 0, 0));
+        for (int i = 0; i < 10 && !at("HUD/Canvas/OfferPanel").activeSelf(); ++i) frames(1);
+        return at("HUD/Canvas/OfferPanel").activeSelf();
+    }
     void key(SDL_Scancode sc, bool down) {
         SDL_Event e{};
         e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
@@ -207,11 +215,7 @@ TEST(Controls, TabAndPadYOpenTheGunPanelWhileItsButtonIsReachable) {
         // A gun-part offer hides the button until it is answered.
         {"during a gun-part offer",
          [](OnDevice& f) {
-             const Template* box = f.engine->content().findTemplate("GunPartBox");
-             ASSERT_NE(box, nullptr);
-             spawn(*box, f.at("Player1").position(), glm::quat(1, 0, 0, 0));
-             for (int i = 0; i < 10 && !f.at("HUD/Canvas/OfferPanel").activeSelf(); ++i) f.frames(1);
-             ASSERT_TRUE(f.at("HUD/Canvas/OfferPanel").activeSelf());
+             ASSERT_TRUE(f.openGunPartOffer());
              ASSERT_FALSE(f.at("HUD/Canvas/StatsButton").activeInHierarchy());
          },
          false},
@@ -317,22 +321,14 @@ TEST(Controls, OpenedPanelsTakeTheFocusAndLostFocusStaysNear) {
          "PausePanel/Window/ContinueButton", "PausePanel/Window"},
         {"gun-part offer", "Level1",
          [](OnDevice& f) {
-             const Template* box = f.engine->content().findTemplate("GunPartBox");
-             ASSERT_NE(box, nullptr);
-             spawn(*box, f.at("Player1").position(), glm::quat(1, 0, 0, 0));
-             for (int i = 0; i < 10 && !f.at("HUD/Canvas/OfferPanel").activeSelf(); ++i) f.frames(1);
-             ASSERT_TRUE(f.at("HUD/Canvas/OfferPanel").activeSelf());
+             ASSERT_TRUE(f.openGunPartOffer());
          },
          "OfferPanel/Window/Yes", "OfferPanel/Window"},
         {"stats panel by a click", "Level1", [](OnDevice& f) { f.click("HUD/Canvas/StatsButton"); },
          "StatsPanel/Window/OK", "StatsPanel/Window"},
         {"pause over the gun-part offer", "Level1",
          [](OnDevice& f) {
-             const Template* box = f.engine->content().findTemplate("GunPartBox");
-             ASSERT_NE(box, nullptr);
-             spawn(*box, f.at("Player1").position(), glm::quat(1, 0, 0, 0));
-             for (int i = 0; i < 10 && !f.at("HUD/Canvas/OfferPanel").activeSelf(); ++i) f.frames(1);
-             ASSERT_TRUE(f.at("HUD/Canvas/OfferPanel").activeSelf());
+             ASSERT_TRUE(f.openGunPartOffer());
              f.tap(SDL_SCANCODE_DOWN);
              f.pad(SDL_CONTROLLER_BUTTON_START);
          },
