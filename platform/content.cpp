@@ -318,15 +318,11 @@ Content::Content(std::string dir) : dir_(std::move(dir)) {
     // that uses physics (as layers).
     if (files::exists(path("layers.json"))) {
         layerFile_.present = true;
-        std::string text;
         json l;
-        std::string why;
-        if (!files::read(path("layers.json"), text)) {
-            loadErrors_.push_back(ContentError{"layers.json", "", "", "cannot read the file"});
-            layerFile_.problems.push_back("cannot read the file");
-        } else if (!jsontext::parse(text, l, why)) {
-            loadErrors_.push_back(ContentError{"layers.json", "", "", "invalid JSON: " + why});
-            layerFile_.problems.push_back("invalid JSON: " + why);
+        const size_t before = loadErrors_.size();
+        readJson("layers.json", l, loadErrors_);
+        if (loadErrors_.size() > before) {
+            for (size_t i = before; i < loadErrors_.size(); ++i) layerFile_.problems.push_back(loadErrors_[i].message);
         } else {
             if (l.is_object() && l.contains("layers") && l["layers"].is_array()) {
                 std::vector<std::string> names;
