@@ -94,10 +94,7 @@ struct Service {
 };
 
 // The current engine's service (each engine's system registers its own).
-struct ServiceSlot {
-    Service* current = nullptr;
-};
-Service* currentService() { return Engine::exists() ? Engine::get().local<ServiceSlot>().current : nullptr; }
+Service* currentService() { return CurrentState<Service>::get(); }
 
 PlacementKind kindFromName(const std::string& s, bool& ok) {
     ok = true;
@@ -200,14 +197,9 @@ void deliver(Service& s) {
 // then the callbacks. It runs on suspended frames too, which is how an ad ends.
 class AdsSystem : public System {
 public:
-    explicit AdsSystem(Engine& engine) {
+    explicit AdsSystem(Engine& engine) : current_(engine, service_) {
         service_.headless = engine.config().headless;
         readSettings(service_, app::config());
-        slot_ = &engine.local<ServiceSlot>();
-        slot_->current = &service_;
-    }
-    ~AdsSystem() override {
-        if (slot_->current == &service_) slot_->current = nullptr;
     }
     void beginFrame() override {
         Service& s = service_;
@@ -246,7 +238,7 @@ public:
 
 private:
     Service service_;
-    ServiceSlot* slot_ = nullptr;
+    CurrentState<Service> current_;
 };
 
 }  // namespace

@@ -17,10 +17,7 @@ struct AppState {
     std::string packageId;
 };
 // The current engine's appstate (each engine's system registers its own).
-struct AppStateSlot {
-    AppState* current = nullptr;
-};
-AppState* currentApp() { return Engine::exists() ? Engine::get().local<AppStateSlot>().current : nullptr; }
+AppState* currentApp() { return CurrentState<AppState>::get(); }
 
 bool readObject(const std::string& path, const std::string& label, nlohmann::json& out) {
     std::string text;
@@ -51,20 +48,15 @@ std::string stringAt(const nlohmann::json& config, const char* section, const ch
 // Settings are read once per engine, before any other facility asks for them.
 class AppSystem : public System {
 public:
-    explicit AppSystem(Engine& engine) {
+    explicit AppSystem(Engine& engine) : current_(engine, state_) {
         state_.config = loadConfig(engine.content().dir(), engine.config().storeDir);
         state_.storeHost = stringAt(state_.config, "store", "host");
         state_.packageId = stringAt(state_.config, "store", "packageId");
-        slot_ = &engine.local<AppStateSlot>();
-        slot_->current = &state_;
-    }
-    ~AppSystem() override {
-        if (slot_->current == &state_) slot_->current = nullptr;
     }
 
 private:
     AppState state_;
-    AppStateSlot* slot_ = nullptr;
+    CurrentState<AppState> current_;
 };
 
 bool httpsUrl(const std::string& url) {

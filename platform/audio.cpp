@@ -75,10 +75,7 @@ struct State {
     std::vector<std::string> musicMissing;  // reported once each
 };
 // The current engine's state (each engine's system registers its own).
-struct StateSlot {
-    State* current = nullptr;
-};
-State* currentState() { return Engine::exists() ? Engine::get().local<StateSlot>().current : nullptr; }
+State* currentState() { return CurrentState<State>::get(); }
 
 std::map<std::string, std::unique_ptr<AudioClip>, std::less<>>& clips() {
     static std::map<std::string, std::unique_ptr<AudioClip>, std::less<>> c;
@@ -88,21 +85,16 @@ std::map<std::string, std::unique_ptr<AudioClip>, std::less<>>& clips() {
 // Audio belongs to the engine: one backend per engine, chosen by whether it runs headless.
 class AudioSystem : public System {
 public:
-    explicit AudioSystem(Engine& engine) {
+    explicit AudioSystem(Engine& engine) : current_(engine, state_) {
         state_.recording = engine.config().headless;
         state_.backend = state_.recording ? audio::makeRecorderBackend() : audio::makeMixerBackend();
         state_.recorded.reserve(256);
-        slot_ = &engine.local<StateSlot>();
-        slot_->current = &state_;
     }
-    ~AudioSystem() override {
-        if (slot_->current == &state_) slot_->current = nullptr;
-        state_.backend.reset();
-    }
+    ~AudioSystem() override { state_.backend.reset(); }
 
 private:
     State state_;
-    StateSlot* slot_ = nullptr;
+    CurrentState<State> current_;
 };
 
 }  // namespace

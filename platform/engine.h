@@ -184,6 +184,28 @@ T& engineLocal() {
     return processWide;
 }
 
+// The state a system keeps for the free functions of its facility (the sound player's, the
+// advertising service's, ...): while the binding lives, its engine's slot points at the state,
+// and CurrentState<T>::get() finds the current engine's (null without an engine or a system).
+template <class T>
+class CurrentState {
+public:
+    CurrentState(Engine& engine, T& state) : slot_(&engine.local<Slot>()), state_(&state) { slot_->current = state_; }
+    ~CurrentState() {
+        if (slot_->current == state_) slot_->current = nullptr;
+    }
+    CurrentState(const CurrentState&) = delete;
+    CurrentState& operator=(const CurrentState&) = delete;
+    static T* get() { return Engine::exists() ? Engine::get().local<Slot>().current : nullptr; }
+
+private:
+    struct Slot {
+        T* current = nullptr;
+    };
+    Slot* slot_;
+    T* state_;
+};
+
 // Short forms for the game's code.
 Scene& scene();
 StoredSettings& settings();

@@ -187,7 +187,7 @@ public:
     explicit World(Engine& engine);
     ~World() override;
     // The current engine's world.
-    static World* current() { return Engine::exists() ? Engine::get().local<Slot>().world : nullptr; }
+    static World* current() { return CurrentState<World>::get(); }
 
     void physicsStep(Scene& scene, float dt) override;
     void sceneUnloading(Scene& scene) override;
@@ -256,10 +256,7 @@ private:
     void forgetEverything();
     Entity* ghostOf(Entity& e);
 
-    struct Slot {
-        World* world = nullptr;
-    };
-    Slot* slot_ = nullptr;  // of the engine that owns this world
+    CurrentState<World> current_;  // the owning engine's world while it lives
     std::unique_ptr<b2World> world_;
     LayerMatrix layers_;
     std::vector<Host*> hosts_;
@@ -273,9 +270,7 @@ private:
 
 // ---------------------------------------------------------------- set-up
 
-World::World(Engine& engine) {
-    slot_ = &engine.local<Slot>();
-    slot_->world = this;
+World::World(Engine& engine) : current_(engine, *this) {
     world_ = std::make_unique<b2World>(b2Vec2(0.0f, kGravity));
     world_->SetContactListener(this);
     world_->SetContactFilter(this);
@@ -293,7 +288,6 @@ World::World(Engine& engine) {
 World::~World() {
     forgetEverything();
     world_.reset();
-    if (slot_->world == this) slot_->world = nullptr;
 }
 
 void World::forgetEverything() {
