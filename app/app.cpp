@@ -14,7 +14,7 @@
 #include <locale>
 #include <sstream>
 
-#include "platform/files.h"
+#include "platform/base/files.h"
 
 namespace autogun::app {
 

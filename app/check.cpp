@@ -5,11 +5,11 @@
 #include <memory>
 
 #include "app/app.h"
-#include "platform/content.h"
-#include "platform/content_index.h"
-#include "platform/engine.h"
+#include "platform/content/content.h"
+#include "platform/content/content_index.h"
+#include "platform/engine/engine.h"
 #include "platform/headless/headless_device.h"
-#include "platform/render.h"
+#include "platform/render/render.h"
 #include "platform/sdl/asset_decode.h"
 
 namespace autogun::app {

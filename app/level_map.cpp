@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/content.h"
-#include "platform/tiled_map.h"
+#include "platform/content/content.h"
+#include "platform/content/tiled_map.h"
 
 namespace autogun::app {
 

@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "platform/content.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/settings.h"
+#include "platform/content/content.h"
+#include "platform/engine/engine.h"
+#include "platform/base/log.h"
+#include "platform/store/settings.h"
 #include "platform/sdl/renderer_choice.h"
 #include "platform/sdl/sdl_device.h"
 

@@ -16,21 +16,21 @@
 #include <vector>
 
 #include "app/app.h"
-#include "platform/ads.h"
-#include "platform/json_text.h"
-#include "platform/audio.h"
-#include "platform/content.h"
-#include "platform/engine.h"
+#include "platform/ads/ads.h"
+#include "platform/base/json_text.h"
+#include "platform/audio/audio.h"
+#include "platform/content/content.h"
+#include "platform/engine/engine.h"
 #include "platform/headless/headless_device.h"
-#include "platform/json_text.h"
-#include "platform/log.h"
-#include "platform/os.h"
-#include "platform/registry.h"
-#include "platform/render.h"
+#include "platform/base/json_text.h"
+#include "platform/base/log.h"
+#include "platform/base/os.h"
+#include "platform/core/registry.h"
+#include "platform/render/render.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "platform/sdl/sdl_text_measure.h"
-#include "platform/settings.h"
-#include "platform/ui.h"
+#include "platform/store/settings.h"
+#include "platform/ui/ui.h"
 
 namespace autogun::app {
 

@@ -20,12 +20,12 @@
 #include "game/enemies/EnemyWaves.h"
 #include "game/player/MovePlayer.h"
 #include "game/weapons/FindNear.h"
-#include "platform/audio.h"
-#include "platform/content.h"
-#include "platform/engine.h"
+#include "platform/audio/audio.h"
+#include "platform/content/content.h"
+#include "platform/engine/engine.h"
 #include "platform/headless/headless_device.h"
-#include "platform/physics.h"
-#include "platform/random.h"
+#include "platform/physics/physics.h"
+#include "platform/base/random.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/headless/headless_device.h"
-#include "platform/registry.h"
-#include "platform/scene_internal.h"
+#include "platform/core/registry.h"
+#include "platform/core/scene_internal.h"
 
 namespace {
 class EmptyBehaviour : public platform::Behaviour {};

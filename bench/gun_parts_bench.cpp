@@ -8,9 +8,9 @@
 
 #include "bench/allocation_count.h"
 #include "game/loot/ItemInfoControl.h"
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/headless/headless_device.h"
-#include "platform/settings.h"
+#include "platform/store/settings.h"
 
 namespace {
 

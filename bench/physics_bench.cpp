@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "bench/allocation_count.h"
-#include "platform/content.h"
-#include "platform/engine.h"
+#include "platform/content/content.h"
+#include "platform/engine/engine.h"
 #include "platform/headless/headless_device.h"
-#include "platform/physics.h"
-#include "platform/scene.h"
-#include "platform/scene_internal.h"
+#include "platform/physics/physics.h"
+#include "platform/core/scene.h"
+#include "platform/core/scene_internal.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/animation.h"
-#include "platform/audio.h"
-#include "platform/engine.h"
+#include "platform/animation/animation.h"
+#include "platform/audio/audio.h"
+#include "platform/engine/engine.h"
 #include "platform/headless/headless_device.h"
-#include "platform/particles.h"
-#include "platform/render.h"
+#include "platform/particles/particles.h"
+#include "platform/render/render.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Stored settings on the hot path: the gun parts read 37 keys every frame, and every enemy writes
 // "hs" every frame. Both must cost next to nothing and allocate nothing.
-#include "platform/os.h"
-#include "platform/settings.h"
+#include "platform/base/os.h"
+#include "platform/store/settings.h"
 
 #include "bench/allocation_count.h"
 

@@ -18,7 +18,7 @@
 #include "game/enemies/TurretFireTopDown.h"
 #include "game/player/MovePlayer.h"
 #include "game/weapons/FindNear.h"
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/headless/headless_device.h"
 
 namespace {

@@ -16,15 +16,15 @@
 #include "game/enemies/EnemyWaves.h"
 #include "game/player/MovePlayer.h"
 #include "game/weapons/FindNear.h"
-#include "platform/content.h"
-#include "platform/physics.h"
-#include "platform/engine.h"
+#include "platform/content/content.h"
+#include "platform/physics/physics.h"
+#include "platform/engine/engine.h"
 #include "platform/headless/headless_device.h"
-#include "platform/random.h"
-#include "platform/render.h"
-#include "platform/scene.h"
+#include "platform/base/random.h"
+#include "platform/render/render.h"
+#include "platform/core/scene.h"
 #include "platform/sdl/sdl_renderer.h"
-#include "platform/ui.h"
+#include "platform/ui/ui.h"
 
 using namespace platform;
 

@@ -17,16 +17,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/animation.h"
-#include "platform/content.h"
-#include "platform/content_index.h"
-#include "platform/engine.h"
-#include "platform/files.h"
+#include "platform/animation/animation.h"
+#include "platform/content/content.h"
+#include "platform/content/content_index.h"
+#include "platform/engine/engine.h"
+#include "platform/base/files.h"
 #include "platform/headless/headless_device.h"
-#include "platform/json_text.h"
-#include "platform/log.h"
-#include "platform/particles.h"
-#include "platform/render.h"
+#include "platform/base/json_text.h"
+#include "platform/base/log.h"
+#include "platform/particles/particles.h"
+#include "platform/render/render.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/sim.h"
-#include "platform/log.h"
+#include "platform/base/log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     autogun::app::SimOptions o;

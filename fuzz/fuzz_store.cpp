@@ -9,8 +9,8 @@
 
 #include <unistd.h>
 
-#include "platform/log.h"
-#include "platform/settings.h"
+#include "platform/base/log.h"
+#include "platform/store/settings.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -6,11 +6,11 @@
 #include <sstream>
 #include <string>
 
-#include "platform/behaviour.h"
-#include "platform/entity.h"
-#include "platform/physics.h"
-#include "platform/registry.h"
-#include "platform/scene.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/entity.h"
+#include "platform/physics/physics.h"
+#include "platform/core/registry.h"
+#include "platform/core/scene.h"
 
 namespace testing_support {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/headless/headless_device.h"
 
 namespace testing_support {

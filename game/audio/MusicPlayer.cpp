@@ -1,9 +1,9 @@
 #include "game/audio/MusicPlayer.h"
 
 #include "game/common/names.h"
-#include "platform/audio.h"
-#include "platform/engine.h"
-#include "platform/registry.h"
+#include "platform/audio/audio.h"
+#include "platform/engine/engine.h"
+#include "platform/core/registry.h"
 
 namespace game {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "game/menus/KeyEscape.h"
-#include "platform/behaviour.h"
+#include "platform/core/behaviour.h"
 
 namespace game {
 

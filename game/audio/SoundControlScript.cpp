@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/content.h"
-#include "platform/registry.h"
+#include "platform/content/content.h"
+#include "platform/core/registry.h"
 
 namespace game {
 

@@ -4,9 +4,9 @@
 // rebinds the output at its start.
 #include <string_view>
 
-#include "platform/audio.h"
-#include "platform/behaviour.h"
-#include "platform/entity.h"
+#include "platform/audio/audio.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/entity.h"
 
 namespace game {
 

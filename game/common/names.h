@@ -5,7 +5,7 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/name.h"
+#include "platform/base/name.h"
 
 namespace game {
 

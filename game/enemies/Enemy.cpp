@@ -7,11 +7,11 @@
 #include "game/audio/SoundControlScript.h"
 #include "game/common/keys.h"
 #include "game/common/names.h"
-#include "platform/engine.h"
-#include "platform/physics.h"
-#include "platform/random.h"
-#include "platform/settings.h"
-#include "platform/time.h"
+#include "platform/engine/engine.h"
+#include "platform/physics/physics.h"
+#include "platform/base/random.h"
+#include "platform/store/settings.h"
+#include "platform/base/time.h"
 
 namespace game {
 

@@ -4,11 +4,11 @@
 #include <glm/glm.hpp>
 
 #include "game/player/MovePlayer.h"
-#include "platform/animation.h"
-#include "platform/behaviour.h"
-#include "platform/registry.h"
-#include "platform/render.h"
-#include "platform/ui.h"
+#include "platform/animation/animation.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/registry.h"
+#include "platform/render/render.h"
+#include "platform/ui/ui.h"
 
 namespace game {
 

@@ -3,7 +3,7 @@
 #include "game/common/checks.h"
 #include "game/common/names.h"
 #include "game/enemies/turret_shot.h"
-#include "platform/time.h"
+#include "platform/base/time.h"
 
 namespace game {
 

@@ -1,8 +1,8 @@
 #pragma once
 // An aiming turret: turns to the player every frame and fires at a fixed cadence while the player
 // is inside its own trigger area.
-#include "platform/behaviour.h"
-#include "platform/registry.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/registry.h"
 
 namespace game {
 

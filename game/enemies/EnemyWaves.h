@@ -1,8 +1,8 @@
 #pragma once
 // A fight that builds up: the scene's later enemy groups wait, switched off, and each one comes
 // in once the enemies left are down to `releaseAt`, instead of the whole crowd at once.
-#include "platform/behaviour.h"
-#include "platform/entity.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/entity.h"
 
 namespace game {
 

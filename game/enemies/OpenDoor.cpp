@@ -2,7 +2,7 @@
 
 #include "game/common/checks.h"
 #include "game/common/names.h"
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace game {
 

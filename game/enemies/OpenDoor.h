@@ -1,9 +1,9 @@
 #pragma once
 // The door gate: counts the active enemies every frame, shows the number, and holds the barrier
 // up for as long as any enemy is active.
-#include "platform/behaviour.h"
-#include "platform/registry.h"
-#include "platform/ui.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/registry.h"
+#include "platform/ui/ui.h"
 
 namespace game {
 

@@ -3,10 +3,10 @@
 #include "game/audio/SoundControlScript.h"
 #include "game/common/checks.h"
 #include "game/common/names.h"
-#include "platform/content.h"
-#include "platform/engine.h"
-#include "platform/physics.h"
-#include "platform/time.h"
+#include "platform/content/content.h"
+#include "platform/engine/engine.h"
+#include "platform/physics/physics.h"
+#include "platform/base/time.h"
 
 namespace game {
 

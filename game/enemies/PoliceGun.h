@@ -3,8 +3,8 @@
 // while the player is inside its trigger area and the body is chasing, halts the body, blinks a
 // warning, fires one bullet and sends the body on at the gunner speed.
 #include "game/enemies/Enemy.h"
-#include "platform/behaviour.h"
-#include "platform/registry.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/registry.h"
 
 namespace game {
 

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "game/common/names.h"
-#include "platform/content.h"
-#include "platform/engine.h"
-#include "platform/random.h"
-#include "platform/time.h"
+#include "platform/content/content.h"
+#include "platform/engine/engine.h"
+#include "platform/base/random.h"
+#include "platform/base/time.h"
 
 namespace game {
 

@@ -6,8 +6,8 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/behaviour.h"
-#include "platform/registry.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/registry.h"
 
 namespace game {
 

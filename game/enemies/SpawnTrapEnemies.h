@@ -1,8 +1,8 @@
 #pragma once
 // An ambush: 1.9 s after the player steps into this trigger area, a hidden group of enemies
 // waiting inactive in the scene is switched on.
-#include "platform/behaviour.h"
-#include "platform/registry.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/registry.h"
 
 namespace game {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The sensor of fixed turrets: says whether the player is inside its trigger area. One sensor can
 // gate several turrets.
-#include "platform/behaviour.h"
-#include "platform/registry.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/registry.h"
 
 namespace game {
 

@@ -1,9 +1,9 @@
 #pragma once
 // A fixed turret: fires along its own right direction at a fixed cadence while its sensor sees the player, with the "turret1" recoil.
 #include "game/enemies/TurretCanFire.h"
-#include "platform/animation.h"
-#include "platform/behaviour.h"
-#include "platform/registry.h"
+#include "platform/animation/animation.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/registry.h"
 
 namespace game {
 

@@ -1,9 +1,9 @@
 #pragma once
 // A fixed turret that fires along its own up direction (walls facing down the screen), with the "turretTopDown" recoil.
 #include "game/enemies/TurretCanFire.h"
-#include "platform/animation.h"
-#include "platform/behaviour.h"
-#include "platform/registry.h"
+#include "platform/animation/animation.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/registry.h"
 
 namespace game {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "game/audio/SoundControlScript.h"
-#include "platform/registry.h"
-#include "platform/time.h"
+#include "platform/core/registry.h"
+#include "platform/base/time.h"
 
 namespace game {
 

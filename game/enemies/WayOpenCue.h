@@ -1,8 +1,8 @@
 #pragma once
 // The moment a level's door gate opens: a chime and, for a few seconds, an arrow beside the
 // player pointing at the exit, so that the way on is found without searching.
-#include "platform/behaviour.h"
-#include "platform/entity.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/entity.h"
 
 namespace game {
 

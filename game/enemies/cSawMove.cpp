@@ -1,9 +1,9 @@
 #include "game/enemies/cSawMove.h"
 
 #include "game/common/checks.h"
-#include "platform/engine.h"
-#include "platform/physics.h"
-#include "platform/time.h"
+#include "platform/engine/engine.h"
+#include "platform/physics/physics.h"
+#include "platform/base/time.h"
 
 namespace game {
 

@@ -1,8 +1,8 @@
 #pragma once
 // A saw shuttling between two marker points at a constant speed. It hurts by its tag ("trap1"):
 // the player's contact rules decide.
-#include "platform/behaviour.h"
-#include "platform/registry.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/registry.h"
 
 namespace game {
 

@@ -5,10 +5,10 @@
 
 #include "game/audio/SoundControlScript.h"
 #include "game/common/checks.h"
-#include "platform/engine.h"
-#include "platform/physics.h"
-#include "platform/registry.h"
-#include "platform/time.h"
+#include "platform/engine/engine.h"
+#include "platform/physics/physics.h"
+#include "platform/core/registry.h"
+#include "platform/base/time.h"
 
 namespace game {
 

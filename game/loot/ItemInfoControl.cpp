@@ -6,11 +6,11 @@
 #include "game/common/names.h"
 #include "game/player/MovePlayer.h"
 #include "game/weapons/FindNear.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/random.h"
-#include "platform/settings.h"
-#include "platform/time.h"
+#include "platform/engine/engine.h"
+#include "platform/base/log.h"
+#include "platform/base/random.h"
+#include "platform/store/settings.h"
+#include "platform/base/time.h"
 
 namespace game {
 

@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/behaviour.h"
-#include "platform/entity.h"
-#include "platform/registry.h"
-#include "platform/render.h"
-#include "platform/ui.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/entity.h"
+#include "platform/core/registry.h"
+#include "platform/render/render.h"
+#include "platform/ui/ui.h"
 
 namespace platform {
 class StoredSettings;

@@ -4,8 +4,8 @@
 
 #include "game/common/names.h"
 #include "game/player/MovePlayer.h"
-#include "platform/engine.h"
-#include "platform/random.h"
+#include "platform/engine/engine.h"
+#include "platform/base/random.h"
 
 namespace game {
 

@@ -1,9 +1,9 @@
 #pragma once
 // The market: a player who walks into the market's trigger area spends gems, 5 per item, and
 // each purchase spawns the scene's item template at a random place of the market floor.
-#include "platform/behaviour.h"
-#include "platform/entity.h"
-#include "platform/registry.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/entity.h"
+#include "platform/core/registry.h"
 
 namespace game {
 

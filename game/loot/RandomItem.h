@@ -1,7 +1,7 @@
 #pragma once
 // Marks a gun-part box in content; it does nothing of its own (the player opens the box).
-#include "platform/behaviour.h"
-#include "platform/registry.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/registry.h"
 
 namespace game {
 

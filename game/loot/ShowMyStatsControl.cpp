@@ -7,8 +7,8 @@
 #include "game/common/names.h"
 #include "game/loot/ItemInfoControl.h"
 #include "game/player/MovePlayer.h"
-#include "platform/engine.h"
-#include "platform/time.h"
+#include "platform/engine/engine.h"
+#include "platform/base/time.h"
 
 namespace game {
 

@@ -1,10 +1,10 @@
 #pragma once
 // The stats panel: the three parts the gun carries, each with its two bonus lines, or " 0 "
 // twice for a slot that still has its default part.
-#include "platform/behaviour.h"
-#include "platform/entity.h"
-#include "platform/registry.h"
-#include "platform/ui.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/entity.h"
+#include "platform/core/registry.h"
+#include "platform/ui/ui.h"
 
 namespace game {
 

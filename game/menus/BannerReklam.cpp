@@ -1,9 +1,9 @@
 #include "game/menus/BannerReklam.h"
 
 #include "game/common/names.h"
-#include "platform/ads.h"
-#include "platform/engine.h"
-#include "platform/registry.h"
+#include "platform/ads/ads.h"
+#include "platform/engine/engine.h"
+#include "platform/core/registry.h"
 
 namespace game {
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "game/menus/MainMenuControl.h"
-#include "platform/behaviour.h"
-#include "platform/entity.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/entity.h"
 
 namespace game {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The main menu's best-score label, written once when the menu opens.
-#include "platform/behaviour.h"
-#include "platform/ui.h"
+#include "platform/core/behaviour.h"
+#include "platform/ui/ui.h"
 
 namespace game {
 

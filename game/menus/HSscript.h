@@ -1,8 +1,8 @@
 #pragma once
 // A survival level's best-score label: raises the stored best score, and the label with it, in
 // every frame in which the run score is above it.
-#include "platform/behaviour.h"
-#include "platform/ui.h"
+#include "platform/core/behaviour.h"
+#include "platform/ui/ui.h"
 
 namespace game {
 

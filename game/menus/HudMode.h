@@ -2,8 +2,8 @@
 // Which counter the HUD shows: the enemies left (the door gate's label) in a story level, the
 // run score in a survival scene. The score never moves in a story level, where surviving enemies
 // write their own counters back into it.
-#include "platform/behaviour.h"
-#include "platform/entity.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/entity.h"
 
 namespace game {
 

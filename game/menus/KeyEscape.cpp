@@ -1,10 +1,10 @@
 #include "game/menus/KeyEscape.h"
 
 #include "game/common/names.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/registry.h"
-#include "platform/time.h"
+#include "platform/engine/engine.h"
+#include "platform/core/input.h"
+#include "platform/core/registry.h"
+#include "platform/base/time.h"
 
 namespace game {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The back key of a level: opens the pause panel and stops time; the panel's two buttons
 // continue the level or go back to the main menu.
-#include "platform/behaviour.h"
-#include "platform/entity.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/entity.h"
 
 namespace game {
 

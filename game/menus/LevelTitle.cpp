@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/registry.h"
-#include "platform/time.h"
+#include "platform/core/registry.h"
+#include "platform/base/time.h"
 
 namespace game {
 

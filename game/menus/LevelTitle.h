@@ -3,8 +3,8 @@
 // player knows where they are without a menu in the way.
 #include <string>
 
-#include "platform/behaviour.h"
-#include "platform/ui.h"
+#include "platform/core/behaviour.h"
+#include "platform/ui/ui.h"
 
 namespace game {
 

@@ -5,8 +5,8 @@
 // still.
 #include <string>
 
-#include "platform/behaviour.h"
-#include "platform/ui.h"
+#include "platform/core/behaviour.h"
+#include "platform/ui/ui.h"
 
 namespace game {
 

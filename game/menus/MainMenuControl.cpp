@@ -3,13 +3,13 @@
 #include "game/audio/SoundControlScript.h"
 #include "game/common/keys.h"
 #include "game/common/names.h"
-#include "platform/app_services.h"
-#include "platform/audio.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/random.h"
-#include "platform/registry.h"
-#include "platform/settings.h"
+#include "platform/services/app_services.h"
+#include "platform/audio/audio.h"
+#include "platform/engine/engine.h"
+#include "platform/base/log.h"
+#include "platform/base/random.h"
+#include "platform/core/registry.h"
+#include "platform/store/settings.h"
 
 namespace game {
 

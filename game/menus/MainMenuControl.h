@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/behaviour.h"
-#include "platform/entity.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/entity.h"
 
 namespace game {
 

@@ -1,9 +1,9 @@
 #include "game/menus/OpenLevelLock.h"
 
 #include "game/common/keys.h"
-#include "platform/engine.h"
-#include "platform/registry.h"
-#include "platform/settings.h"
+#include "platform/engine/engine.h"
+#include "platform/core/registry.h"
+#include "platform/store/settings.h"
 
 namespace game {
 

@@ -2,8 +2,8 @@
 // A story level's button: usable once the stored progress reaches the button's lock number.
 #include <string>
 
-#include "platform/behaviour.h"
-#include "platform/ui.h"
+#include "platform/core/behaviour.h"
+#include "platform/ui/ui.h"
 
 namespace game {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The survival button: usable once the stored progress passes its lock number, or for good
 // once the player has chosen to rate the game.
-#include "platform/behaviour.h"
-#include "platform/ui.h"
+#include "platform/core/behaviour.h"
+#include "platform/ui/ui.h"
 
 namespace game {
 

@@ -1,7 +1,7 @@
 #include "game/menus/PauseButton.h"
 
-#include "platform/input.h"
-#include "platform/registry.h"
+#include "platform/core/input.h"
+#include "platform/core/registry.h"
 
 namespace game {
 

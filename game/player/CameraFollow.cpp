@@ -2,9 +2,9 @@
 
 #include "game/common/keys.h"
 #include "game/common/names.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/settings.h"
+#include "platform/engine/engine.h"
+#include "platform/base/log.h"
+#include "platform/store/settings.h"
 
 namespace game {
 

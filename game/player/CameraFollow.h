@@ -1,10 +1,10 @@
 #pragma once
 // The view follower: sits exactly on the player every late frame, and records the level as
 // reached ("openLevel") when a story level starts.
-#include "platform/behaviour.h"
-#include "platform/entity.h"
-#include "platform/registry.h"
-#include "platform/render.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/entity.h"
+#include "platform/core/registry.h"
+#include "platform/render/render.h"
 
 namespace game {
 

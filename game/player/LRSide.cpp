@@ -1,8 +1,8 @@
 #include "game/player/LRSide.h"
 
 #include "game/common/names.h"
-#include "platform/engine.h"
-#include "platform/registry.h"
+#include "platform/engine/engine.h"
+#include "platform/core/registry.h"
 
 namespace game {
 

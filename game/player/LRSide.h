@@ -2,8 +2,8 @@
 // Side colliders that force the player's facing flag while the gun can shoot.
 #include "game/player/MovePlayer.h"
 #include "game/weapons/FindNear.h"
-#include "platform/behaviour.h"
-#include "platform/entity.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/entity.h"
 
 namespace game {
 

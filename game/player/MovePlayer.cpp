@@ -7,11 +7,11 @@
 #include "game/common/keys.h"
 #include "game/common/names.h"
 #include "game/loot/ItemInfoControl.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/random.h"
-#include "platform/settings.h"
-#include "platform/time.h"
+#include "platform/engine/engine.h"
+#include "platform/base/log.h"
+#include "platform/base/random.h"
+#include "platform/store/settings.h"
+#include "platform/base/time.h"
 
 // The first touch of the frame is kept only for state dumps; content never sets it.
 template <>

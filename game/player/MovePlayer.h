@@ -8,16 +8,16 @@
 
 #include "game/menus/KeyEscape.h"
 #include "game/weapons/FindNear.h"
-#include "platform/ads.h"
-#include "platform/animation.h"
-#include "platform/behaviour.h"
-#include "platform/entity.h"
-#include "platform/input.h"
-#include "platform/particles.h"
-#include "platform/physics.h"
-#include "platform/registry.h"
-#include "platform/render.h"
-#include "platform/ui.h"
+#include "platform/ads/ads.h"
+#include "platform/animation/animation.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/entity.h"
+#include "platform/core/input.h"
+#include "platform/particles/particles.h"
+#include "platform/physics/physics.h"
+#include "platform/core/registry.h"
+#include "platform/render/render.h"
+#include "platform/ui/ui.h"
 
 namespace game {
 

@@ -1,7 +1,7 @@
 #include "game/player/TutorialHint.h"
 
-#include "platform/registry.h"
-#include "platform/time.h"
+#include "platform/core/registry.h"
+#include "platform/base/time.h"
 
 namespace game {
 

@@ -3,8 +3,8 @@
 // while the player is within `radius` of this entity (0: anywhere), until the watched entity is
 // gone (a gun taken), the player has walked `moveToFinish` units, or it has been read for
 // `showSeconds`.
-#include "platform/behaviour.h"
-#include "platform/entity.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/entity.h"
 
 namespace game {
 

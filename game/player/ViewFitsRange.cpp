@@ -5,8 +5,8 @@
 
 #include "game/common/names.h"
 #include "game/weapons/FindNear.h"
-#include "platform/engine.h"
-#include "platform/registry.h"
+#include "platform/engine/engine.h"
+#include "platform/core/registry.h"
 
 namespace game {
 

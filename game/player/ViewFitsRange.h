@@ -3,8 +3,8 @@
 // the gun's range (the square root of its `distance`) grows past what the view shows on its
 // shorter axis, with room to spare, and narrows it back smoothly towards its normal size. So
 // the gun never fires at what the player cannot see, on any screen shape and with any gun.
-#include "platform/behaviour.h"
-#include "platform/render.h"
+#include "platform/core/behaviour.h"
+#include "platform/render/render.h"
 
 namespace game {
 

@@ -1,8 +1,8 @@
 #pragma once
 // A bush: drops what it decided at level start the moment the player walks into it (the player
 // spawns the leaves and removes the bush).
-#include "platform/behaviour.h"
-#include "platform/registry.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/registry.h"
 
 namespace game {
 

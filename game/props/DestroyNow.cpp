@@ -1,7 +1,7 @@
 #include "game/props/DestroyNow.h"
 
-#include "platform/engine.h"
-#include "platform/registry.h"
+#include "platform/engine/engine.h"
+#include "platform/core/registry.h"
 
 namespace game {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Removes its entity a fixed time after the entity's first frame (effects, short-lived pickups).
-#include "platform/behaviour.h"
+#include "platform/core/behaviour.h"
 
 namespace game {
 

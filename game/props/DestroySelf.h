@@ -1,6 +1,6 @@
 #pragma once
 // As DestroyNow, but only in the survival scenes; in story scenes the entity stays.
-#include "platform/behaviour.h"
+#include "platform/core/behaviour.h"
 
 namespace game {
 

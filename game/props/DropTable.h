@@ -3,7 +3,7 @@
 // drop entity. Not a behaviour.
 #include <span>
 
-#include "platform/behaviour.h"
+#include "platform/core/behaviour.h"
 
 namespace game::drop {
 

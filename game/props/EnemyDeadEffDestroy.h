@@ -1,9 +1,9 @@
 #pragma once
 // On the effect a dying enemy leaves: about three times in ten it drops a power-up or a special
 // gun shortly after, then the effect removes itself.
-#include "platform/behaviour.h"
-#include "platform/registry.h"
-#include "platform/ui.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/registry.h"
+#include "platform/ui/ui.h"
 
 namespace game {
 

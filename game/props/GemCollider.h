@@ -1,8 +1,8 @@
 #pragma once
 // A gem that just appeared cannot be touched, and so not collected, for its first second.
-#include "platform/behaviour.h"
-#include "platform/physics.h"
-#include "platform/registry.h"
+#include "platform/core/behaviour.h"
+#include "platform/physics/physics.h"
+#include "platform/core/registry.h"
 
 namespace game {
 

@@ -1,8 +1,8 @@
 #pragma once
 // Draw order from height on screen: in the top-down view, things lower on the screen are drawn
 // in front of things above them.
-#include "platform/behaviour.h"
-#include "platform/render.h"
+#include "platform/core/behaviour.h"
+#include "platform/render/render.h"
 
 namespace game {
 

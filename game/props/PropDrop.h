@@ -1,10 +1,10 @@
 #pragma once
 // What the four breakable props share: the drop decided at level start and dropped when the
 // prop breaks. Not a behaviour.
-#include "platform/engine.h"
-#include "platform/entity.h"
-#include "platform/random.h"
-#include "platform/registry.h"
+#include "platform/engine/engine.h"
+#include "platform/core/entity.h"
+#include "platform/base/random.h"
+#include "platform/core/registry.h"
 
 namespace game::prop {
 

@@ -1,8 +1,8 @@
 #include "game/props/RandomItemSpawnScript.h"
 
 #include "game/props/DropTable.h"
-#include "platform/engine.h"
-#include "platform/random.h"
+#include "platform/engine/engine.h"
+#include "platform/base/random.h"
 
 namespace game {
 

@@ -1,8 +1,8 @@
 #pragma once
 // On a drop entity: always turns into one of the eight pickups (two power-ups, six special guns),
 // then removes itself.
-#include "platform/behaviour.h"
-#include "platform/registry.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/registry.h"
 
 namespace game {
 

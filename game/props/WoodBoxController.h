@@ -1,8 +1,8 @@
 #pragma once
 // A wood box: cracks when the player walks into it, then splinters into its effect and drop.
-#include "platform/animation.h"
-#include "platform/behaviour.h"
-#include "platform/registry.h"
+#include "platform/animation/animation.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/registry.h"
 
 namespace game {
 

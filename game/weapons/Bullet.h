@@ -2,8 +2,8 @@
 // The player's bullet: shows a hit effect when it strikes something and ends on walls and on
 // other bullets. Damage is dealt by the side that is struck.
 #include "game/weapons/FindNear.h"
-#include "platform/behaviour.h"
-#include "platform/registry.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/registry.h"
 
 namespace game {
 

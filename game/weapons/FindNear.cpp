@@ -3,11 +3,11 @@
 #include "game/audio/SoundControlScript.h"
 #include "game/common/names.h"
 #include "game/enemies/Enemy.h"
-#include "platform/content.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/time.h"
+#include "platform/content/content.h"
+#include "platform/engine/engine.h"
+#include "platform/base/log.h"
+#include "platform/physics/physics.h"
+#include "platform/base/time.h"
 
 // The bullet template's own renderer is no entity's component, so it is named by its colour in
 // state dumps; content never sets it (the gun takes it from its bulletPrefab at start).

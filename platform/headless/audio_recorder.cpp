@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/audio_backend.h"
-#include "platform/engine.h"
+#include "platform/audio/audio_backend.h"
+#include "platform/engine/engine.h"
 
 namespace platform::audio {
 

@@ -1,7 +1,7 @@
 #include "platform/headless/headless_device.h"
 
-#include "platform/log.h"
-#include "platform/ui.h"
+#include "platform/base/log.h"
+#include "platform/ui/ui.h"
 
 namespace platform {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/device.h"
+#include "platform/core/device.h"
 
 namespace platform {
 

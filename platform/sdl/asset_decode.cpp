@@ -3,7 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
-#include "platform/content.h"
+#include "platform/content/content.h"
 
 namespace platform::sdl {
 

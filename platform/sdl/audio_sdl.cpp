@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio_backend.h"
-#include "platform/log.h"
+#include "platform/audio/audio_backend.h"
+#include "platform/base/log.h"
 
 namespace platform::audio {
 

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <functional>
 
-#include "platform/ads.h"
-#include "platform/log.h"
-#include "platform/scene.h"
+#include "platform/ads/ads.h"
+#include "platform/base/log.h"
+#include "platform/core/scene.h"
 #include "platform/sdl/renderer_choice.h"
-#include "platform/ui.h"
+#include "platform/ui/ui.h"
 
 namespace platform::sdl {
 

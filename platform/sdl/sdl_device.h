@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/device.h"
+#include "platform/core/device.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_renderer.h"
 

@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/ads.h"
-#include "platform/content.h"
-#include "platform/content_index.h"
-#include "platform/engine.h"
-#include "platform/particles.h"
-#include "platform/log.h"
-#include "platform/scene.h"
+#include "platform/ads/ads.h"
+#include "platform/content/content.h"
+#include "platform/content/content_index.h"
+#include "platform/engine/engine.h"
+#include "platform/particles/particles.h"
+#include "platform/base/log.h"
+#include "platform/core/scene.h"
 
 namespace platform::sdl {
 

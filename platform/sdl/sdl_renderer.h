@@ -15,9 +15,9 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/render.h"
+#include "platform/render/render.h"
 #include "platform/sdl/world_picture.h"
-#include "platform/ui.h"
+#include "platform/ui/ui.h"
 
 namespace platform {
 class Scene;

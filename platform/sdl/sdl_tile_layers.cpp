@@ -9,9 +9,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/entity.h"
-#include "platform/log.h"
-#include "platform/particles.h"
+#include "platform/core/entity.h"
+#include "platform/base/log.h"
+#include "platform/particles/particles.h"
 
 namespace platform::sdl {
 

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "platform/particles.h"
-#include "platform/scene.h"
-#include "platform/ui.h"
+#include "platform/particles/particles.h"
+#include "platform/core/scene.h"
+#include "platform/ui/ui.h"
 
 namespace platform::sdl {
 

@@ -18,7 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/os.h"
+#include "platform/base/os.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include "game/menus/OpenLevelLock.h"
 #include "game/player/CameraFollow.h"
 #include "game/player/MovePlayer.h"
-#include "platform/content.h"
-#include "platform/log.h"
-#include "platform/ui.h"
+#include "platform/content/content.h"
+#include "platform/base/log.h"
+#include "platform/ui/ui.h"
 #include "support.h"
 
 namespace {

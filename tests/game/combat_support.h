@@ -10,10 +10,10 @@
 #include "game/enemies/Enemy.h"
 #include "game/player/MovePlayer.h"
 #include "game/weapons/FindNear.h"
-#include "platform/audio.h"
-#include "platform/content.h"
-#include "platform/physics.h"
-#include "platform/settings.h"
+#include "platform/audio/audio.h"
+#include "platform/content/content.h"
+#include "platform/physics/physics.h"
+#include "platform/store/settings.h"
 #include "support.h"
 
 namespace combat {

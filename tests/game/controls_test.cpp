@@ -10,11 +10,11 @@
 
 #include "game/menus/KeyEscape.h"
 #include "game/player/MovePlayer.h"
-#include "platform/content.h"
-#include "platform/engine.h"
+#include "platform/content/content.h"
+#include "platform/engine/engine.h"
 #include "platform/sdl/sdl_device.h"
-#include "platform/settings.h"
-#include "platform/ui.h"
+#include "platform/store/settings.h"
+#include "platform/ui/ui.h"
 
 using namespace platform;
 

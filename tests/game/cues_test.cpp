@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "platform/audio.h"
-#include "platform/time.h"
-#include "platform/ui.h"
+#include "platform/audio/audio.h"
+#include "platform/base/time.h"
+#include "platform/ui/ui.h"
 #include "support.h"
 
 using namespace platform;

@@ -13,10 +13,10 @@
 #include "game/props/EnemyDeadEffDestroy.h"
 #include "game/props/RandomItemSpawnScript.h"
 #include "game/props/WoodBoxController.h"
-#include "platform/audio.h"
-#include "platform/content.h"
-#include "platform/engine.h"
-#include "platform/physics.h"
+#include "platform/audio/audio.h"
+#include "platform/content/content.h"
+#include "platform/engine/engine.h"
+#include "platform/physics/physics.h"
 #include "player_support.h"
 
 using namespace platform;

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "combat_support.h"
-#include "platform/render.h"
-#include "platform/ui.h"
+#include "platform/render/render.h"
+#include "platform/ui/ui.h"
 
 using namespace platform;
 using combat::Fixture;

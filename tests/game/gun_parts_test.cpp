@@ -13,10 +13,10 @@
 
 #include "game/common/keys.h"
 #include "loot_support.h"
-#include "platform/content.h"
-#include "platform/engine.h"
-#include "platform/random.h"
-#include "platform/time.h"
+#include "platform/content/content.h"
+#include "platform/engine/engine.h"
+#include "platform/base/random.h"
+#include "platform/base/time.h"
 
 using loot_fixture::Level;
 using loot_fixture::TempDir;

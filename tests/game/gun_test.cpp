@@ -5,7 +5,7 @@
 
 #include "combat_support.h"
 #include "game/common/names.h"
-#include "platform/render.h"
+#include "platform/render/render.h"
 
 using namespace platform;
 using combat::Fixture;

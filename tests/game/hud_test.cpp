@@ -8,11 +8,11 @@
 #include "game/menus/KeyEscape.h"
 #include "game/player/ViewFitsRange.h"
 #include "game/weapons/FindNear.h"
-#include "platform/engine.h"
-#include "platform/render.h"
-#include "platform/settings.h"
-#include "platform/time.h"
-#include "platform/ui.h"
+#include "platform/engine/engine.h"
+#include "platform/render/render.h"
+#include "platform/store/settings.h"
+#include "platform/base/time.h"
+#include "platform/ui/ui.h"
 #include "support.h"
 
 using namespace platform;

@@ -13,10 +13,10 @@
 #include "game/loot/ShowMyStatsControl.h"
 #include "game/player/MovePlayer.h"
 #include "game/weapons/FindNear.h"
-#include "platform/os.h"
-#include "platform/log.h"
-#include "platform/settings.h"
-#include "platform/ui.h"
+#include "platform/base/os.h"
+#include "platform/base/log.h"
+#include "platform/store/settings.h"
+#include "platform/ui/ui.h"
 #include "support.h"
 
 namespace loot_fixture {

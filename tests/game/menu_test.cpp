@@ -20,12 +20,12 @@
 #include "game/menus/MainMenuControl.h"
 #include "game/menus/OpenLevelLock.h"
 #include "game/menus/OpenSurvivalButton.h"
-#include "platform/os.h"
-#include "platform/ads.h"
-#include "platform/audio.h"
-#include "platform/content.h"
-#include "platform/settings.h"
-#include "platform/ui.h"
+#include "platform/base/os.h"
+#include "platform/ads/ads.h"
+#include "platform/audio/audio.h"
+#include "platform/content/content.h"
+#include "platform/store/settings.h"
+#include "platform/ui/ui.h"
 #include "support.h"
 
 using namespace platform;

@@ -1,8 +1,8 @@
 // The back key and the pause panel.
 #include <gtest/gtest.h>
 
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "platform/engine/engine.h"
+#include "platform/ui/ui.h"
 #include "player_support.h"
 
 using namespace platform;

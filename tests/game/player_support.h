@@ -11,9 +11,9 @@
 #include "game/player/CameraFollow.h"
 #include "game/player/MovePlayer.h"
 #include "game/weapons/FindNear.h"
-#include "platform/log.h"
-#include "platform/settings.h"
-#include "platform/time.h"
+#include "platform/base/log.h"
+#include "platform/store/settings.h"
+#include "platform/base/time.h"
 #include "support.h"
 
 namespace player_fixture {

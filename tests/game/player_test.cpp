@@ -7,10 +7,10 @@
 
 #include "game/audio/SoundControlScript.h"
 #include "game/common/names.h"
-#include "platform/ads.h"
-#include "platform/audio.h"
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "platform/ads/ads.h"
+#include "platform/audio/audio.h"
+#include "platform/engine/engine.h"
+#include "platform/ui/ui.h"
 #include "player_support.h"
 
 using namespace platform;

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "game/props/OrderLayerPos.h"
-#include "platform/render.h"
+#include "platform/render/render.h"
 #include "support.h"
 
 using namespace platform;

@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "game/audio/SoundControlScript.h"
-#include "platform/audio.h"
-#include "platform/content.h"
-#include "platform/engine.h"
+#include "platform/audio/audio.h"
+#include "platform/content/content.h"
+#include "platform/engine/engine.h"
 #include "player_support.h"
 
 using namespace platform;

@@ -8,14 +8,14 @@
 #include <nlohmann/json.hpp>
 
 #include "game/enemies/Enemy.h"
-#include "platform/animation.h"
-#include "platform/audio.h"
-#include "platform/content.h"
-#include "platform/particles.h"
-#include "platform/physics.h"
-#include "platform/registry.h"
-#include "platform/render.h"
-#include "platform/scene_internal.h"
+#include "platform/animation/animation.h"
+#include "platform/audio/audio.h"
+#include "platform/content/content.h"
+#include "platform/particles/particles.h"
+#include "platform/physics/physics.h"
+#include "platform/core/registry.h"
+#include "platform/render/render.h"
+#include "platform/core/scene_internal.h"
 #include "support.h"
 
 using namespace platform;

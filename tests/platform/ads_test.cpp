@@ -1,15 +1,15 @@
-#include "platform/ads.h"
+#include "platform/ads/ads.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "content_dir.h"
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/headless/headless_device.h"
-#include "platform/scene.h"
-#include "platform/scene_internal.h"
-#include "platform/time.h"
+#include "platform/core/scene.h"
+#include "platform/core/scene_internal.h"
+#include "platform/base/time.h"
 #include "support.h"
 
 namespace {

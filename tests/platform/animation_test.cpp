@@ -1,12 +1,12 @@
-#include "platform/animation.h"
+#include "platform/animation/animation.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/content.h"
-#include "platform/engine.h"
-#include "platform/render.h"
-#include "platform/time.h"
-#include "platform/ui.h"
+#include "platform/content/content.h"
+#include "platform/engine/engine.h"
+#include "platform/render/render.h"
+#include "platform/base/time.h"
+#include "platform/ui/ui.h"
 #include "content_dir.h"
 #include "support.h"
 

@@ -1,4 +1,4 @@
-#include "platform/app_services.h"
+#include "platform/services/app_services.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <fstream>
 
 #include "content_dir.h"
-#include "platform/ads.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/settings.h"
+#include "platform/ads/ads.h"
+#include "platform/engine/engine.h"
+#include "platform/base/log.h"
+#include "platform/store/settings.h"
 #include "support.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 
 #include <gtest/gtest.h>
 
 #include "content_dir.h"
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/headless/headless_device.h"
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "support.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/content_index.h"
-#include "platform/os.h"
+#include "platform/content/content_index.h"
+#include "platform/base/os.h"
 
 namespace testing_support {
 

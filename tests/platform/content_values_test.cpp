@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/content.h"
-#include "platform/registry.h"
+#include "platform/content/content.h"
+#include "platform/core/registry.h"
 #include "support.h"
 
 using namespace platform;

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/particles.h"
-#include "platform/random.h"
-#include "platform/render.h"
-#include "platform/scene.h"
+#include "platform/particles/particles.h"
+#include "platform/base/random.h"
+#include "platform/render/render.h"
+#include "platform/core/scene.h"
 #include "platform/sdl/sdl_renderer.h"
-#include "platform/ui.h"
+#include "platform/ui/ui.h"
 #include "support.h"
 
 using namespace platform;

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/content.h"
-#include "platform/random.h"
-#include "platform/registry.h"
-#include "platform/scene_internal.h"
+#include "platform/content/content.h"
+#include "platform/base/random.h"
+#include "platform/core/registry.h"
+#include "platform/core/scene_internal.h"
 #include "support.h"
 
 using namespace platform;

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "content_dir.h"
-#include "platform/content.h"
-#include "platform/content_index.h"
-#include "platform/files.h"
+#include "platform/content/content.h"
+#include "platform/content/content_index.h"
+#include "platform/base/files.h"
 
 using namespace platform;
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/ads.h"
-#include "platform/engine.h"
+#include "platform/ads/ads.h"
+#include "platform/engine/engine.h"
 #include "platform/sdl/sdl_device.h"
 #include "support.h"
 

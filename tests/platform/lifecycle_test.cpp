@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/engine.h"
-#include "platform/os.h"
+#include "platform/engine/engine.h"
+#include "platform/base/os.h"
 #include "platform/sdl/sdl_device.h"
-#include "platform/settings.h"
+#include "platform/store/settings.h"
 #include "support.h"
 
 using namespace platform;

@@ -1,12 +1,12 @@
-#include "platform/content_index.h"
-#include "platform/particles.h"
+#include "platform/content/content_index.h"
+#include "platform/particles/particles.h"
 
 #include <gtest/gtest.h>
 
 #include "content_dir.h"
-#include "platform/content.h"
-#include "platform/engine.h"
-#include "platform/time.h"
+#include "platform/content/content.h"
+#include "platform/engine/engine.h"
+#include "platform/base/time.h"
 #include "support.h"
 
 namespace {

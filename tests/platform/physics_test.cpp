@@ -1,15 +1,15 @@
 // Physics through a real engine: bodies and colliders built in code (or loaded from a small
 // content folder), driven one 0.02 s physics step per frame.
-#include "platform/os.h"
-#include "platform/physics.h"
+#include "platform/base/os.h"
+#include "platform/physics/physics.h"
 
-#include "platform/content.h"
-#include "platform/physics_internal.h"
-#include "platform/engine.h"
+#include "platform/content/content.h"
+#include "platform/physics/physics_internal.h"
+#include "platform/engine/engine.h"
 #include "platform/headless/headless_device.h"
-#include "platform/log.h"
-#include "platform/scene.h"
-#include "platform/scene_internal.h"
+#include "platform/base/log.h"
+#include "platform/core/scene.h"
+#include "platform/core/scene_internal.h"
 
 #include <gtest/gtest.h>
 

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/content.h"
-#include "platform/engine.h"
-#include "platform/particles.h"
-#include "platform/random.h"
-#include "platform/render.h"
-#include "platform/scene.h"
-#include "platform/scene_internal.h"
+#include "platform/content/content.h"
+#include "platform/engine/engine.h"
+#include "platform/particles/particles.h"
+#include "platform/base/random.h"
+#include "platform/render/render.h"
+#include "platform/core/scene.h"
+#include "platform/core/scene_internal.h"
 #include "platform/sdl/sdl_renderer.h"
-#include "platform/ui.h"
+#include "platform/ui/ui.h"
 #include "support.h"
 
 using namespace platform;

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/content.h"
-#include "platform/name.h"
-#include "platform/scene.h"
-#include "platform/scene_internal.h"
+#include "platform/content/content.h"
+#include "platform/base/name.h"
+#include "platform/core/scene.h"
+#include "platform/core/scene_internal.h"
 #include "support.h"
 
 using namespace platform;

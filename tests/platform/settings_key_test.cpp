@@ -1,5 +1,5 @@
 // Reads by a precomputed key see exactly what reads by name see.
-#include "platform/settings.h"
+#include "platform/store/settings.h"
 
 #include <gtest/gtest.h>
 

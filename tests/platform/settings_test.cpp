@@ -1,7 +1,7 @@
-#include "platform/os.h"
-#include "platform/settings.h"
+#include "platform/base/os.h"
+#include "platform/store/settings.h"
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

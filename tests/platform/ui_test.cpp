@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/content.h"
+#include "platform/content/content.h"
 #include "platform/content_dir.h"
-#include "platform/registry.h"
-#include "platform/scene.h"
-#include "platform/ui.h"
+#include "platform/core/registry.h"
+#include "platform/core/scene.h"
+#include "platform/ui/ui.h"
 #include "support.h"
 
 using namespace platform;

@@ -1,2 +1,2 @@
 // Not built: the layering check's own test. Game code that reaches into the scene's bookkeeping.
-#include "platform/scene_internal.h"
+#include "platform/core/scene_internal.h"

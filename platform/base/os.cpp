@@ -1,0 +1,97 @@
+#include "platform/base/os.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <process.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace platform::os {
+
+namespace fs = std::filesystem;
+
+std::string makeTempFolder(const std::string& prefix, std::string* error) {
+    std::error_code ec;
+    fs::path base = fs::temp_directory_path(ec);
+    if (ec) {
+        if (error) *error = "no temporary folder: " + ec.message();
+        return {};
+    }
+#ifdef _WIN32
+    // No mkdtemp: a random name made atomically by create_directory, retried on a clash.
+    std::random_device rd;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path p = base / (prefix + std::to_string(rd()));
+        if (fs::create_directory(p, ec)) return p.string();
+        if (ec) break;
+    }
+    if (error) *error = "cannot make a folder in " + base.string() + (ec ? ": " + ec.message() : "");
+    return {};
+#else
+    std::string pattern = (base / (prefix + "XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) {
+        if (error) *error = "cannot make a folder in " + base.string() + ": " + std::strerror(errno);
+        return {};
+    }
+    return pattern;
+#endif
+}
+
+bool folderWritable(const std::string& folder, std::string& error) {
+#ifdef _WIN32
+    if (::_access(folder.c_str(), 2) != 0) {
+#else
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+#endif
+        error = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+std::string syncFile(const std::string& path) {
+#ifdef _WIN32
+    const int fd = ::_open(path.c_str(), _O_RDWR | _O_BINARY);
+#else
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+#endif
+    if (fd < 0) return errno == ENOENT ? std::string() : std::string("opening ") + path + ": " + std::strerror(errno);
+#ifdef _WIN32
+    const int rc = ::_commit(fd);
+#else
+    const int rc = ::fsync(fd);
+#endif
+    const int err = errno;
+#ifdef _WIN32
+    ::_close(fd);
+#else
+    ::close(fd);
+#endif
+    return rc == 0 ? std::string() : std::string("fsync: ") + std::strerror(err);
+}
+
+int processId() {
+#ifdef _WIN32
+    return ::_getpid();
+#else
+    return int(::getpid());
+#endif
+}
+
+bool maybeRegularFile(const std::string& path) {
+#ifdef __ANDROID__
+    if (fs::path(path).is_relative()) return true;
+#endif
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+}  // namespace platform::os

@@ -1,0 +1,328 @@
+#include "platform/engine/engine.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "platform/content/content.h"
+#include "platform/base/log.h"
+#include "platform/base/random.h"
+#include "platform/core/scene_internal.h"
+#include "platform/store/settings.h"
+#include "platform/ui/ui.h"
+
+#include <chrono>
+
+namespace platform {
+
+namespace {
+Engine* g_engine = nullptr;
+struct Factory {
+    int order;
+    std::string name;
+    SystemFactory make;
+};
+std::vector<Factory>& factories() {
+    static std::vector<Factory> f;
+    return f;
+}
+}  // namespace
+
+bool registerSystemFactory(int order, const char* name, SystemFactory factory) {
+    auto& f = factories();
+    f.push_back(Factory{order, name, std::move(factory)});
+    std::stable_sort(f.begin(), f.end(), [](const Factory& a, const Factory& b) { return a.order < b.order; });
+    return true;
+}
+
+// Every engine alive, oldest first: when the current one goes, the newest other one is current.
+std::vector<Engine*>& liveEngines() {
+    static std::vector<Engine*> l;
+    return l;
+}
+
+Engine& Engine::get() { return *g_engine; }
+bool Engine::exists() { return g_engine != nullptr; }
+void Engine::makeCurrent() { g_engine = this; }
+size_t Engine::nextLocalSlot() {
+    static size_t next = 0;
+    return next++;
+}
+
+Time& time() { return g_engine->time(); }
+float timeScale() { return g_engine->time().scale; }
+void setTimeScale(float s) { g_engine->time().scale = s < 0.0f ? 0.0f : s; }
+float deltaTime() {
+    const Time& t = g_engine->time();
+    return t.inPhysicsStep ? Time::kPhysicsStep : t.delta;
+}
+double gameClock() { return g_engine->time().clock; }
+
+namespace input {
+int touchCount() { return g_engine->input().touchCount; }
+const Touch& touch(int i) { return g_engine->input().touches[std::clamp(i, 0, InputState::kMaxTouches - 1)]; }
+bool keyDown(Key k) { return g_engine->input().keyDown[int(k)]; }
+void pressKey(Key k) { g_engine->input().keyDown[int(k)] = true; }
+}  // namespace input
+
+Scene& scene() { return *g_engine->scene(); }
+StoredSettings& settings() { return g_engine->settings(); }
+Entity* find(std::string_view name) { return g_engine->scene()->find(name); }
+Entity* findPath(std::string_view path) { return g_engine->scene()->findPath(path); }
+Entity* findWithTag(std::string_view tag) { return g_engine->scene()->findWithTag(tag); }
+Entity* find(const Name& name) { return g_engine->scene()->find(name); }
+Entity* findWithTag(const Name& tag) { return g_engine->scene()->findWithTag(tag); }
+Entity* spawn(const Template& t, glm::vec3 position, glm::quat rotation) {
+    return g_engine->scene()->spawn(t, position, rotation);
+}
+void destroy(Entity& e) { e.scene()->destroy(e); }
+void destroy(Entity& e, float delay) { e.scene()->destroy(e, delay); }
+std::string_view activeSceneName() { return g_engine->scene() ? std::string_view(g_engine->scene()->name()) : ""; }
+SceneArgument readSceneArgument(std::string_view text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return {};
+    int index = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), index);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return {SceneArgument::kIndexTooLarge, 0};
+    return {SceneArgument::kBuildIndex, index};
+}
+
+std::optional<int> buildIndexArgument(std::string_view text) {
+    const SceneArgument a = readSceneArgument(text);
+    if (a.kind != SceneArgument::kBuildIndex) return std::nullopt;
+    return a.index;
+}
+
+int activeSceneIndex() { return g_engine->scene() ? g_engine->scene()->buildIndex() : -1; }
+
+Engine::Engine(EngineConfig config, std::unique_ptr<Device> device)
+    : config_(std::move(config)), device_(std::move(device)) {
+    liveEngines().push_back(this);
+    makeCurrent();
+    random().seed(config_.seed);
+    settings_ = config_.storeDir.empty() ? std::make_unique<StoredSettings>()
+                                         : std::make_unique<StoredSettings>(config_.storeDir);
+    content_ = std::make_unique<Content>(config_.contentDir);
+    scene_ = std::make_unique<Scene>("", -1);
+    for (auto& f : factories()) {
+        if (std::find(config_.withoutSystems.begin(), config_.withoutSystems.end(), f.name) != config_.withoutSystems.end())
+            continue;
+        if (auto sys = f.make(*this)) {
+            addSystem(sys.get());
+            owned_.push_back(std::move(sys));
+        }
+    }
+}
+
+Engine::~Engine() {
+    Engine* const before = g_engine;
+    makeCurrent();  // the hooks of the last scene still run on this engine
+    unloadScene();
+    persist();
+    owned_.clear();
+    systems_.clear();
+    auto& live = liveEngines();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    g_engine = before != this ? before : (live.empty() ? nullptr : live.back());
+}
+
+void Engine::removeSystem(System* s) { systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end()); }
+
+void Engine::quit() {
+    persist();
+    running_ = false;
+}
+
+void Engine::persist() {
+    if (settings_) settings_->flush();
+}
+
+std::string Engine::saveStoredSettings() {
+    if (!settings_ || settings_->save(std::chrono::seconds(2))) return {};
+    const size_t n = settings_->unsaved();
+    std::string why = settings_->lastError().empty() ? "the disk sync failed" : settings_->lastError();
+    const std::string what = n ? std::to_string(n) + " stored value" + (n == 1 ? "" : "s") + " could not be saved"
+                               : "the stored values could not be synced to the disk";
+    return what + " to \"" + settings_->path() + "\": " + why;
+}
+
+bool Engine::loadScene(int buildIndex) {
+    const std::string name = content_->sceneNameOf(buildIndex);
+    if (name.empty()) {
+        lastLoadError_ = "no scene at build index " + std::to_string(buildIndex);
+        log::warning(lastLoadError_);
+        device_->notice(lastLoadError_);
+        return false;
+    }
+    pendingLoad_ = PendingLoad{buildIndex, name};
+    return true;
+}
+
+bool Engine::loadScene(std::string_view name) {
+    const int index = content_->buildIndexOf(name);
+    if (index < 0 && !content_->sceneFileExists(std::string(name))) {
+        lastLoadError_ = "no scene named \"" + std::string(name) + "\"";
+        log::warning(lastLoadError_);
+        device_->notice(lastLoadError_);
+        return false;
+    }
+    pendingLoad_ = PendingLoad{index, std::string(name)};
+    return true;
+}
+
+bool Engine::loadSceneNow(int buildIndex) {
+    makeCurrent();
+    const std::string name = content_->sceneNameOf(buildIndex);
+    if (name.empty()) {
+        lastLoadError_ = "no scene at build index " + std::to_string(buildIndex);
+        log::warning(lastLoadError_);
+        return false;
+    }
+    return buildScene(buildIndex, name);
+}
+
+bool Engine::loadSceneNow(std::string_view name) {
+    makeCurrent();
+    return buildScene(content_->buildIndexOf(name), std::string(name));
+}
+
+void Engine::unloadScene() {
+    if (!scene_) return;
+    for (System* s : systems_) s->sceneUnloading(*scene_);
+    SceneInternals::destroyAll(*scene_);
+    scheduler_.clear();
+}
+
+bool Engine::buildScene(int index, const std::string& name) {
+    // Build first, so that a scene with content errors leaves the current one playing.
+    auto next = std::make_unique<Scene>(name, index);
+    std::vector<ContentError> errors;
+    std::unique_ptr<Scene> previous;
+    {
+        // Entities of the new scene must not see the old one while they are built.
+        if (!content_->buildScene(name, *next, errors)) {
+            lastLoadError_ = "scene \"" + name + "\" cannot be loaded:";
+            for (auto& e : errors) lastLoadError_ += "\n  " + e.text();
+            log::warning(lastLoadError_);
+            device_->notice("Scene \"" + name + "\" has content errors (see the log)");
+            return false;
+        }
+    }
+    persist();
+    unloadScene();
+    scene_ = std::move(next);
+    lastLoadError_.clear();
+    for (System* s : systems_) s->sceneLoaded(*scene_);
+    std::vector<Entity*> roots;
+    for (auto& e : scene_->entities())
+        if (!e->parent()) roots.push_back(e.get());
+    for (Entity* r : roots) SceneInternals::runCreates(*scene_, *r);
+    return true;
+}
+
+void Engine::run(int n, float dt) {
+    for (int i = 0; i < n && running_; ++i) frame(dt);
+}
+
+void Engine::frame(float realDelta) {
+    makeCurrent();
+    Time& t = time_;
+    // 1. Input and app events.
+    input_.clearFrame();
+    AppEvents events;
+    device_->poll(input_, events);
+    if (events.quit) {
+        quit();
+        return;
+    }
+    // A phone may kill an app in the background or short of memory without another word:
+    // what the player earned goes to the disk now.
+    if ((events.background || events.lowMemory) && settings_) {
+        settings_->flush();
+        settings_->sync();
+    }
+    // A screen held upright shows the "turn your phone" screen: the game waits for landscape,
+    // and nothing it would have seen of the input reaches it.
+    const bool upright = ui::portrait(device_->screenSize());
+    if (upright) {
+        input_.touchCount = 0;
+        input_.clearFrame();
+    }
+    if (events.suspended || suspended_ || upright) {
+        // The game loop stands still (background, full-screen ad): no game time passes.
+        for (System* s : systems_) s->beginFrame();
+        device_->render(*scene_);
+        return;
+    }
+    t.unscaledDelta = std::min(std::max(realDelta, 0.0f), Time::kMaxDelta);
+    t.delta = t.unscaledDelta * t.scale;
+    t.clock += double(t.delta);
+    t.realTime += double(realDelta);
+    ++t.frame;
+    for (System* s : systems_) s->beginFrame();
+
+    Scene& sc = *scene_;
+    // 2. Start hooks.
+    SceneInternals::runStarts(sc);
+
+    // 3. Physics steps.
+    t.physicsAccumulator += double(t.delta);
+    int steps = 0;
+    while (t.physicsAccumulator + 1e-7 >= double(Time::kPhysicsStep) && t.scale > 0.0f) {
+        if (steps == Time::kMaxStepsPerFrame) {
+            t.physicsAccumulator = 0.0;  // drop the backlog rather than spiral
+            break;
+        }
+        t.physicsAccumulator -= double(Time::kPhysicsStep);
+        ++steps;
+        t.inPhysicsStep = true;
+        const auto& bs = SceneInternals::physicsStepHooks(sc);
+        for (size_t i = 0, n = bs.size(); i < n; ++i) {
+            Behaviour* b = bs[i];
+            if (b->started() && b->live()) b->onPhysicsStep();
+        }
+        for (System* s : systems_) s->physicsStep(sc, Time::kPhysicsStep);
+        t.inPhysicsStep = false;
+    }
+    if (t.physicsAccumulator < 0.0) t.physicsAccumulator = 0.0;
+
+    // 4. Frame hooks.
+    {
+        const auto& bs = SceneInternals::frameHooks(sc);
+        for (size_t i = 0, n = bs.size(); i < n; ++i) {
+            Behaviour* b = bs[i];
+            if (b->started() && b->live()) b->onFrame();
+        }
+    }
+    // 5. Scheduled calls, timed sequences, delayed destructions.
+    // Nothing scheduled runs while time stands still, not even what is due right now.
+    if (t.scale > 0.0f) {
+        scheduler_.runDue(t.clock);
+        SceneInternals::dueDestructions(sc, t.clock);
+    }
+    // 6. Late-frame hooks.
+    {
+        const auto& bs = SceneInternals::lateFrameHooks(sc);
+        for (size_t i = 0, n = bs.size(); i < n; ++i) {
+            Behaviour* b = bs[i];
+            if (b->started() && b->live()) b->onLateFrame();
+        }
+    }
+    for (System* s : systems_) s->lateUpdate(sc, t.delta);
+    // 7. Render.
+    device_->render(sc);
+    // 8. End of frame.
+    endOfFrame();
+    if (afterFrame) afterFrame();
+}
+
+void Engine::endOfFrame() {
+    SceneInternals::applyDestructions(*scene_);
+    if (pendingLoad_) {
+        PendingLoad load = *pendingLoad_;
+        pendingLoad_.reset();
+        buildScene(load.index, load.name);
+    }
+    persist();
+}
+
+}  // namespace platform

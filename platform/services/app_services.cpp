@@ -1,0 +1,127 @@
+#include "platform/services/app_services.h"
+#include "platform/base/json_text.h"
+
+#include <cctype>
+
+#include "platform/content/content.h"
+#include "platform/engine/engine.h"
+#include "platform/base/log.h"
+
+namespace platform::app {
+
+namespace {
+
+struct AppState {
+    nlohmann::json config = nlohmann::json::object();
+    std::string storeHost;
+    std::string packageId;
+};
+// The current engine's appstate (each engine's system registers its own).
+AppState* currentApp() { return CurrentState<AppState>::get(); }
+
+bool readObject(const std::string& path, const std::string& label, nlohmann::json& out) {
+    std::string text;
+    if (!files::exists(path)) return false;
+    if (!files::read(path, text)) {
+        log::warning(label + " cannot be read; its settings are left out");
+        return false;
+    }
+    std::string why;
+    if (!jsontext::parse(text, out, why) || !out.is_object()) {
+        log::warning(label + " is not a JSON object; its settings are left out");
+        return false;
+    }
+    return true;
+}
+
+std::string stringAt(const nlohmann::json& config, const char* section, const char* key) {
+    if (!config.contains(section) || !config[section].is_object()) return {};
+    const nlohmann::json& s = config[section];
+    if (!s.contains(key)) return {};
+    if (!s[key].is_string()) {
+        log::warning(std::string("setting ") + section + "." + key + " must be a string; ignored");
+        return {};
+    }
+    return s[key].get<std::string>();
+}
+
+// Settings are read once per engine, before any other facility asks for them.
+class AppSystem : public System {
+public:
+    explicit AppSystem(Engine& engine) : current_(engine, state_) {
+        state_.config = loadConfig(engine.content().dir(), engine.config().storeDir);
+        state_.storeHost = stringAt(state_.config, "store", "host");
+        state_.packageId = stringAt(state_.config, "store", "packageId");
+    }
+
+private:
+    AppState state_;
+    CurrentState<AppState> current_;
+};
+
+bool httpsUrl(const std::string& url) {
+    static const char kScheme[] = "https://";
+    const size_t n = sizeof(kScheme) - 1;
+    if (url.size() <= n || url.size() > 2048) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) return false;
+    // A host must follow, and nothing in the address may be a space or a control character.
+    const char first = url[n];
+    if (first == '/' || first == '?' || first == '#' || first == ':' || first == '@') return false;
+    for (char c : url) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u == 0x7f) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+nlohmann::json loadConfig(const std::string& contentDir, const std::string& storeDir) {
+    nlohmann::json merged = nlohmann::json::object();
+    nlohmann::json base;
+    if (readObject(files::join(contentDir, "config.json"), "content config.json", base)) merged = base;
+    nlohmann::json user;
+    if (!storeDir.empty() && readObject(files::join(storeDir, "config.json"), "config.json in " + storeDir, user))
+        merged.merge_patch(user);
+    return merged;
+}
+
+const nlohmann::json& config() {
+    AppState* const app = currentApp();
+    static const nlohmann::json empty = nlohmann::json::object();
+    return app ? app->config : empty;
+}
+
+const std::string& storeHost() {
+    AppState* const app = currentApp();
+    static const std::string none;
+    return app ? app->storeHost : none;
+}
+
+const std::string& packageId() {
+    AppState* const app = currentApp();
+    static const std::string none;
+    return app ? app->packageId : none;
+}
+
+bool openUrl(const std::string& url) {
+    if (!httpsUrl(url)) {
+        log::warning("refused to open a URL that is not a plain https address");
+        return false;
+    }
+    if (!Engine::exists()) return false;
+    // The scheme is case-blind; devices are handed it in its usual spelling.
+    return Engine::get().device().openUrl("https://" + url.substr(8));
+}
+
+void quit() {
+    if (Engine::exists()) Engine::get().quit();
+}
+
+}  // namespace platform::app
+
+namespace platform {
+[[maybe_unused]] static const bool kAppSystem = registerSystemFactory(
+    5, "app", [](Engine& engine) -> std::unique_ptr<System> { return std::make_unique<app::AppSystem>(engine); });
+}  // namespace platform
