@@ -1,4 +1,6 @@
 #include "app/play.h"
+#include "app/data_folder.h"
+#include "app/version.h"
 #include "app/window_settings.h"
 
 #include "app/frame_pacer.h"
@@ -20,12 +22,26 @@ namespace autogun::app {
 
 namespace {
 
-std::string userFolder() {
-    char* p = SDL_GetPrefPath("autogun", "autogun");
-    if (!p) return {};
-    std::string s(p);
-    SDL_free(p);
-    return s;
+// The log file's lines wait for the run's header, which names the renderer; a run that ends
+// before it has one (no display) still gets its header and keeps every line.
+struct RunLog {
+    bool started = false;
+    void start(const std::string& renderer) {
+        platform::log::startRun("autogun " AUTOGUN_VERSION ", renderer " + renderer);
+        started = true;
+    }
+    ~RunLog() {
+        if (!started) start("none");
+        platform::log::openFile("");
+    }
+};
+
+// "opengl (accelerated, vsync)".
+std::string rendererName(platform::sdl::SdlDevice& dev) {
+    std::string name = "unknown";
+    SDL_RendererInfo info;
+    if (SDL_Renderer* r = SDL_GetRenderer(dev.window()); r && SDL_GetRendererInfo(r, &info) == 0) name = info.name;
+    return name + (dev.software() ? " (software" : " (accelerated") + (dev.vsync() ? ", vsync)" : ")");
 }
 
 // "3" loads build index 3; anything else is a scene name.
@@ -38,7 +54,9 @@ bool loadFirstScene(platform::Engine& engine, const std::string& scene) {
 }  // namespace
 
 int play(const PlayOptions& options) {
-    std::string store = options.storeDir.empty() ? userFolder() : options.storeDir;
+    RunLog runLog;
+    std::string store = options.storeDir.empty() ? userDataFolder() : options.storeDir;
+    std::string moved;
     if (!store.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(store, ec);
@@ -46,8 +64,11 @@ int play(const PlayOptions& options) {
             std::fprintf(stderr, "autogun: cannot use the data folder %s: %s\n", store.c_str(), ec.message().c_str());
             return 1;
         }
+        // Before anything opens a file there: the store, the window's size and the log move as one.
+        if (options.storeDir.empty()) moved = moveOldDataFolder(store);
         platform::log::openFile(platform::files::join(store, "autogun.log"));
     }
+    if (!moved.empty()) platform::log::info(moved);
 
     // The renderer: what draws behind the accelerated one is known from an earlier run here, or
     // found by a probe in a child process that runs while SDL starts in this one.
@@ -86,6 +107,9 @@ int play(const PlayOptions& options) {
     auto device = psdl::SdlDevice::open(dopt, error);
     if (!device) {
         std::fprintf(stderr, "autogun: %s\n", error.c_str());
+        platform::log::setEcho(false);  // said once on stderr already
+        platform::log::warning(error);
+        platform::log::setEcho(true);
         return 1;
     }
     psdl::SdlDevice* dev = device.get();
@@ -118,8 +142,12 @@ int play(const PlayOptions& options) {
     }
     if (!dev->createRenderer(error)) {
         std::fprintf(stderr, "autogun: %s\n", error.c_str());
+        platform::log::setEcho(false);
+        platform::log::warning(error);
+        platform::log::setEcho(true);
         return 1;
     }
+    runLog.start(rendererName(*dev));
     // Looked at in this run: kept for the next one (a driver may have come or gone).
     if (!store.empty() && !dev->acceleratedDrawnBy().empty() && dev->acceleratedDrawnBy() != known.value_or(""))
         writeKnownRenderer(store, environment, dev->acceleratedDrawnBy());
