@@ -4,6 +4,7 @@
 #include "app/play.h"
 #include "app/playtest.h"
 #include "app/sim.h"
+#include "app/version.h"
 
 #include <SDL.h>
 
@@ -22,10 +23,17 @@ std::string defaultContentDir() {
 #ifdef __ANDROID__
     return "";  // the package's assets: relative paths are opened from there
 #else
-    // Beside the program: a build folder holds its own copy, an installed game its share folder.
     if (char* base = SDL_GetBasePath()) {
         const std::string dir(base);
         SDL_free(base);
+        // A build folder names the source tree's content (CMake writes content-source.txt at
+        // configure time): a designer's edit is played and checked at once, without a build.
+        std::string named;
+        if (platform::files::read(platform::files::join(dir, "content-source.txt"), named)) {
+            while (!named.empty() && (named.back() == '\n' || named.back() == '\r')) named.pop_back();
+            if (!named.empty() && platform::files::exists(platform::files::join(named, "build.json"))) return named;
+        }
+        // Else beside the program: a copy there, or an installed game's share folder.
         for (const char* rel : {"content", "../share/autogun/content"}) {
             const std::string candidate = platform::files::join(dir, rel);
             if (platform::files::exists(platform::files::join(candidate, "build.json"))) {
@@ -80,6 +88,7 @@ bool parseDouble(std::string_view s, double& out) {
 int main(int argc, char** argv) {
     CLI::App cli{"Autogun: a top-down action shooter with an auto-aiming gun"};
     cli.require_subcommand(0, 1);
+    cli.set_version_flag("--version", "autogun " AUTOGUN_VERSION, "Print the version and exit");
     std::string contentDir = defaultContentDir();
 
     auto* checkCmd = cli.add_subcommand("check", "Validate every scene and template of the content");

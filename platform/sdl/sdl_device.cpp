@@ -117,7 +117,7 @@ bool SdlDevice::createRenderer(std::string& error) {
     renderer_ = std::make_unique<Renderer>(sdlRenderer_);
     const std::string font = Renderer::findFont(options.contentDir);
     if (font.empty() || !renderer_->setFont(font))
-        notice("No UI font found (content/fonts or the build's fonts folder): texts are not shown");
+        notice("No UI font found (content/fonts, or Debian's fonts-dejavu-core): texts are not shown");
     return true;
 }
 
