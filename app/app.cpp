@@ -19,21 +19,32 @@
 
 namespace autogun::app {
 
+std::string sourceContentDir() {
+#ifdef __ANDROID__
+    return "";
+#else
+    char* base = SDL_GetBasePath();
+    if (!base) return "";
+    const std::string dir(base);
+    SDL_free(base);
+    std::string named;
+    if (!platform::files::read(platform::files::join(dir, "content-source.txt"), named)) return "";
+    while (!named.empty() && (named.back() == '\n' || named.back() == '\r')) named.pop_back();
+    if (named.empty() || !platform::files::exists(platform::files::join(named, "build.json"))) return "";
+    return named;
+#endif
+}
+
 std::string defaultContentDir() {
 #ifdef __ANDROID__
     return "";  // the package's assets: relative paths are opened from there
 #else
+    // A build folder plays and checks the source tree's content: an edit is seen at once.
+    if (std::string source = sourceContentDir(); !source.empty()) return source;
+    // Else beside the program: a copy there, or an installed game's share folder.
     if (char* base = SDL_GetBasePath()) {
         const std::string dir(base);
         SDL_free(base);
-        // A build folder names the source tree's content (CMake writes content-source.txt at
-        // configure time): a designer's edit is played and checked at once, without a build.
-        std::string named;
-        if (platform::files::read(platform::files::join(dir, "content-source.txt"), named)) {
-            while (!named.empty() && (named.back() == '\n' || named.back() == '\r')) named.pop_back();
-            if (!named.empty() && platform::files::exists(platform::files::join(named, "build.json"))) return named;
-        }
-        // Else beside the program: a copy there, or an installed game's share folder.
         for (const char* rel : {"content", "../share/autogun/content"}) {
             const std::string candidate = platform::files::join(dir, rel);
             if (platform::files::exists(platform::files::join(candidate, "build.json"))) {
@@ -119,6 +130,8 @@ int main(int argc, char** argv) {
                     "Draw with the accelerated renderer even when it is a software rasteriser (by default the "
                     "software renderer is taken then)")
             ->excludes(software);
+        a->add_flag("--watch", playOpt.watch,
+                    "Reload the current scene whenever a content file changes (F5 does it by hand in a build folder)");
         a->add_option("--log-frame-rate", playOpt.logFrameRate, "Log the frame rate every this many seconds")
             ->check(positiveSeconds("--log-frame-rate"))
             ->group("");
