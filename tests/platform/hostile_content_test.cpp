@@ -85,6 +85,13 @@ TEST(HostileContent, NestingIsBoundedAndMessagesNeverDumpTheValue) {
     EXPECT_FALSE(jsontext::parse(nested(jsontext::kMaxDepth + 1), out, why));
     EXPECT_NE(why.find("nested more than"), std::string::npos) << why;
     EXPECT_TRUE(out.is_null());
+    // Brackets inside strings and comments are not nesting; an escaped quote does not end a string.
+    const std::string deep = nested(jsontext::kMaxDepth);
+    for (const std::string& text : {"[\"" + std::string(200, '[') + "\"]", "[\"\\\"[[[\", " + nested(jsontext::kMaxDepth - 1) + "]",
+                                    "// " + std::string(200, '{') + "\n[1]", "/* " + std::string(200, '[') + " */ [1]"})
+        EXPECT_TRUE(jsontext::parse(text, out, why)) << text.substr(0, 60) << ": " << why;
+    EXPECT_FALSE(jsontext::parse(R"({"a": {"deepest": )" + deep + "}}", out, why));
+    EXPECT_NE(why.find("(under \"deepest\")"), std::string::npos) << why;
 
     ContentDir dir;
     // 100,000 arrays deep in a template field, and a long value where a layer name belongs.
