@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -35,13 +36,20 @@ constexpr const char* kDownClip = "bossDown";
 
 glm::vec2 xy(glm::vec3 v) { return {v.x, v.y}; }
 
+// A value as content writes it: 0.3, not 0.300000.
+std::string number(float v) {
+    std::ostringstream out;
+    out << v;
+    return out.str();
+}
+
 void checkBoss(const Boss& boss, platform::CheckReport& report) {
     if (!boss.entity().get<Enemy>())
         report.error("title", "a boss needs an Enemy on its own entity: its health, hits and death are the Enemy's");
     if (!boss.uses(Boss::Charge) && !boss.uses(Boss::Burst) && !boss.uses(Boss::Summon))
         report.error("chargeSpeed", "the boss has no attack: set chargeSpeed, burstBullets or summonCount");
     auto atLeast = [&](float v, float min, const char* field) {
-        if (!(v >= min)) report.error(field, "must be at least " + std::to_string(min).substr(0, 4) + ", is " + std::to_string(v));
+        if (!(v >= min)) report.error(field, "must be at least " + number(min) + ", is " + number(v));
     };
     atLeast(boss.wakeRange, 0.0f, "wakeRange");
     atLeast(boss.restSeconds, 0.1f, "restSeconds");
