@@ -262,10 +262,11 @@ private:
 
 // Clicks asked for by the script, delivered at the start of the next frame that runs, where a
 // real click's button would fire.
-class ClickSystem : public platform::System {
+class ClickSystem {
 public:
     explicit ClickSystem(platform::Engine& engine) : engine_(engine) {}
-    void beginFrame() override;
+    // At the start of a frame, once the UI has read the frame's input.
+    void beginFrame();
     std::vector<platform::EntityRef> pending;
 
 private:
@@ -321,7 +322,7 @@ private:
 
     std::unique_ptr<platform::Engine> engine_;
     platform::HeadlessDevice* device_ = nullptr;
-    ClickSystem* clicks_ = nullptr;
+    std::unique_ptr<ClickSystem> clicks_;
     long framesRun_ = 0;
     std::vector<std::string> logLines_;
     long stepIndex_ = -1;
@@ -490,7 +491,8 @@ void Runner::startEngine() {
     } catch (const platform::StoreError& e) {
         fail(kSimBadScript, "--store: " + std::string(e.what()));
     }
-    clicks_ = &engine_->own<ClickSystem>(*engine_);
+    clicks_ = std::make_unique<ClickSystem>(*engine_);
+    engine_->atFrameStart = [clicks = clicks_.get()] { clicks->beginFrame(); };
     // Layout checks measure text with the font a window draws it with.
     platform::sdl::installTextMeasure(platform::sdl::Renderer::findFont(contentDir_));
 

@@ -39,6 +39,17 @@ Renderer::Renderer(SDL_Renderer* renderer) : r_(renderer) {
     const bool known = SDL_GetRendererInfo(r_, &info) == 0;
     canTarget_ = known && (info.flags & SDL_RENDERER_TARGETTEXTURE);
     copies_ = known && (info.flags & SDL_RENDERER_SOFTWARE);
+    // Our pixels are laid out as ARGB8888; the screen's format is taken only when it is that
+    // layout without alpha (an offscreen surface has no window: RGB888, as on a desktop).
+    if (SDL_Window* w = SDL_RenderGetWindow(r_)) {
+        const Uint32 f = SDL_GetWindowPixelFormat(w);
+        if (f != SDL_PIXELFORMAT_RGB888 && f != SDL_PIXELFORMAT_UNKNOWN && copies_) {
+            std::string line = "the screen's pixel format is ";
+            line += SDL_GetPixelFormatName(f);
+            line += ": opaque pictures are converted into it pixel by pixel";
+            log::info(line);
+        }
+    }
 }
 
 Renderer::~Renderer() {

@@ -164,6 +164,7 @@ private:
         uint64_t key = 0;    // what its tiles look like now
         uint64_t built = 0;  // what they looked like when the texture was drawn
         bool opaque = false, empty = false;
+        bool opaqueTex = false;  // its texture has the screen's format (no alpha channel)
         long lastDrawn = 0;
         std::vector<uint32_t> tiles;  // indices in the layer, in draw order
     };
@@ -284,6 +285,10 @@ private:
     bool ttfOwned_ = false;
     bool reference_ = false;
     bool canTarget_ = false;  // the renderer draws into textures (chunks, scaled copies)
+    // The screen's own pixel format, for pictures with no see-through pixel: a copy between
+    // equal formats is a plain memory copy on the software renderer, while an alpha channel on
+    // one side only costs a pass over every pixel.
+    Uint32 opaqueFormat_ = SDL_PIXELFORMAT_RGB888;
     // Scaled and tinted copies spare SDL's software renderer a scaling or modulating blend; a
     // GPU (or a rasteriser behind OpenGL) does either at no cost, and a copy would only take
     // memory and read pixels back.
