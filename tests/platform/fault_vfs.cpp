@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 namespace testing_support {
@@ -12,6 +13,7 @@ namespace {
 
 std::atomic<Fault> g_fault{Fault::None};
 std::atomic<long> g_failures{0};
+std::atomic<long long> g_free{0};  // Fault::DiskFull: bytes left on the file system
 sqlite3_vfs* g_real = nullptr;
 sqlite3_vfs g_vfs;
 
@@ -29,18 +31,44 @@ int xClose(sqlite3_file* f) {
 int xRead(sqlite3_file* f, void* p, int n, sqlite3_int64 off) { return real(f)->pMethods->xRead(real(f), p, n, off); }
 int xWrite(sqlite3_file* f, const void* p, int n, sqlite3_int64 off) {
     switch (g_fault.load()) {
-        case Fault::None: break;
+        case Fault::None:
+        case Fault::ReadOnlyFile:
+        case Fault::ReadOnlyFolder:
+            break;
         case Fault::ShortWrite:
             // Half the bytes reach the file, as when the disk fills up in the middle of a write.
             ++g_failures;
             real(f)->pMethods->xWrite(real(f), p, std::max(1, n / 2), off);
             return SQLITE_FULL;
         case Fault::IoError: ++g_failures; return SQLITE_IOERR_WRITE;
-        case Fault::DiskFull: ++g_failures; return SQLITE_FULL;
+        case Fault::DiskFull: {
+            sqlite3_int64 size = 0;
+            real(f)->pMethods->xFileSize(real(f), &size);
+            const long long growth = std::max<long long>(0, off + n - size);
+            const long long free = g_free.load();
+            if (growth <= free) {
+                g_free -= growth;
+                break;
+            }
+            // What fits is written, the file keeping that size, and the write fails.
+            ++g_failures;
+            const long long fits = size + free - off;
+            if (fits > 0) {
+                real(f)->pMethods->xWrite(real(f), p, int(fits), off);
+                g_free = 0;
+            }
+            return SQLITE_FULL;
+        }
     }
     return real(f)->pMethods->xWrite(real(f), p, n, off);
 }
-int xTruncate(sqlite3_file* f, sqlite3_int64 size) { return real(f)->pMethods->xTruncate(real(f), size); }
+int xTruncate(sqlite3_file* f, sqlite3_int64 size) {
+    sqlite3_int64 before = 0;
+    real(f)->pMethods->xFileSize(real(f), &before);
+    const int rc = real(f)->pMethods->xTruncate(real(f), size);
+    if (rc == SQLITE_OK && before > size && g_fault.load() == Fault::DiskFull) g_free += before - size;
+    return rc;
+}
 int xSync(sqlite3_file* f, int flags) {
     if (g_fault.load() == Fault::IoError) {
         ++g_failures;
@@ -71,6 +99,18 @@ const sqlite3_io_methods kMethods = {
 };
 
 int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
+    const Fault fault = g_fault.load();
+    if (fault == Fault::ReadOnlyFile && (flags & SQLITE_OPEN_MAIN_DB) && (flags & SQLITE_OPEN_READWRITE)) {
+        flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
+    }
+    if (fault == Fault::ReadOnlyFolder && name && (flags & SQLITE_OPEN_CREATE)) {
+        std::error_code ec;
+        if (!std::filesystem::exists(name, ec)) {
+            ++g_failures;
+            f->pMethods = nullptr;
+            return SQLITE_CANTOPEN;
+        }
+    }
     File* file = reinterpret_cast<File*>(f);
     file->real = reinterpret_cast<sqlite3_file*>(file + 1);
     std::memset(file->real, 0, size_t(g_real->szOsFile));
@@ -79,7 +119,18 @@ int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* 
     f->pMethods = file->real->pMethods ? &kMethods : nullptr;
     return rc;
 }
-int xDelete(sqlite3_vfs*, const char* name, int syncDir) { return g_real->xDelete(g_real, name, syncDir); }
+int xDelete(sqlite3_vfs*, const char* name, int syncDir) {
+    const Fault fault = g_fault.load();
+    if (fault == Fault::ReadOnlyFolder) {
+        ++g_failures;
+        return SQLITE_IOERR_DELETE;
+    }
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(name, ec);
+    const int rc = g_real->xDelete(g_real, name, syncDir);
+    if (rc == SQLITE_OK && !ec && fault == Fault::DiskFull) g_free += (long long)(bytes);
+    return rc;
+}
 int xAccess(sqlite3_vfs*, const char* name, int flags, int* out) { return g_real->xAccess(g_real, name, flags, out); }
 int xFullPathname(sqlite3_vfs*, const char* name, int n, char* out) { return g_real->xFullPathname(g_real, name, n, out); }
 void* xDlOpen(sqlite3_vfs*, const char* name) { return g_real->xDlOpen(g_real, name); }
@@ -125,7 +176,17 @@ FaultVfs::~FaultVfs() {
     sqlite3_vfs_unregister(&g_vfs);
 }
 
-void FaultVfs::set(Fault f) { g_fault = f; }
+void FaultVfs::set(Fault f) {
+    g_free = 0;
+    g_fault = f;
+}
+
+void FaultVfs::setFreeBytes(long long bytes) {
+    g_free = bytes;
+    g_fault = Fault::DiskFull;
+}
+
+long long FaultVfs::freeBytes() const { return g_free.load(); }
 
 long FaultVfs::failures() const { return g_failures.load(); }
 

@@ -383,30 +383,13 @@ TEST(StoredSettings, UnreadableStoreIsMovedAsideAndAFreshOneStarts) {
              for (char& c : bytes) c = char(rng());
              writeFile(dir.db(), bytes);
          }},
-        {"damaged page",
-         [](const TempDir& dir) {
-             {
-                 StoredSettings s(dir.path);
-                 for (int i = 0; i < 200; ++i) s.setString("key" + std::to_string(i), std::string(40, 'v'));
-             }
-             std::fstream f(dir.db(), std::ios::binary | std::ios::in | std::ios::out);
-             f.seekp(4096 + 8);
-             f << std::string(300, '\xA5');
-         }},
         {"foreign database", [](const TempDir& dir) { sql(dir.db(), "CREATE TABLE t(x); INSERT INTO t VALUES(1);"); }},
         {"wrong schema",
          [](const TempDir& dir) {
              sql(dir.db(),
                  "PRAGMA application_id=1095193428; PRAGMA user_version=1;"
-                 "CREATE TABLE settings(key TEXT PRIMARY KEY, value);");
-         }},
-        {"newer version",
-         [](const TempDir& dir) {
-             {
-                 StoredSettings s(dir.path);
-                 s.setInt("hs", 1);
-             }
-             sql(dir.db(), "PRAGMA user_version=2;");
+                 "CREATE TABLE settings(key TEXT PRIMARY KEY, value);"
+                 "INSERT INTO settings VALUES('hs', 4);");
          }},
     };
     for (const auto& c : cases) {
@@ -423,7 +406,7 @@ TEST(StoredSettings, UnreadableStoreIsMovedAsideAndAFreshOneStarts) {
             EXPECT_NE(warnings.lines[0].find(moved), std::string::npos) << warnings.lines[0];
             EXPECT_TRUE(readFile(moved) == original) << "the moved file differs from the unreadable one";
             EXPECT_EQ(s.getInt("hs", -1), -1);
-            EXPECT_EQ(s.getString("key0", "none"), "none");
+            EXPECT_TRUE(s.saving());
             s.setInt("hs", 9);
         }
         Warnings warnings;
@@ -440,6 +423,173 @@ TEST(StoredSettings, UnreadableStoreIsMovedAsideAndAFreshOneStarts) {
     StoredSettings{dir.path};
     EXPECT_EQ(readFile(dir.db() + ".corrupt-1"), "first bad store");
     EXPECT_EQ(readFile(dir.db() + ".corrupt-2"), "second bad store");
+}
+
+// A store of 301 earned values of every type, some long enough to spill onto overflow pages.
+constexpr int kEarned = 301;
+std::string earnedKey(int i) { return "earned" + std::to_string(1000 + i); }
+void writeEarned(StoredSettings& s) {
+    for (int i = 0; i < kEarned; ++i) {
+        if (i % 3 == 0) s.setInt(earnedKey(i), i * 7 - 1000);
+        else if (i % 3 == 1) s.setFloat(earnedKey(i), float(i) / 3.0f);
+        else s.setString(earnedKey(i), std::string(size_t(i % 50 == 2 ? 5000 : 20 + i % 30), char('a' + i % 26)));
+    }
+}
+// How many earned values read back with their own type and value; a wrong one fails the test.
+int countEarned(const StoredSettings& s) {
+    int found = 0;
+    for (int i = 0; i < kEarned; ++i) {
+        SCOPED_TRACE(earnedKey(i));
+        const std::string k = earnedKey(i);
+        if (i % 3 == 0) {
+            const int32_t v = s.getInt(k, INT32_MIN);
+            if (v == INT32_MIN) continue;
+            EXPECT_EQ(v, i * 7 - 1000);
+        } else if (i % 3 == 1) {
+            const float v = s.getFloat(k, -1.0f);
+            if (v == -1.0f) continue;
+            EXPECT_EQ(bits(v), bits(float(i) / 3.0f));
+        } else {
+            const std::string_view v = s.getString(k, "absent");
+            if (v == "absent") continue;
+            EXPECT_EQ(v, std::string(size_t(i % 50 == 2 ? 5000 : 20 + i % 30), char('a' + i % 26)));
+        }
+        ++found;
+    }
+    return found;
+}
+
+// Which page of the store's file holds a byte that only `key`'s row has.
+long pageOfRow(const std::string& file, const std::string& key) {
+    const std::string bytes = readFile(file);
+    const size_t at = bytes.find(key);
+    return at == std::string::npos ? -1 : long(at / 4096);
+}
+
+void damagePage(const std::string& file, long page) {
+    std::fstream f(file, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(page * 4096 + 8);
+    f << std::string(300, '\xA5');
+}
+
+// A damaged store costs only what cannot be read: every readable row goes with its type into
+// the fresh store, the damaged file stays beside it as found, and the player is told once.
+TEST(StoredSettings, ADamagedStoreIsRepairedWithEveryRowThatCanBeRead) {
+    struct Case {
+        const char* name;
+        std::function<void(const TempDir&)> damage;
+        int atLeast;  // values that must come back
+    };
+    const Case cases[] = {
+        // The table's root: SQLite cannot reach any row, yet every leaf is whole.
+        {"damaged root page", [](const TempDir& dir) { damagePage(dir.db(), 1); }, kEarned - 8},
+        {"damaged leaf page",
+         [](const TempDir& dir) { damagePage(dir.db(), pageOfRow(dir.db(), earnedKey(150))); }, kEarned - 10},
+        // A leaf holds about a hundred of these rows.
+        {"file cut short by its last page",
+         [](const TempDir& dir) { fs::resize_file(dir.db(), fs::file_size(dir.db()) - 4096); }, kEarned - 130},
+        {"garbage over the header", [](const TempDir& dir) { damagePage(dir.db(), 0); }, kEarned - 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        {
+            StoredSettings s(dir.path);
+            writeEarned(s);
+            s.setInt("openLevel", 12);
+        }
+        ASSERT_EQ(countEarned(StoredSettings(dir.path)), kEarned);
+        c.damage(dir);
+        const std::string original = readFile(dir.db());
+        const std::string kept = dir.db() + ".corrupt-1";
+        int recovered = 0;
+        {
+            Warnings warnings;
+            StoredSettings s(dir.path);
+            ASSERT_EQ(warnings.lines.size(), 1u);
+            EXPECT_NE(warnings.lines[0].find(kept), std::string::npos) << warnings.lines[0];
+            EXPECT_TRUE(readFile(kept) == original) << "the kept file differs from the damaged one";
+            recovered = countEarned(s);
+            EXPECT_GE(recovered, c.atLeast);
+            EXPECT_EQ(s.takeNotices(), std::vector<std::string>{"Saved progress was damaged and has been repaired"});
+            EXPECT_TRUE(s.takeNotices().empty()) << "told once";
+            EXPECT_TRUE(s.saving());
+        }
+        // The values recovered are stored: the next start reads them without a word.
+        Warnings warnings;
+        StoredSettings s(dir.path);
+        EXPECT_TRUE(warnings.lines.empty());
+        EXPECT_FALSE(s.hasNotices());
+        EXPECT_EQ(countEarned(s), recovered);
+    }
+}
+
+// A store whose file was cut to nothing while its log still held every commit (a file system
+// that lost the file's blocks): the log is read, not deleted.
+TEST(StoredSettings, AnEmptiedStoreIsRepairedFromItsLog) {
+    TempDir live, damaged;
+    {
+        StoredSettings s(live.path);
+        writeEarned(s);
+        s.flush();
+        // Copied while the store is open: the commits are in its log.
+        fs::copy_file(live.db(), damaged.db());
+        fs::copy_file(live.db() + "-wal", damaged.db() + "-wal");
+    }
+    ASSERT_GT(fs::file_size(damaged.db() + "-wal"), 0u);
+    fs::resize_file(damaged.db(), 0);
+    const std::string log = readFile(damaged.db() + "-wal");
+    StoredSettings s(damaged.path);
+    EXPECT_EQ(countEarned(s), kEarned);
+    EXPECT_EQ(readFile(damaged.db() + ".corrupt-1"), "");
+    EXPECT_TRUE(readFile(damaged.db() + ".corrupt-1-wal") == log) << "the log is kept beside the fresh store";
+    EXPECT_EQ(s.takeNotices(), std::vector<std::string>{"Saved progress was damaged and has been repaired"});
+}
+
+// A store written by a newer version of the game is never written by this one: its values are
+// played with, in memory, the player is told, and the file stays exactly as it was.
+TEST(StoredSettings, ANewerStoreIsReadAndNeverWritten) {
+    const struct {
+        const char* name;
+        const char* upgrade;
+        bool readable;
+    } cases[] = {
+        {"same table", "PRAGMA user_version=2;", true},
+        {"new table layout",
+         "PRAGMA user_version=7; CREATE TABLE s2(k TEXT PRIMARY KEY, v) WITHOUT ROWID;"
+         " INSERT INTO s2 SELECT key, ival FROM settings; DROP TABLE settings;",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        {
+            StoredSettings s(dir.path);
+            s.setInt("hs", 1);
+            s.setInt("openLevel", 14);
+        }
+        sql(dir.db(), c.upgrade);
+        const std::string original = readFile(dir.db());
+        {
+            Warnings warnings;
+            StoredSettings s(dir.path);
+            EXPECT_EQ(warnings.lines.size(), 1u);
+            EXPECT_EQ(s.getInt("openLevel"), c.readable ? 14 : 0);
+            EXPECT_EQ(s.takeNotices(),
+                      std::vector<std::string>{"Saved progress is from a newer version of the game: progress is not saved"});
+            EXPECT_FALSE(s.saving());
+            s.setInt("openLevel", 15);
+            s.flush();
+            s.sync();
+            EXPECT_EQ(s.getInt("openLevel"), 15) << "played on in memory";
+            EXPECT_FALSE(s.save(std::chrono::milliseconds(50))) << "a quit that cannot save says so";
+            EXPECT_NE(s.lastError().find("newer version"), std::string::npos) << s.lastError();
+            EXPECT_FALSE(s.hasNotices());
+        }
+        EXPECT_TRUE(readFile(dir.db()) == original) << "the newer store was written";
+        EXPECT_FALSE(fs::exists(dir.db() + ".corrupt-1"));
+        EXPECT_FALSE(fs::exists(dir.db() + "-wal") && fs::file_size(dir.db() + "-wal") > 0);
+    }
 }
 
 TEST(StoredSettings, EmptyFileIsAFreshStore) {
