@@ -37,8 +37,12 @@ constexpr auto kSyncInterval = std::chrono::seconds(1);
 // How often a store that cannot be saved to (locked, read-only, a full disk) is tried again, and
 // how often a full disk's log is folded back and cut to free its space.
 constexpr auto kRetryInterval = std::chrono::seconds(1);
-// The WAL is folded back into the database past this size (and at quit and in the background).
-constexpr uintmax_t kCheckpointBytes = 1 << 20;
+// The WAL is folded back into the database past this size (and at quit and in the background),
+// and cut back to it when it starts again: a small disk cannot give it much more.
+constexpr uintmax_t kCheckpointBytes = 256 << 10;
+// The database file grows by this much at a time, so that folding the log back into it needs no
+// new space on a full disk for the pages that a frame's commits add.
+constexpr int kFileChunkBytes = 64 << 10;
 constexpr const char* kSelectAll = "SELECT key, type, ival, fval, sval FROM settings";
 
 // Type codes as stored in the `type` column.
@@ -142,6 +146,7 @@ struct StoredSettings::Impl {
     }();
     std::vector<Map::value_type*> dirty;  // unordered_map nodes keep their address across rehashes
     bool flushFailing = false;
+    bool diskFull = false;  // the last commit failed for space
     std::string vfs;  // empty: SQLite's default
     std::string lastError;  // why the last commit failed
 
@@ -344,6 +349,15 @@ struct StoredSettings::Impl {
             return e;
         }
         walMode = mode == "wal";
+        if (walMode) {
+            if (OpenError e = exec(("PRAGMA journal_size_limit=" + std::to_string(kCheckpointBytes)).c_str(),
+                                   "limiting the log");
+                e.kind != Failure::None) {
+                return e;
+            }
+        }
+        int chunk = kFileChunkBytes;
+        sqlite3_file_control(db, "main", SQLITE_FCNTL_CHUNK_SIZE, &chunk);
 
         if (objects == 0) {
             // The fval column has no declared type on purpose: REAL affinity would store -0.0 as the
@@ -490,8 +504,10 @@ struct StoredSettings::Impl {
                 sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
                 sqlite3_busy_timeout(db, waitMs);
                 int64_t appId = 0;
-                read = queryInt("PRAGMA application_id", appId).kind == Failure::None && appId == kApplicationId &&
-                       load().kind == Failure::None;
+                OpenError e = queryInt("PRAGMA application_id", appId);
+                if (e.kind == Failure::None && appId == kApplicationId) e = load();
+                read = e.kind == Failure::None && appId == kApplicationId;
+                if (!read) rc = e.code;
             }
             close();
             if (read) {
@@ -798,16 +814,20 @@ struct StoredSettings::Impl {
         return false;
     }
 
-    // A full disk: the log keeps the size it grew to, so the space freed by others is taken by
-    // it again and every later commit fails. Folding it back into the database and cutting it to
-    // nothing frees that space for the commit. Once a retry interval during an outage (it syncs),
-    // unless `now`.
-    bool cutLog(bool now) {
-        if (!walMode) return false;
+    // A full disk: the log keeps the size it grew to, and as space freed by others is taken by it
+    // again, every later commit fails. Folding it back into the database (which keeps room for
+    // that, see kFileChunkBytes) and cutting it to nothing frees its space for the commit.
+    bool cutLog() {
+        return walMode && sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK;
+    }
+
+    // During a full-disk outage the store is tried once a retry interval (cutting the log syncs),
+    // and at once when `urgent`.
+    bool fullDiskRetryDue(bool urgent) {
         const auto t = clockNow();
-        if (!now && nextLogCut && t < *nextLogCut) return false;
+        if (!urgent && nextLogCut && t < *nextLogCut) return false;
         nextLogCut = t + kRetryInterval;
-        return sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK;
+        return true;
     }
 
     // One transaction for every change since the last commit. Never waits: a lock held elsewhere
@@ -825,8 +845,20 @@ struct StoredSettings::Impl {
             return false;
         }
         int code = SQLITE_OK;
-        bool ok = writeTransaction(code);
-        if (!ok && code == SQLITE_FULL && cutLog(urgent)) ok = writeTransaction(code);
+        bool ok = false;
+        if (diskFull) {
+            // Space freed by others goes to the database first, then the log is cut.
+            if (fullDiskRetryDue(urgent)) cutLog();
+            ok = writeTransaction(code);
+        } else {
+            ok = writeTransaction(code);
+            if (!ok && code == SQLITE_FULL) {
+                diskFull = true;
+                fullDiskRetryDue(true);
+                if (cutLog()) ok = writeTransaction(code);
+            }
+        }
+        if (ok) diskFull = false;
         if (!ok) {
             // Say so once per outage; the values stay in memory and the next commit retries.
             if (!flushFailing) {
@@ -838,7 +870,6 @@ struct StoredSettings::Impl {
         }
         if (flushFailing) log::info("stored settings: saving to " + inQuotes(path) + " works again");
         flushFailing = false;
-        nextLogCut.reset();
         lastError.clear();
         clearDirty();
         if (sync.thread.joinable()) {
@@ -1122,6 +1153,8 @@ bool StoredSettings::hasNotices() const { return !impl_->notices.empty(); }
 bool StoredSettings::saving() const { return impl_->mode == Impl::Mode::Saving || impl_->mode == Impl::Mode::Memory; }
 
 void StoredSettings::setSyncClock(SyncClock now) {
+    impl_->nextRetry.reset();
+    impl_->nextLogCut.reset();
     std::lock_guard lock(impl_->sync.m);
     impl_->sync.now = std::move(now);
 }

@@ -20,6 +20,7 @@ sqlite3_vfs g_vfs;
 struct File {
     sqlite3_file base;
     sqlite3_file* real;  // follows this struct in the same allocation
+    int chunk;           // the size the file grows by, as SQLite asked (0: by the write)
 };
 
 sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
@@ -66,7 +67,9 @@ int xTruncate(sqlite3_file* f, sqlite3_int64 size) {
     sqlite3_int64 before = 0;
     real(f)->pMethods->xFileSize(real(f), &before);
     const int rc = real(f)->pMethods->xTruncate(real(f), size);
-    if (rc == SQLITE_OK && before > size && g_fault.load() == Fault::DiskFull) g_free += before - size;
+    sqlite3_int64 after = before;
+    real(f)->pMethods->xFileSize(real(f), &after);
+    if (rc == SQLITE_OK && g_fault.load() == Fault::DiskFull) g_free += before - after;
     return rc;
 }
 int xSync(sqlite3_file* f, int flags) {
@@ -80,7 +83,24 @@ int xFileSize(sqlite3_file* f, sqlite3_int64* size) { return real(f)->pMethods->
 int xLock(sqlite3_file* f, int level) { return real(f)->pMethods->xLock(real(f), level); }
 int xUnlock(sqlite3_file* f, int level) { return real(f)->pMethods->xUnlock(real(f), level); }
 int xCheckReservedLock(sqlite3_file* f, int* out) { return real(f)->pMethods->xCheckReservedLock(real(f), out); }
-int xFileControl(sqlite3_file* f, int op, void* arg) { return real(f)->pMethods->xFileControl(real(f), op, arg); }
+int xFileControl(sqlite3_file* f, int op, void* arg) {
+    File* file = reinterpret_cast<File*>(f);
+    if (op == SQLITE_FCNTL_CHUNK_SIZE) file->chunk = *static_cast<int*>(arg);
+    if (op == SQLITE_FCNTL_SIZE_HINT && g_fault.load() == Fault::DiskFull) {
+        // The file is grown ahead of the writes (in chunks): that takes the space now.
+        sqlite3_int64 size = 0;
+        real(f)->pMethods->xFileSize(real(f), &size);
+        sqlite3_int64 target = *static_cast<sqlite3_int64*>(arg);
+        if (file->chunk > 0) target = (target + file->chunk - 1) / file->chunk * file->chunk;
+        const long long growth = std::max<long long>(0, target - size);
+        if (growth > g_free.load()) {
+            ++g_failures;
+            return SQLITE_FULL;
+        }
+        g_free -= growth;
+    }
+    return real(f)->pMethods->xFileControl(real(f), op, arg);
+}
 int xSectorSize(sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); }
 int xDeviceCharacteristics(sqlite3_file* f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); }
 int xShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** p) {
@@ -113,6 +133,7 @@ int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* 
     }
     File* file = reinterpret_cast<File*>(f);
     file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+    file->chunk = 0;
     std::memset(file->real, 0, size_t(g_real->szOsFile));
     const int rc = g_real->xOpen(g_real, name, file->real, flags, outFlags);
     // SQLite calls xClose only when pMethods is set; set it whenever the real file is open.

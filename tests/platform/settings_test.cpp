@@ -487,7 +487,13 @@ TEST(StoredSettings, ADamagedStoreIsRepairedWithEveryRowThatCanBeRead) {
          [](const TempDir& dir) { damagePage(dir.db(), pageOfRow(dir.db(), earnedKey(150))); }, kEarned - 10},
         // A leaf holds about a hundred of these rows.
         {"file cut short by its last page",
-         [](const TempDir& dir) { fs::resize_file(dir.db(), fs::file_size(dir.db()) - 4096); }, kEarned - 130},
+         [](const TempDir& dir) {
+             const std::string header = readFile(dir.db()).substr(0, 100);
+             const auto byte = [&](int i) { return uint32_t(static_cast<unsigned char>(header[size_t(i)])); };
+             const uint32_t pages = byte(28) << 24 | byte(29) << 16 | byte(30) << 8 | byte(31);
+             fs::resize_file(dir.db(), (pages - 1) * 4096);
+         },
+         kEarned - 130},
         {"garbage over the header", [](const TempDir& dir) { damagePage(dir.db(), 0); }, kEarned - 8},
     };
     for (const auto& c : cases) {
@@ -669,6 +675,8 @@ TEST(StoredSettings, MissingFolderIsCreated) {
 
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -677,11 +685,12 @@ using testing_support::FaultVfs;
 
 // The game keeps playing on a disk that fails: every value stays readable, one warning is
 // logged for the outage, and everything is saved by the first commit after the disk recovers.
+// (A full disk has its own test below: cutting the log frees space by itself.)
 TEST(StoredSettings, FailingDiskKeepsValuesWarnsOnceAndSavesOnRecovery) {
     const struct {
         const char* name;
         Fault fault;
-    } cases[] = {{"short write", Fault::ShortWrite}, {"I/O error", Fault::IoError}, {"disk full", Fault::DiskFull}};
+    } cases[] = {{"short write", Fault::ShortWrite}, {"I/O error", Fault::IoError}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
@@ -716,6 +725,225 @@ TEST(StoredSettings, FailingDiskKeepsValuesWarnsOnceAndSavesOnRecovery) {
         EXPECT_EQ(again.getInt("hs"), 41);
         EXPECT_EQ(again.getString("rateUs"), "openSurvive");
         for (int k = 0; k < 5; ++k) EXPECT_EQ(again.getFloat("f" + std::to_string(k)), float(40 - (40 - k) % 5) * 0.5f);
+    }
+}
+
+// A clock for the store's retries that the test moves by hand.
+struct HandClock {
+    std::atomic<long> ms{0};
+    void attach(StoredSettings& s) {
+        s.setSyncClock([this] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(ms.load())); });
+    }
+    void pass(long millis) { ms += millis; }
+};
+
+// The store's own file has just been folded back and cut: the log is empty, so nothing but
+// space freed by others can end a full disk.
+void cutLog(const TempDir& dir) { sql(dir.db(), "PRAGMA wal_checkpoint(TRUNCATE);"); }
+
+// A full disk, as a real file system is full: writes fail until space is freed, and the store's
+// log keeps the size it grew to. Every value played meanwhile is kept in memory and saved once
+// there is space, whether someone else frees it or the store frees its own log's.
+TEST(StoredSettings, AFullDiskLosesNoValueOnceThereIsSpaceAgain) {
+    const struct {
+        const char* name;
+        long long freeBytes;  // left when the outage starts
+        bool othersFreeSpace;  // space comes back from outside after a while
+    } cases[] = {
+        // Enough for the log to grow a little and then fill the disk: the store must cut its log.
+        {"log fills the last free space", 64 * 1024, false},
+        {"nothing free until space is freed", 0, true},
+    };
+    constexpr int kKeys = 24;  // the game writes the same few dozen keys over and over
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        FaultVfs vfs;
+        Warnings warnings;
+        int frame = 0;
+        {
+            StoredSettings s(dir.path);
+            HandClock clock;
+            clock.attach(s);
+            s.setString("rateUs", "openSurvive");
+            for (int k = 0; k < kKeys; ++k) s.setString("value" + std::to_string(k), std::string(200, '-'));
+            s.flush();
+            cutLog(dir);
+            vfs.setFreeBytes(c.freeBytes);
+            auto play = [&](int frames) {
+                for (int n = 0; n < frames; ++n, ++frame) {
+                    s.setInt("hs", frame);
+                    s.setString("value" + std::to_string(frame % kKeys), std::string(200, char('a' + frame % 26)));
+                    s.flush();
+                    clock.pass(17);
+                }
+            };
+            play(300);
+            EXPECT_GT(vfs.failures(), 0) << "the disk never filled";
+            if (c.othersFreeSpace) {
+                EXPECT_GT(s.unsaved(), 0u);
+                vfs.set(Fault::None);
+            }
+            play(300);
+            clock.pass(1000);
+            s.flush();
+            EXPECT_EQ(s.unsaved(), 0u) << s.lastError();
+            EXPECT_TRUE(s.save(std::chrono::milliseconds(500))) << s.lastError();
+        }
+        // The store that cuts its log itself never has to keep a value waiting.
+        EXPECT_EQ(warnings.lines.size(), c.othersFreeSpace ? 1u : 0u) << "one warning per outage";
+        vfs.set(Fault::None);
+        StoredSettings again(dir.path);
+        EXPECT_EQ(again.getString("rateUs"), "openSurvive");
+        EXPECT_EQ(again.getInt("hs"), frame - 1);
+        for (int n = frame - kKeys; n < frame; ++n) {
+            EXPECT_EQ(again.getString("value" + std::to_string(n % kKeys)), std::string(200, char('a' + n % 26))) << n;
+        }
+    }
+}
+
+// The store cannot be saved to when the game starts: the game plays on, with the stored values
+// where they can be read (else the defaults), tells the player once, and saves every value once
+// the store can be saved to again, retried every second without holding up a frame.
+TEST(StoredSettings, AStoreThatCannotBeSavedToAtTheStartIsPlayedOnAndSavedLater) {
+    struct Case {
+        const char* name;
+        bool existing;                                  // a store with values is there
+        std::function<std::function<void()>(const TempDir&, FaultVfs&)> block;  // returns the unblocking
+        bool valuesRead;
+        const char* notice;
+    };
+    static sqlite3* other = nullptr;
+    auto release = [] {
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        other = nullptr;
+    };
+    auto lockWith = [release](const char* statements) {
+        return [statements, release](const TempDir& dir, FaultVfs&) -> std::function<void()> {
+            EXPECT_EQ(sqlite3_open(dir.db().c_str(), &other), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(other, statements, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other);
+            return release;
+        };
+    };
+    auto fault = [](Fault f) {
+        return [f](const TempDir&, FaultVfs& vfs) -> std::function<void()> {
+            vfs.set(f);
+            return [&vfs] { vfs.set(Fault::None); };
+        };
+    };
+    const Case cases[] = {
+        {"locked by a writer", true, lockWith("BEGIN IMMEDIATE"), true,
+         "Saved progress is in use by another program: it will be saved once it is free"},
+        {"locked exclusively", true, lockWith("PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM settings"), false,
+         "Saved progress is in use by another program: playing from defaults until it is free"},
+        {"full disk, new store", false, fault(Fault::DiskFull), true,
+         "The disk is full: progress will be saved once there is space"},
+        {"read-only file", true, fault(Fault::ReadOnlyFile), true, "Saved progress is read-only: progress cannot be saved"},
+        {"read-only folder", true, fault(Fault::ReadOnlyFolder), true,
+         "Progress cannot be saved now: the game keeps trying"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        FaultVfs vfs;
+        if (c.existing) {
+            StoredSettings s(dir.path);
+            s.setInt("openLevel", 9);
+            s.setInt("hs", 120);
+        }
+        const std::function<void()> unblock = c.block(dir, vfs);
+        Warnings warnings;
+        {
+            std::unique_ptr<StoredSettings> opened;
+            ASSERT_NO_THROW(opened = std::make_unique<StoredSettings>(dir.path));
+            StoredSettings& s = *opened;
+            HandClock clock;
+            clock.attach(s);
+            EXPECT_FALSE(s.saving());
+            EXPECT_EQ(s.getInt("openLevel"), c.existing && c.valuesRead ? 9 : 0);
+            EXPECT_EQ(s.takeNotices(), std::vector<std::string>{c.notice});
+            EXPECT_EQ(warnings.lines.size(), 1u);
+
+            const auto start = std::chrono::steady_clock::now();
+            for (int n = 1; n <= 120; ++n) {
+                s.setInt("openLevel", 10);
+                s.setInt("frame", n);
+                s.flush();
+                clock.pass(17);
+            }
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "frames waited";
+            EXPECT_GT(s.unsaved(), 0u);
+            EXPECT_FALSE(s.hasNotices()) << "told once";
+            EXPECT_EQ(warnings.lines.size(), 1u) << "warned once";
+
+            unblock();
+            s.setInt("frame", 121);
+            s.flush();
+            EXPECT_GT(s.unsaved(), 0u) << "retried before a second was up";
+            clock.pass(1000);
+            s.flush();
+            EXPECT_TRUE(s.saving());
+            EXPECT_EQ(s.unsaved(), 0u) << s.lastError();
+            // Values not played with come from the store once it can be read.
+            EXPECT_EQ(s.getInt("hs"), c.existing ? 120 : 0);
+        }
+        StoredSettings again(dir.path);
+        EXPECT_EQ(again.getInt("frame"), 121);
+        EXPECT_EQ(again.getInt("openLevel"), 10);
+        EXPECT_EQ(again.getInt("hs"), c.existing ? 120 : 0);
+    }
+}
+
+// A quit while the store still cannot be saved to says what is lost and why.
+TEST(StoredSettings, AQuitWhileTheStoreCannotBeSavedToSaysSo) {
+    TempDir dir;
+    {
+        StoredSettings s(dir.path);
+        s.setInt("hs", 1);
+    }
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.db().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    StoredSettings s(dir.path);
+    s.setInt("hs", 2);
+    EXPECT_FALSE(s.save(std::chrono::milliseconds(100)));
+    EXPECT_EQ(s.unsaved(), 1u);
+    EXPECT_NE(s.lastError().find("locked"), std::string::npos) << s.lastError();
+    // The lock goes while the quit still waits: the quit saves.
+    std::thread later([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    });
+    EXPECT_TRUE(s.save(std::chrono::seconds(3))) << s.lastError();
+    later.join();
+    sqlite3_close(other);
+    EXPECT_EQ(StoredSettings(dir.path).getInt("hs"), 2);
+}
+
+// A store file, log or index that is a folder or a FIFO is never opened (a FIFO would hold the
+// game up at the start): the game plays from defaults and saves once it is a file again.
+TEST(StoredSettings, AStoreFileThatIsNoRegularFileIsNotOpened) {
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        for (const bool fifo : {false, true}) {
+            SCOPED_TRACE(std::string(suffix) + (fifo ? " FIFO" : " folder"));
+            TempDir dir;
+            const std::string strange = dir.db() + suffix;
+            if (fifo) ASSERT_EQ(mkfifo(strange.c_str(), 0600), 0);
+            else fs::create_directory(strange);
+            StoredSettings s(dir.path);
+            HandClock clock;
+            clock.attach(s);
+            EXPECT_FALSE(s.saving());
+            EXPECT_EQ(s.takeNotices().size(), 1u);
+            s.setInt("hs", 3);
+            s.flush();
+            fs::remove(strange);
+            clock.pass(1000);
+            s.flush();
+            EXPECT_TRUE(s.saving());
+            EXPECT_EQ(s.unsaved(), 0u);
+        }
     }
 }
 
