@@ -895,6 +895,21 @@ TEST(StoredSettings, AStoreThatCannotBeSavedToAtTheStartIsPlayedOnAndSavedLater)
     }
 }
 
+// What the store has to tell the player reaches the screen once, at the end of the first frame.
+TEST(StoredSettings, TheGameShowsWhatTheStoreHasToSayOnce) {
+    TempDir dir;
+    {
+        StoredSettings s(dir.path);
+        s.setInt("openLevel", 5);
+    }
+    sql(dir.db(), "PRAGMA user_version=3;");
+    testing_support::TestEngine engine(testing_support::fixture("core"), dir.path);
+    EXPECT_EQ(engine->settings().getInt("openLevel"), 5);
+    engine.frames(30);
+    EXPECT_EQ(engine.device->notices,
+              std::vector<std::string>{"Saved progress is from a newer version of the game: progress is not saved"});
+}
+
 // A quit while the store still cannot be saved to says what is lost and why.
 TEST(StoredSettings, AQuitWhileTheStoreCannotBeSavedToSaysSo) {
     TempDir dir;
