@@ -139,6 +139,7 @@ int play(const PlayOptions& options) {
     }
     double rateSince = 0.0;
     long rateFrames = 0;
+    long ratePresented = 0;  // a frozen frame passes the loop but puts nothing on the screen
     while (engine.running()) {
         const Uint64 now = SDL_GetPerformanceCounter();
         const float dt = float(double(now - last) / freq);
@@ -150,12 +151,14 @@ int play(const PlayOptions& options) {
             // tools/measure_cpu.sh reads these lines.
             const double t = double(SDL_GetPerformanceCounter() - start) / freq;
             if (rateFrames++ == 0) rateSince = t;
+            else if (dev->presented()) ++ratePresented;
             if (t - rateSince >= options.logFrameRate) {
-                char line[96];
-                std::snprintf(line, sizeof line, "frame rate: %.1f a second over %.1f s", double(rateFrames - 1) / (t - rateSince),
-                              t - rateSince);
+                char line[128];
+                std::snprintf(line, sizeof line, "frame rate: %.1f a second over %.1f s, %.1f presented a second",
+                              double(rateFrames - 1) / (t - rateSince), t - rateSince, double(ratePresented) / (t - rateSince));
                 platform::log::info(line);
                 rateFrames = 1;
+                ratePresented = 0;
                 rateSince = t;
             }
         }

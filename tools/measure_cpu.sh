@@ -7,7 +7,8 @@
 #
 # Starts the game on its own Xvfb, lets it settle (-w seconds, default 2), then reads utime+stime
 # of the process (all its threads) from /proc/PID/stat over -n seconds (default 4) and prints the
-# share of one core, with the frame rate the game logs over the same span (--log-frame-rate), the
+# share of one core, with the frame rates the game logs over the same span (--log-frame-rate: loop
+# passes and frames presented, which differ once the picture freezes) and the CPU per presented frame, the
 # X server's own share over that span (the drawing it does for the game: shared-memory puts) and
 # the machine's load (the machine may be shared: take several runs, -k, default 3).
 # Resident memory is printed too.
@@ -72,11 +73,15 @@ for run in $(seq "$RUNS"); do
     load=$(cut -d' ' -f1-3 /proc/loadavg)
     wait $pid || true
     # The game logs its rate every second: the mean of the seconds wholly inside the span.
-    fps=$(grep "frame rate:" "$STORE/autogun.log" | sed -n "$((lines0 + 2)),$((lines1))p" |
-          sed 's/.*frame rate: \([0-9.]*\).*/\1/' | awk '{s += $1; n++} END {if (n) printf "%.1f", s / n}')
+    span() { grep "frame rate:" "$STORE/autogun.log" | sed -n "$((lines0 + 2)),$((lines1))p"; }
+    fps=$(span | sed 's/.*frame rate: \([0-9.]*\).*/\1/' | awk '{s += $1; n++} END {if (n) printf "%.1f", s / n}')
+    # Loop passes and frames put on the screen differ once the picture freezes (a game over).
+    shown=$(span | sed -n 's/.*, \([0-9.]*\) presented.*/\1/p' | awk '{s += $1; n++} END {if (n) printf "%.1f", s / n}')
     renderer=$(grep -m1 "^\[info\] renderer:" "$STORE/autogun.log" | sed "s/.*renderer: //")
-    awk -v c=$((c1 - c0)) -v x=$((x1 - x0)) -v t=$((t1 - t0)) -v hz="$TICKS" -v fps="${fps:-?}" -v rss="$rss" -v load="$load" \
-        -v scene="$SCENE" -v r="$renderer" -v run="$run" \
-        'BEGIN { printf "run %d %-7s %s: %5.1f %% of one core, %s frames a second, resident %d MiB (Xvfb %.1f %%), load %s\n",
-                 run, scene, r, 100.0 * c / hz / (t / 1e9), fps, rss / 1024, 100.0 * x / hz / (t / 1e9), load }'
+    awk -v c=$((c1 - c0)) -v x=$((x1 - x0)) -v t=$((t1 - t0)) -v hz="$TICKS" -v fps="${fps:-?}" -v shown="${shown:-0}" \
+        -v rss="$rss" -v load="$load" -v scene="$SCENE" -v r="$renderer" -v run="$run" \
+        'BEGIN { cpu = c / hz / (t / 1e9);
+                 per = shown > 0 ? sprintf("%.2f ms", 1000.0 * cpu / shown) : "none shown";
+                 printf "run %d %-7s %s: %5.1f %% of one core, %s loop passes and %s frames presented a second, %s of CPU per presented frame, resident %d MiB (Xvfb %.1f %%), load %s\n",
+                 run, scene, r, 100.0 * cpu, fps, shown, per, rss / 1024, 100.0 * x / hz / (t / 1e9), load }'
 done
