@@ -1,6 +1,7 @@
 #include "game/enemies/TurretFire.h"
 
 #include "game/enemies/turret_shot.h"
+#include "platform/core/registration.h"
 
 namespace game {
 

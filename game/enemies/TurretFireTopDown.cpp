@@ -1,6 +1,7 @@
 #include "game/enemies/TurretFireTopDown.h"
 
 #include "game/enemies/turret_shot.h"
+#include "platform/core/registration.h"
 
 namespace game {
 

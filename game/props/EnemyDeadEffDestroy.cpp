@@ -3,6 +3,7 @@
 #include "game/props/DropTable.h"
 #include "platform/engine/engine.h"
 #include "platform/base/random.h"
+#include "platform/core/registration.h"
 
 namespace game {
 
