@@ -24,8 +24,11 @@ public:
     using Class = T;
     explicit ClassBuilder(ClassInfo& info) : info_(info) {}
 
-    template <class M>
-    ClassBuilder& field(const char* name, M T::*member) {
+    // A member may be declared in a base class that several behaviours share.
+    template <class M, class Owner>
+        requires std::is_base_of_v<Owner, T>
+    ClassBuilder& field(const char* name, M Owner::*declared) {
+        M T::*member = declared;
         using Traits = FieldTraits<M>;
         FieldInfo f;
         f.name = name;
@@ -47,11 +50,17 @@ public:
         info_.fields.push_back(std::move(f));
         return *this;
     }
-    ClassBuilder& method(const char* name, void (T::*fn)()) {
+    template <class Owner>
+        requires std::is_base_of_v<Owner, T>
+    ClassBuilder& method(const char* name, void (Owner::*declared)()) {
+        void (T::*fn)() = declared;
         info_.methods[name] = MethodInfo{name, false, [fn](Behaviour& b, int) { (static_cast<T&>(b).*fn)(); }};
         return *this;
     }
-    ClassBuilder& method(const char* name, void (T::*fn)(int)) {
+    template <class Owner>
+        requires std::is_base_of_v<Owner, T>
+    ClassBuilder& method(const char* name, void (Owner::*declared)(int)) {
+        void (T::*fn)(int) = declared;
         info_.methods[name] = MethodInfo{name, true, [fn](Behaviour& b, int a) { (static_cast<T&>(b).*fn)(a); }};
         return *this;
     }
@@ -64,7 +73,9 @@ public:
     }
 
     // The class's content rule (see CheckReport).
-    ClassBuilder& check(void (*rule)(const T&, CheckReport&)) {
+    template <class Owner>
+        requires std::is_base_of_v<Owner, T>
+    ClassBuilder& check(void (*rule)(const Owner&, CheckReport&)) {
         info_.check = [rule](const Behaviour& b, CheckReport& r) { rule(static_cast<const T&>(b), r); };
         return *this;
     }
