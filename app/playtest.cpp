@@ -51,7 +51,8 @@ constexpr float kNoProgressSeconds = 5.0f;  // a goal that comes no closer for t
 constexpr float kBanSeconds = 10.0f;
 constexpr float kWobbleSeconds = 0.3f;      // a steering error is held this long
 constexpr double kScoreEvery = 30.0;
-constexpr float kSurvivalRoom = 0.8f;         // survival: the run score is noted this often
+constexpr float kSurvivalRoom = 0.8f;
+constexpr float kBossBulk = 1.0f;  // how much further a boss's edge reaches than a walker's         // survival: the run score is noted this often
 constexpr float kTapFrames = 2;
 
 struct Failure {
@@ -685,17 +686,35 @@ bool Bot::reacted(bool seen, double& since) const {
     return now - since >= double(skill_.reaction) - 1e-9;
 }
 
+// How much further than a small walker's an enemy's body reaches: its solid circle's radius
+// (scaled) past the 0.42 of the common walker.
+float bulkOf(const Entity& e) {
+    for (auto& comp : e.components()) {
+        auto* col = dynamic_cast<const platform::Collider*>(comp.get());
+        if (!col || col->isTrigger() || col->shape().kind != platform::ColliderShape::Kind::Circle) continue;
+        const glm::vec3 sc = e.localScale();
+        return std::max(0.0f, col->shape().radius * std::max(std::fabs(sc.x), std::fabs(sc.y)) - 0.42f);
+    }
+    return 0.0f;
+}
+
 // The free direction that best keeps the nearest enemies at a distance.
 std::optional<glm::vec2> Bot::retreat() const {
     const glm::vec2 pos = xy(player_->position());
-    std::vector<glm::vec2> near;
+    // Distances are to an enemy's edge: a brute or a boss reaches further than a slime.
+    struct Near {
+        glm::vec2 at;
+        float bulk;
+    };
+    std::vector<Near> near;
     for (auto& up : en_.scene()->entities())
         if (up->activeInHierarchy() && isEnemyTag(up->tag())) {
             const glm::vec2 p = xy(up->position());
-            if (glm::distance(p, pos) < 4.0f) near.push_back(p);
+            const float bulk = bulkOf(*up);
+            if (glm::distance(p, pos) - bulk < 4.0f) near.push_back({p, bulk});
         }
     float closest = 1e9f;
-    for (const glm::vec2& p : near) closest = std::min(closest, glm::distance(p, pos));
+    for (const Near& n : near) closest = std::min(closest, glm::distance(n.at, pos) - n.bulk);
     // In survival the crowd never thins: back away sooner.
     if (closest > skill_.tooClose + (move_->survival ? kSurvivalRoom : 0.0f)) return std::nullopt;
     std::optional<glm::vec2> best;
@@ -705,7 +724,7 @@ std::optional<glm::vec2> Bot::retreat() const {
         const glm::vec2 d(std::cos(a), std::sin(a));
         if (!clearLine(pos, pos + d * 1.2f)) continue;
         float score = 1e9f;
-        for (const glm::vec2& p : near) score = std::min(score, glm::distance(p, pos + d * 1.2f));
+        for (const Near& n : near) score = std::min(score, glm::distance(n.at, pos + d * 1.2f) - n.bulk);
         // Prefer ways with room behind them, so a retreat does not end in a corner.
         if (clearLine(pos, pos + d * 2.5f)) score += 0.5f;
         if (score > bestScore) bestScore = score, best = d;
