@@ -435,6 +435,29 @@ TEST(Sim, HostileScriptsAreRefusedBeforeTheyRun) {
     }
 }
 
+// Standard input that never ends (a device, a pipe held open) is read only up to the cap.
+TEST(Sim, AScriptOnStandardInputIsReadOnlyUpToTheCap) {
+    struct Endless : std::streambuf {
+        char spaces[4096];
+        Endless() {
+            std::fill(std::begin(spaces), std::end(spaces), ' ');
+            setg(spaces, spaces, std::end(spaces));
+        }
+        int_type underflow() override {
+            setg(spaces, spaces, std::end(spaces));
+            return ' ';
+        }
+    } endless;
+    std::istream in(&endless);
+    autogun::app::SimOptions o;
+    o.content = testing_support::fixture("sim");
+    o.scene = "Probe";
+    o.script = "-";
+    std::ostringstream out, err;
+    EXPECT_EQ(autogun::app::sim(o, out, err, in), 2);
+    EXPECT_THAT(err.str(), HasSubstr("--script -: more than 64 MiB"));
+}
+
 TEST(Sim, ATinyFrameDeltaIsRefused) {
     for (const char* dt : {"1e-40", "0.00001", "0"}) {
         autogun::app::SimOptions o;
