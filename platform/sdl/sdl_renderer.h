@@ -40,6 +40,8 @@ struct RenderStats {
     long batchedSprites = 0;  // sprites and particles drawn inside those calls
     long worldsKept = 0;      // frames whose world was copied from the kept picture
     long framesRepeated = 0;  // frames not drawn: the screen already showed them
+    long turnedDraws = 0;     // turned sprites drawn, all frames
+    long turnedCopied = 0;    // of those, drawn from a kept turned copy
 };
 
 class Renderer {
@@ -52,7 +54,7 @@ public:
     // The TTF font for UI text; without one, text is not drawn (a notice says so).
     bool setFont(const std::string& path);
     bool hasFont() const { return !fontPath_.empty(); }
-    // The UI font: content/fonts/DejaVuSans.ttf (or any .ttf there), else the build's copy.
+    // The UI font: content/fonts/DejaVuSans.ttf (or any .ttf there), else the system's DejaVu Sans.
     static std::string findFont(const std::string& contentDir);
 
     // Clears and draws the world and the UI for an output of that size (no present). While the
@@ -137,6 +139,22 @@ private:
     };
     // One sprite as submitted: a texture, its modulation and a rect in whole pixels (of the
     // world's pixel grid until it is moved onto the screen or into a chunk).
+    // A sprite already turned (and scaled, mirrored) as a draw asked for it, at one exact angle:
+    // a bullet keeps its angle for its whole flight, so the software renderer copies these pixels
+    // instead of turning the sprite again at every draw. Untinted draws only.
+    struct Turned {
+        uint64_t hash = 0;            // of what follows, looked at first
+        SDL_Texture* from = nullptr;  // the texture it was turned from
+        SDL_Texture* tex = nullptr;
+        int w = 0, h = 0;             // the drawn size before turning
+        double angle = 0.0;
+        SDL_FPoint center{0, 0};
+        bool flip = false;
+        SDL_Point offset{0, 0};  // where the unturned rect's corner sits in the copy
+        SDL_Point size{0, 0};
+        int asked = 0;
+        long lastUsed = 0;
+    };
     struct Quad {
         Tex* tex = nullptr;
         Uint8 mod[4] = {255, 255, 255, 255};
@@ -282,6 +300,12 @@ private:
     bool shownKnown_ = false;
     uint64_t shownKey_ = 0;
     RenderStats stats_;
+    static constexpr size_t kTurnedCopies = 256;
+    std::vector<Turned> turned_;
+    long turnedLoads_ = -1;  // textureLoads when the copies were last known good
+    bool drawTurned(const Quad& q);
+    bool makeTurned(Turned& t, const Quad& q);
+    void forgetTurned();
     bool ttfOwned_ = false;
     bool reference_ = false;
     bool canTarget_ = false;  // the renderer draws into textures (chunks, scaled copies)
