@@ -1,7 +1,7 @@
 // Physics: a body and a contact. The ball is pushed once at start; the walls are static
 // colliders, so only the contacts tell the ball what it hit. Scene: scenes/Bounce.json.
 #include "platform/core/behaviour.h"
-#include "platform/core/registry.h"
+#include "platform/core/registration.h"
 #include "platform/physics/physics.h"
 
 namespace examples {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/core/behaviour.h"
-#include "platform/core/registry.h"
+#include "platform/core/registration.h"
 #include "platform/ui/ui.h"
 
 namespace examples {

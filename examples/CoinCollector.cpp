@@ -3,7 +3,7 @@
 // layer places the collector. The collector rolls right and picks coins up through their
 // trigger areas. Scene: scenes/Map.json.
 #include "platform/core/behaviour.h"
-#include "platform/core/registry.h"
+#include "platform/core/registration.h"
 #include "platform/engine/engine.h"
 #include "platform/physics/physics.h"
 

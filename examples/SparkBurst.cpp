@@ -1,7 +1,7 @@
 // A particle burst. The effect (particles/pop.json) says what a burst looks like; the behaviour
 // says when: every `every` scaled seconds. Scene: scenes/Burst.json.
 #include "platform/core/behaviour.h"
-#include "platform/core/registry.h"
+#include "platform/core/registration.h"
 #include "platform/particles/particles.h"
 
 namespace examples {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/core/behaviour.h"
-#include "platform/core/registry.h"
+#include "platform/core/registration.h"
 #include "platform/engine/engine.h"
 #include "platform/store/settings.h"
 

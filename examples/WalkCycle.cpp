@@ -3,7 +3,7 @@
 #include "platform/animation/animation.h"
 #include "platform/base/time.h"
 #include "platform/core/behaviour.h"
-#include "platform/core/registry.h"
+#include "platform/core/registration.h"
 
 namespace examples {
 
