@@ -20,7 +20,7 @@
 #include "platform/base/log.h"
 #include "platform/base/os.h"
 #include "platform/store/settings.h"
-#include "platform/core/registry.h"
+#include "platform/core/registration.h"
 #include "platform/render/render.h"
 #include "support.h"
 
