@@ -7,6 +7,7 @@
 #include "game/common/keys.h"
 #include "game/common/names.h"
 #include "game/loot/ItemInfoControl.h"
+#include "game/loot/MarketExit.h"
 #include "platform/engine/engine.h"
 #include "platform/base/log.h"
 #include "platform/base/random.h"
@@ -352,7 +353,11 @@ void MovePlayer::onOverlapBegin(Entity& other) {
         startSequence(StopTime());
         platform::destroy(other);
     }
-    if (other.compareTag(tags::TeleportMarket)) platform::engine().loadScene(scenes::NewMarket);
+    if (other.compareTag(tags::TeleportMarket)) {
+        // The market leads on to where this level's exit would have.
+        marketTrip().nextLevel = sceneANumber;
+        platform::engine().loadScene(scenes::NewMarket);
+    }
     if (other.compareTag(tags::TeleportLevel)) {
         if (reklamOynat) ShowInterstitialAd();
         // A build without that scene shows its notice and the level goes on.
