@@ -14,6 +14,7 @@ Map characters (one cell = one world unit; row 0 is the top):
   s z r d b  slime, zombie, robot, drone, brute (walkers)
   c  police gunner   u  aiming turret      f  fixed turret    w  saw
   A  ambush group (its sensor and hidden walkers)
+  W  the chapter's boss (its last level's boss room)
   g  gem   k  gun-part box   1 2 3  move-speed, fire-speed, damage power-ups
   Y B R C N K  yellow, blue, red, cyan, sniper, bouncing special guns
   t  the tutorial gun (level 1 only)
@@ -69,6 +70,7 @@ THINGS = {
     "f": ["Turret_Fixed"],
     "w": ["Saw"],          # with its rail and end markers, as entities
     "A": ["AmbushArea"],   # with its hidden group, as entities
+    "W": ["Boss_KingSlime"],  # each chapter's own boss (see BOSSES)
     "g": ["Gem"],
     "k": ["GunPartBox"],
     "1": ["PuMoveSpeed"], "2": ["PuFireSpeed"], "3": ["PuDamageUp"],
@@ -79,11 +81,12 @@ THINGS = {
 }
 
 COPS = {0: "Cop_Officer", 1: "Cop_Officer", 2: "Cop_Sheriff", 3: "Cop_Swat"}
+BOSSES = {0: "Boss_KingSlime", 1: "Boss_Gravedigger", 2: "Boss_FoundryTitan", 3: "Boss_CoreOverlord"}
 # The walkers an ambush hides, by chapter.
 AMBUSHERS = {0: ["Enemy_Slime", "Enemy_Zombie"], 1: ["Enemy_Zombie", "Enemy_ZombieBlue", "Enemy_Slime"],
              2: ["Enemy_Robot", "Enemy_Drone", "Enemy_Robot"], 3: ["Enemy_Brute", "Enemy_Drone", "Enemy_RobotGold"]}
 # Characters laid as entities beside the tile map rather than in it.
-ENTITY_CHARS = "wAc"  # gunners must be root entities
+ENTITY_CHARS = "wAcW"  # gunners and bosses must be root entities
 SOLID_CHARS = "#O"
 
 # name, reklamOynat, then the map.
@@ -147,8 +150,8 @@ LEVELS = {
     5: ("Gatehouse", False, [
         "####################################",
         "#.......#..........#...............#",
-        "#...P...X,,,,,,,,,,,,,,,...s...z...#",
-        "#.......X....s.....,...............#",
+        "#...P...X,,,,,,,,,,,,,,,...s.......#",
+        "#.......X....s.....,..........W....#",
         "#########..........#.....OO........#",
         "        #...g...z..#.....OO...k....#",
         "        #..........#...z...........#",
@@ -231,8 +234,8 @@ LEVELS = {
     10: ("Blockade", True, [
         "##########################################",
         "#.......#................#...............#",
-        "#...P...X,,,,,,,,,,,,....X.....c.....u...#",
-        "#.......X..........,.....X...............#",
+        "#...P...X,,,,,,,,,,,,....X...........u...#",
+        "#.......X..........,.....X........W......#",
         "#########...s......,..z..#...w......z....#",
         "        #..........,.....#...............#",
         "        #...OO.....,.....#####,,##########",
@@ -312,7 +315,7 @@ LEVELS = {
         "#...P...X,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,....#",
         "#.......X.......,........................,.#",
         "#########..r....,.....OO.......OO...d....,.#",
-        "        #.......,.....OO...b...OO........,.#",
+        "        #.......,.....OO...W...OO........,.#",
         "        #...c...,.........................,#",
         "        #.......,.....OO.......OO..u.....,.#",
         "        #..T....,.....OO...r...OO........,.#",
@@ -401,7 +404,7 @@ LEVELS = {
         "#.......X...,.............................,....#",
         "#########...,...b.......c........b........,....#",
         "        #...,......OO.........OO......u...,....#",
-        "        #...,......OO....A....OO..........,....#",
+        "        #...,......OO....W....OO..........,....#",
         "        #...,..............................,...#",
         "        #.u.,......OO.........OO.....d.....,...#",
         "        #...,......OO....k....OO...........,...#",
@@ -745,7 +748,7 @@ def level_scene(n, name, reklam, rows, templates, missing, tiled=None):
     for c in used:
         if c not in THINGS:
             sys.exit("Level%d: unknown map character %r" % (n, c))
-        t = COPS[chapter_index(n)] if c == "c" else pick(THINGS[c], templates)
+        t = COPS[chapter_index(n)] if c == "c" else BOSSES[chapter_index(n)] if c == "W" else pick(THINGS[c], templates)
         base = path if c in "EXM" else floor
         if c in ENTITY_CHARS:
             legend[c] = floor
@@ -788,6 +791,9 @@ def level_scene(n, name, reklam, rows, templates, missing, tiled=None):
                 counts[c] = counts.get(c, 0) + 1
                 if c == "c":
                     extra.append({"template": COPS[chapter_index(n)], "name": "Cop%d" % counts[c], "position": [x, -y, 0]})
+                    continue
+                if c == "W":
+                    extra.append({"template": BOSSES[chapter_index(n)], "name": "Boss", "position": [x, -y, 0]})
                     continue
                 make = saw_entities if c == "w" else ambush_entities
                 extra += make(n, counts[c], x, y, rows)

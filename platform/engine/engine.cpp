@@ -127,7 +127,11 @@ void Engine::quit() {
 }
 
 void Engine::persist() {
-    if (settings_) settings_->flush();
+    if (!settings_) return;
+    settings_->flush();
+    // What the store has to tell the player (progress cannot be saved now, it was repaired).
+    if (settings_->hasNotices())
+        for (const std::string& n : settings_->takeNotices()) device_->notice(n);
 }
 
 std::string Engine::saveStoredSettings() {
