@@ -12,9 +12,14 @@ namespace autogun::app {
 
 namespace {
 
-// An empty value is a mistake (a shell variable that was not set), never a request for the default.
+// An empty value is a mistake (a shell variable that was not set), never a request for the
+// default; a blank one would become a folder named " ".
 const CLI::Validator kNonEmpty(
-    [](std::string& value) { return value.empty() ? std::string("an empty value is not allowed") : std::string(); },
+    [](std::string& value) {
+        if (value.empty()) return std::string("an empty value is not allowed");
+        if (value.find_first_not_of(" \t\r\n\v\f") == std::string::npos) return std::string("a blank value is not allowed");
+        return std::string();
+    },
     "", "non-empty");
 
 void requireValues(CLI::App& app) {

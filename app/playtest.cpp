@@ -900,7 +900,7 @@ Report runScene(const std::string& contentDir, const std::string& sceneArg, uint
             ok = engine.loadSceneNow(index);
         } else {
             if (name.empty() || name[0] == '.' || name.find('/') != std::string::npos || !content.sceneFileExists(name))
-                throw Failure{kPlaytestBadCommand, "no scene named " + quote(sceneArg)};
+                throw Failure{kPlaytestBadCommand, "no scene named " + quote(sceneArg) + sceneSuggestion(contentDir, sceneArg)};
             ok = engine.loadSceneNow(std::string_view(name));
         }
         if (!ok) throw Failure{kPlaytestContentError, "scene " + quote(name) + " cannot be loaded: " + engine.lastLoadError()};
@@ -978,9 +978,7 @@ int playtest(const PlaytestOptions& o, std::ostream& out, std::ostream& err) {
         if (!parseDouble(o.minutes, minutes) || minutes <= 0.0 || minutes > 600.0)
             throw Failure{kPlaytestBadCommand, "--minutes " + quote(o.minutes) + ": expected a number in (0, 600]"};
         const std::string contentDir = o.content.empty() ? defaultContentDir() : o.content;
-        std::error_code ec;
-        if (!std::filesystem::is_directory(contentDir, ec))
-            throw Failure{kPlaytestBadCommand, "--content " + quote(contentDir) + ": no such folder"};
+        if (std::string why; !findContent(contentDir, why)) throw Failure{kPlaytestBadCommand, why};
 
         std::vector<std::string> scenes = o.scenes;
         if (scenes.empty()) {

@@ -436,11 +436,7 @@ void Runner::readOptions() {
         screen_ = {int(w), int(h)};
     }
     contentDir_ = o.content.empty() ? defaultContentDir() : o.content;
-    std::string why;
-    if (!openContent(contentDir_, why)) fail(kSimBadScript, "--content " + quote(contentDir_) + ": " + why);
-    std::error_code ec;
-    if (!platform::files::isMounted(contentDir_) && !std::filesystem::is_directory(contentDir_, ec))
-        fail(kSimBadScript, "--content " + quote(contentDir_) + ": no such folder or content archive");
+    if (std::string why; !findContent(contentDir_, why)) fail(kSimBadScript, why);
     scriptFile_ = o.script;
     storeDir_ = o.store;
 }
@@ -541,7 +537,7 @@ void Runner::loadScene(const SceneRef& ref) {
         name = ref.name;
         index = content.buildIndexOf(name);
         if (index < 0 && !content.sceneFileExists(name))
-            stepFail("no scene named " + quote(name) + " in " + content.dir());
+            stepFail("no scene named " + quote(name) + " in " + content.dir() + sceneSuggestion(content.dir(), name));
     }
     const bool ok = ref.byIndex ? engine_->loadSceneNow(ref.index) : engine_->loadSceneNow(std::string_view(name));
     if (!ok) contentFailure(name, index);

@@ -5,7 +5,7 @@
 #include "game/enemies/TurretCanFire.h"
 #include "platform/animation/animation.h"
 #include "platform/core/behaviour.h"
-#include "platform/core/registry.h"
+#include "platform/core/registration.h"
 
 namespace game {
 

@@ -1,4 +1,5 @@
 #include "game/enemies/TurretFire.h"
+#include "platform/core/registration.h"
 
 namespace game {
 

@@ -1,4 +1,5 @@
 #include "game/enemies/TurretFireTopDown.h"
+#include "platform/core/registration.h"
 
 namespace game {
 

@@ -9,6 +9,7 @@
 #include "game/player/MovePlayer.h"
 #include "platform/engine/engine.h"
 #include "platform/base/time.h"
+#include "platform/core/registration.h"
 
 namespace game {
 

@@ -5,6 +5,7 @@
 #include "platform/engine/engine.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
+#include "platform/core/registration.h"
 
 namespace game {
 

@@ -787,6 +787,7 @@ void FieldTraits<AnimatorOverrideRef>::set(AnimatorOverrideRef& v, const json& j
 json FieldTraits<AnimatorOverrideRef>::get(const AnimatorOverrideRef& v) {
     return v.value ? json(v.value->name) : json(nullptr);
 }
+void FieldTraits<AnimatorOverrideRef>::write(const AnimatorOverrideRef& v, json& out) { out = get(v); }
 
 namespace {
 

@@ -205,6 +205,7 @@ template <>
 struct FieldTraits<AnimatorOverrideRef> {
     static constexpr FieldKind kind = FieldKind::Other;
     static void set(AnimatorOverrideRef& v, const json& j, FieldContext& ctx);
+    static void write(const AnimatorOverrideRef& v, json& out);
     static json get(const AnimatorOverrideRef& v);
 };
 

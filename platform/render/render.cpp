@@ -279,6 +279,11 @@ void FieldTraits<SpriteRef>::set(SpriteRef& v, const json& j, FieldContext& ctx)
 }
 
 json FieldTraits<SpriteRef>::get(const SpriteRef& v) { return v ? json(v->name) : json(nullptr); }
+void FieldTraits<SpriteRef>::write(const SpriteRef& v, json& out) { out = get(v); }
+json FieldTraits<Color>::get(const Color& v) { return json::array({v.r, v.g, v.b, v.a}); }
+void FieldTraits<Color>::write(const Color& v, json& out) { out = get(v); }
+json FieldTraits<Material>::get(const Material& v) { return v.name(); }
+void FieldTraits<Material>::write(const Material& v, json& out) { out = get(v); }
 
 void FieldTraits<Color>::set(Color& v, const json& j, FieldContext& ctx) {
     if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
