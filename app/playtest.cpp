@@ -23,6 +23,7 @@
 #include "app/level_map.h"
 #include "game/common/keys.h"
 #include "game/enemies/Boss.h"
+#include "game/enemies/cSawMove.h"
 #include "game/player/MovePlayer.h"
 #include "game/weapons/FindNear.h"
 #include "platform/content/content.h"
@@ -383,6 +384,17 @@ void Bot::buildBlocked() {
         if (isEnemyTag(tag) || isPropTag(tag) || isPickupTag(tag)) continue;
         const bool hazard = tag == "trap1";
         if (hazard && forgetting_) continue;
+        if (hazard) {
+            // A saw sweeps its whole rail: the rail is closed, not only where the saw is now.
+            if (auto* b = e.behaviour("cSawMove")) {
+                const auto& saw = *static_cast<game::cSawMove*>(b);
+                if (saw.leftPoint && saw.rightPoint) {
+                    const glm::vec2 a = xy(saw.leftPoint->position()), z = xy(saw.rightPoint->position());
+                    const glm::vec2 pad(0.9f);
+                    mark(glm::min(a, z) - pad, glm::max(a, z) + pad, 1);
+                }
+            }
+        }
         const bool avoid = tag == "TeleportMarket" || (tag == "TeleportLevel" && enemiesLeft);
         for (auto& comp : e.components()) {
             auto* col = dynamic_cast<platform::Collider*>(comp.get());
