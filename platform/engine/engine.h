@@ -128,6 +128,7 @@ private:
     void beginFrame();
     void endOfFrame();
     std::unique_ptr<StoredSettings> seededSettings();
+    SceneServices sceneServices();
     bool buildScene(int index, const std::string& name);
     void unloadScene();
 
