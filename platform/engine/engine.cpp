@@ -28,10 +28,22 @@ std::vector<Engine*>& liveEngines() {
 Engine& Engine::get() { return *g_engine; }
 bool Engine::exists() { return g_engine != nullptr; }
 void Engine::makeCurrent() { g_engine = this; }
-size_t Engine::nextLocalSlot() {
+size_t Locals::nextSlot() {
     static size_t next = 0;
     return next++;
 }
+
+Locals& currentLocals() {
+    static Locals withoutEngine;
+    return g_engine ? g_engine->locals() : withoutEngine;
+}
+Scene* currentScene() { return g_engine ? g_engine->scene() : nullptr; }
+Device* currentDevice() { return g_engine ? &g_engine->device() : nullptr; }
+const std::string& currentContentDir() {
+    static const std::string none;
+    return g_engine ? g_engine->content().dir() : none;
+}
+Random& random() { return engineLocal<Random>(); }
 
 Time& time() { return g_engine->time(); }
 float timeScale() { return g_engine->time().scale; }
