@@ -1,4 +1,7 @@
 #include "app/play.h"
+#include "app/app.h"
+#include "app/data_folder.h"
+#include "app/version.h"
 #include "app/window_settings.h"
 
 #include "app/frame_pacer.h"
@@ -20,12 +23,59 @@ namespace autogun::app {
 
 namespace {
 
-std::string userFolder() {
-    char* p = SDL_GetPrefPath("autogun", "autogun");
-    if (!p) return {};
-    std::string s(p);
-    SDL_free(p);
-    return s;
+// The log file's lines wait for the run's header, which names the renderer; a run that ends
+// before it has one (no display) still gets its header and keeps every line.
+struct RunLog {
+    bool started = false;
+    void start(const std::string& renderer) {
+        platform::log::startRun("autogun " AUTOGUN_VERSION ", renderer " + renderer);
+        started = true;
+    }
+    ~RunLog() {
+        if (!started) start("none");
+        platform::log::openFile("");
+    }
+};
+
+// "opengl (accelerated, vsync)".
+std::string rendererName(platform::sdl::SdlDevice& dev) {
+    std::string name = "unknown";
+    SDL_RendererInfo info;
+    if (SDL_Renderer* r = SDL_GetRenderer(dev.window()); r && SDL_GetRendererInfo(r, &info) == 0) name = info.name;
+    return name + (dev.software() ? " (software" : " (accelerated") + (dev.vsync() ? ", vsync)" : ")");
+}
+
+// The window outlives the engines of one session (F5 starts a fresh engine on the same window):
+// each engine is handed this, which passes every call on to the window.
+class WindowDevice : public platform::Device {
+public:
+    explicit WindowDevice(platform::sdl::SdlDevice& window) : w_(window) {}
+    bool headless() const override { return false; }
+    void poll(platform::InputState& input, platform::AppEvents& events) override { w_.poll(input, events); }
+    void render(platform::Scene& scene) override { w_.render(scene); }
+    glm::ivec2 screenSize() const override { return w_.screenSize(); }
+    glm::vec4 safeInsets(glm::ivec2 screen) const override { return w_.safeInsets(screen); }
+    void notice(const std::string& message) override { w_.notice(message); }
+    bool openUrl(const std::string& url) override { return w_.openUrl(url); }
+
+private:
+    platform::sdl::SdlDevice& w_;
+};
+
+// What the content folder holds, as one number that changes when a file is added, removed,
+// written or resized (--watch). A designer's folder on a desktop: listed, unlike a phone's assets.
+uint64_t contentStamp(const std::string& dir) {
+    namespace fs = std::filesystem;
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        mix(std::hash<std::string>{}(it->path().string()));
+        mix(uint64_t(it->file_size(ec)));
+        mix(uint64_t(it->last_write_time(ec).time_since_epoch().count()));
+    }
+    return h;
 }
 
 // "3" loads build index 3; anything else is a scene name.
@@ -38,7 +88,9 @@ bool loadFirstScene(platform::Engine& engine, const std::string& scene) {
 }  // namespace
 
 int play(const PlayOptions& options) {
-    std::string store = options.storeDir.empty() ? userFolder() : options.storeDir;
+    RunLog runLog;
+    std::string store = options.storeDir.empty() ? userDataFolder() : options.storeDir;
+    std::string moved;
     if (!store.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(store, ec);
@@ -46,8 +98,11 @@ int play(const PlayOptions& options) {
             std::fprintf(stderr, "autogun: cannot use the data folder %s: %s\n", store.c_str(), ec.message().c_str());
             return 1;
         }
+        // Before anything opens a file there: the store, the window's size and the log move as one.
+        if (options.storeDir.empty()) moved = moveOldDataFolder(store);
         platform::log::openFile(platform::files::join(store, "autogun.log"));
     }
+    if (!moved.empty()) platform::log::info(moved);
 
     // The renderer: what draws behind the accelerated one is known from an earlier run here, or
     // found by a probe in a child process that runs while SDL starts in this one.
@@ -83,9 +138,12 @@ int play(const PlayOptions& options) {
         platform::log::info(std::string(software ? "software renderer: " : "accelerated renderer: ") + choice.why);
     };
     std::string error;
-    auto device = psdl::SdlDevice::open(dopt, error);
+    std::unique_ptr<psdl::SdlDevice> device = psdl::SdlDevice::open(dopt, error);
     if (!device) {
         std::fprintf(stderr, "autogun: %s\n", error.c_str());
+        platform::log::setEcho(false);  // said once on stderr already
+        platform::log::warning(error);
+        platform::log::setEcho(true);
         return 1;
     }
     psdl::SdlDevice* dev = device.get();
@@ -97,29 +155,36 @@ int play(const PlayOptions& options) {
     config.screen = dev->screenSize();
     config.seed = options.seed ? *options.seed : uint64_t(SDL_GetPerformanceCounter());
     platform::log::info("seed " + std::to_string(config.seed));
-    std::unique_ptr<platform::Engine> owned;
-    try {
-        owned = std::make_unique<platform::Engine>(config, std::move(device));
-    } catch (const platform::StoreError& e) {
-        // Nothing the player earned can be kept there: stop rather than play without saving.
-        std::fprintf(stderr, "autogun: %s\n", e.what());
-        platform::log::warning(e.what());
-        return 1;
-    }
-    platform::Engine& engine = *owned;
+    auto makeEngine = [&]() -> std::unique_ptr<platform::Engine> {
+        try {
+            return std::make_unique<platform::Engine>(config, std::make_unique<WindowDevice>(*dev));
+        } catch (const platform::StoreError& e) {
+            // Nothing the player earned can be kept there: stop rather than play without saving.
+            std::fprintf(stderr, "autogun: %s\n", e.what());
+            platform::log::warning(e.what());
+            return nullptr;
+        }
+    };
+    std::unique_ptr<platform::Engine> owned = makeEngine();
+    if (!owned) return 1;
+    platform::Engine* engine = owned.get();
 
-    if (!engine.content().errors().empty()) {
-        for (auto& e : engine.content().errors()) platform::log::warning(e.text());
-        dev->notice(std::to_string(engine.content().errors().size()) + " content problems (see the log or autogun check)");
+    if (!engine->content().errors().empty()) {
+        for (auto& e : engine->content().errors()) platform::log::warning(e.text());
+        dev->notice(std::to_string(engine->content().errors().size()) + " content problems (see the log or autogun check)");
     }
-    if (!loadFirstScene(engine, options.scene)) {
-        const std::string& why = engine.lastLoadError();
+    if (!loadFirstScene(*engine, options.scene)) {
+        const std::string& why = engine->lastLoadError();
         dev->notice(why.empty() ? "the first scene cannot be loaded" : why);
     }
     if (!dev->createRenderer(error)) {
         std::fprintf(stderr, "autogun: %s\n", error.c_str());
+        platform::log::setEcho(false);
+        platform::log::warning(error);
+        platform::log::setEcho(true);
         return 1;
     }
+    runLog.start(rendererName(*dev));
     // Looked at in this run: kept for the next one (a driver may have come or gone).
     if (!store.empty() && !dev->acceleratedDrawnBy().empty() && dev->acceleratedDrawnBy() != known.value_or(""))
         writeKnownRenderer(store, environment, dev->acceleratedDrawnBy());
@@ -137,16 +202,53 @@ int play(const PlayOptions& options) {
         std::snprintf(line, sizeof line, "present does not wait for the display: pacing to %.0f Hz", 1.0 / pacer.period());
         platform::log::info(line);
     }
+    // A designer's edit, played without a build: in a build folder F5 (and, with --watch, any
+    // change on disk) reloads the current scene from the content folder. The content is checked
+    // first, as `autogun check` does; content with problems is not loaded: its problems stay on
+    // the screen and the scene that plays goes on. The stored settings are kept (saved, then
+    // read again by the fresh engine).
+    const bool reloadable = options.watch || !sourceContentDir().empty();
+    auto reload = [&]() -> bool {
+        const std::string scene = engine->scene() && !engine->scene()->name().empty() ? engine->scene()->name() : options.scene;
+        std::vector<std::string> problems = contentProblems(options.contentDir);
+        if (!problems.empty()) {
+            for (const std::string& p : problems) platform::log::warning(p);
+            const size_t n = problems.size();
+            problems.insert(problems.begin(), std::to_string(n) + " content problem" + (n == 1 ? "" : "s") +
+                                                  ": not reloaded (fix, then F5; the log has them all)");
+            dev->setProblems(std::move(problems));
+            return true;
+        }
+        dev->setProblems({});
+        if (const std::string lost = engine->saveStoredSettings(); !lost.empty()) {
+            platform::log::warning(lost);
+            dev->notice("not reloaded: " + lost);
+            return true;
+        }
+        owned.reset();  // the store is closed before the fresh engine opens it
+        owned = makeEngine();
+        if (!owned) return false;
+        engine = owned.get();
+        if (!loadFirstScene(*engine, scene)) {
+            const std::string& why = engine->lastLoadError();
+            dev->notice(why.empty() ? "the scene cannot be loaded" : why);
+        } else {
+            dev->notice("reloaded " + scene + " from " + options.contentDir);
+        }
+        return true;
+    };
+    uint64_t stamp = options.watch ? contentStamp(options.contentDir) : 0;
+    double lookedAt = 0.0, changedAt = -1.0;
     double rateSince = 0.0;
     long rateFrames = 0;
     long ratePresented = 0;  // a frozen frame passes the loop but puts nothing on the screen
-    while (engine.running()) {
+    while (engine->running()) {
         const Uint64 now = SDL_GetPerformanceCounter();
         const float dt = float(double(now - last) / freq);
         last = now;
-        engine.frame(dt);
+        engine->frame(dt);
         // tools/measure_startup.sh waits for this line: start-up is over once a frame is shown.
-        if (engine.time().frame == 1) platform::log::info("first frame presented");
+        if (engine->time().frame == 1) platform::log::info("first frame presented");
         if (options.logFrameRate > 0.0) {
             // tools/measure_cpu.sh reads these lines.
             const double t = double(SDL_GetPerformanceCounter() - start) / freq;
@@ -163,7 +265,26 @@ int play(const PlayOptions& options) {
             }
         }
         if (options.quitAfter > 0.0 && double(SDL_GetPerformanceCounter() - start) / freq >= options.quitAfter)
-            engine.quit();
+            engine->quit();
+        if (reloadable && engine->running()) {
+            bool asked = engine->input().keyDown[int(platform::Key::F5)];
+            if (options.watch) {
+                // Twice a second; an editor writes a file in steps, so a change is taken once it has
+                // settled for a moment.
+                const double t = double(SDL_GetPerformanceCounter() - start) / freq;
+                if (t - lookedAt >= 0.5) {
+                    lookedAt = t;
+                    if (const uint64_t now = contentStamp(options.contentDir); now != stamp) {
+                        stamp = now;
+                        changedAt = t;
+                    } else if (changedAt >= 0.0) {
+                        changedAt = -1.0;
+                        asked = true;
+                    }
+                }
+            }
+            if (asked && !reload()) return 1;
+        }
         if (dev->inBackground()) {
             SDL_Delay(50);  // nothing to draw: wait for the window to come back
         } else if (!dev->presented()) {
@@ -187,11 +308,11 @@ int play(const PlayOptions& options) {
     if (!store.empty() && !writeWindowSettings(store, window)) platform::log::warning("cannot keep the window's size in " + store);
     const double seconds = double(SDL_GetPerformanceCounter() - start) / freq;
     char line[96];
-    std::snprintf(line, sizeof line, "%ld frames in %.1f s (%.0f a second)", engine.time().frame, seconds,
-                  seconds > 0 ? double(engine.time().frame) / seconds : 0.0);
+    std::snprintf(line, sizeof line, "%ld frames in %.1f s (%.0f a second)", engine->time().frame, seconds,
+                  seconds > 0 ? double(engine->time().frame) / seconds : 0.0);
     platform::log::info(line);
     // Nothing the player earned may be dropped silently.
-    if (const std::string lost = engine.saveStoredSettings(); !lost.empty()) {
+    if (const std::string lost = engine->saveStoredSettings(); !lost.empty()) {
         std::fprintf(stderr, "autogun: %s\n", lost.c_str());
         platform::log::warning(lost);
         return 1;

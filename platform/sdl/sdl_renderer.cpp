@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "platform/ads/ads.h"
 #include "platform/content/content.h"
@@ -91,11 +92,19 @@ bool Renderer::setFont(const std::string& path) {
 std::string Renderer::findFont(const std::string& contentDir) {
     std::vector<std::string> index;
     std::string why;
-    if (!content_index::read(contentDir, index, why)) return {};
-    const std::vector<std::string> ttf = content_index::inFolder(index, "fonts", ".ttf");
-    if (ttf.empty()) return {};
-    const bool dejavu = std::find(ttf.begin(), ttf.end(), "DejaVuSans.ttf") != ttf.end();
-    return files::join(contentDir, "fonts/" + (dejavu ? std::string("DejaVuSans.ttf") : ttf.front()));
+    if (content_index::read(contentDir, index, why)) {
+        const std::vector<std::string> ttf = content_index::inFolder(index, "fonts", ".ttf");
+        if (!ttf.empty()) {
+            const bool dejavu = std::find(ttf.begin(), ttf.end(), "DejaVuSans.ttf") != ttf.end();
+            return files::join(contentDir, "fonts/" + (dejavu ? std::string("DejaVuSans.ttf") : ttf.front()));
+        }
+    }
+#if !defined(__ANDROID__) && !defined(__EMSCRIPTEN__) && !defined(_WIN32)
+    // A desktop's packaged game uses the system's copy (Debian's fonts-dejavu-core) rather than
+    // carrying its own.
+    if (const char* system = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"; files::exists(system)) return system;
+#endif
+    return {};
 }
 
 TTF_Font* Renderer::font(int pixelSize) {
@@ -401,11 +410,16 @@ bool Renderer::drawTurned(const Quad& q) {
         turnedLoads_ = stats_.textureLoads;
     }
     const int w = int(q.dst.w), h = int(q.dst.h);
+    uint64_t hash = std::hash<const void*>{}(q.tex->tex);
+    auto mixIn = [&hash](uint64_t v) { hash ^= v + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2); };
+    mixIn(std::hash<double>{}(q.angle));
+    mixIn(uint64_t(w) << 32 | uint64_t(h) << 1 | uint64_t(q.flip));
+    mixIn(std::hash<float>{}(q.center.x) ^ std::hash<float>{}(q.center.y) << 1);
     Turned* hit = nullptr;
     Turned* victim = nullptr;
     for (Turned& t : turned_) {
-        if (t.from == q.tex->tex && t.w == w && t.h == h && t.angle == q.angle && t.flip == q.flip &&
-            t.center.x == q.center.x && t.center.y == q.center.y) {
+        if (t.hash == hash && t.from == q.tex->tex && t.w == w && t.h == h && t.angle == q.angle &&
+            t.flip == q.flip && t.center.x == q.center.x && t.center.y == q.center.y) {
             hit = &t;
             break;
         }
@@ -420,6 +434,7 @@ bool Renderer::drawTurned(const Quad& q) {
             hit = victim;
         }
         *hit = Turned{};
+        hit->hash = hash;
         hit->from = q.tex->tex;
         hit->w = w;
         hit->h = h;
