@@ -108,6 +108,10 @@ public:
 
     // The engine's store of per-engine facility state (see platform/core/locals.h).
     Locals& locals() { return locals_; }
+    template <class T>
+    T& local() {
+        return locals_.get<T>();
+    }
 
 private:
     // Makes this the current engine (see get()).
