@@ -74,7 +74,7 @@ if [ "${PACKAGE_TEST_BUILD:-1}" != 0 ]; then
   if cmp -s "$fresh" "$deb"; then
     echo "package-test: the fresh system's package is the same bytes as this machine's"
   else
-    echo "package-test: the fresh system's package differs from this machine's (its packages may be newer)"
+    echo "package-test: the fresh system's package differs from this machine's (the sources changed meanwhile, or its packages are newer)"
   fi
   cp "$fresh" "$work/fresh.deb"
   deb="$work/fresh.deb"
