@@ -19,6 +19,7 @@
 #include "game/player/MovePlayer.h"
 #include "platform/content/content.h"
 #include "platform/base/log.h"
+#include "platform/store/settings.h"
 #include "platform/ui/ui.h"
 #include "support.h"
 
@@ -268,6 +269,54 @@ TEST_P(StoryLevel, PlaytestBotFinishesIt) {
 INSTANTIATE_TEST_SUITE_P(Levels, StoryLevel, ::testing::ValuesIn(storyLevels()),
                          [](const ::testing::TestParamInfo<int>& i) { return "Level" + std::to_string(i.param); });
 
+// Walks the player onto the first active entity tagged `tag` and runs frames until the scene
+// changes; returns the new scene's name ("" if it never changed).
+std::string walkInto(TestEngine& t, const char* tag) {
+    platform::Entity* portal = t->scene()->findWithTag(tag);
+    platform::Entity* player = t->scene()->find("Player1");
+    if (!portal || !player) return "";
+    const std::string was = t->scene()->name();
+    for (int i = 0; i < 30 && t->scene()->name() == was; ++i) {
+        if (platform::Entity* p = t->scene()->find("Player1")) p->setPosition(portal->position());
+        t.frames(1);
+    }
+    return t->scene()->name() == was ? "" : t->scene()->name();
+}
+
+// A market visit costs nothing: the market's exit leads on to the level after the one whose
+// market portal led there, and reaching it unlocks it as any exit does.
+TEST(Story, TheMarketLeadsOnToTheNextLevel) {
+    platform::Content content(kContent);
+    int markets = 0;
+    for (int n = 1; n <= 20; ++n) {
+        LevelMap map;
+        std::string error;
+        if (!autogun::app::loadLevelMap(content, "Level" + std::to_string(n), map, error)) continue;
+        bool market = false;
+        for (auto& thing : map.things) market = market || thing.tag == "TeleportMarket";
+        if (!market) continue;
+        ++markets;
+        SCOPED_TRACE("Level" + std::to_string(n));
+        TestEngine t(kContent);
+        ASSERT_TRUE(t->loadSceneNow(n)) << t->lastLoadError();
+        t.frames(2);
+        ASSERT_EQ(walkInto(t, "TeleportMarket"), "NewMarket");
+        t.frames(2);
+        const std::string next = n < 20 ? "Level" + std::to_string(n + 1) : "Ending";
+        ASSERT_EQ(walkInto(t, "TeleportLevel"), next);
+        t.frames(2);
+        if (n < 20) {
+            EXPECT_EQ(t->settings().getInt("openLevel"), n + 1);
+        }
+    }
+    EXPECT_GE(markets, 4);
+    // Opened on its own (no level's portal led there), the market still leads to the menu.
+    TestEngine t(kContent);
+    ASSERT_TRUE(t->loadSceneNow("NewMarket")) << t->lastLoadError();
+    t.frames(2);
+    EXPECT_EQ(walkInto(t, "TeleportLevel"), "MainMenu");
+}
+
 TEST(Story, TheBuildHoldsTwentyLevelsAndTheEnding) {
     platform::Content content(kContent);
     int markets = 0, interstitials = 0;
@@ -307,21 +356,36 @@ TEST(Playtest, SameSeedSameLineAndBadArgumentsAreReported) {
     autogun::app::playtest(o, b, err);
     EXPECT_EQ(a.str(), b.str());
     EXPECT_THAT(a.str(), ::testing::HasSubstr("\"seed\": 4"));
+    EXPECT_THAT(a.str(), ::testing::HasSubstr("\"skill\": \"expert\"")) << "the default";
+    // The lesser skills slip by their own dice, and those dice are seeded too.
+    for (const char* skill : {"novice", "casual"}) {
+        o.skill = skill;
+        std::ostringstream c, d;
+        autogun::app::playtest(o, c, err);
+        autogun::app::playtest(o, d, err);
+        EXPECT_EQ(c.str(), d.str()) << skill;
+        EXPECT_THAT(c.str(), ::testing::HasSubstr(std::string("\"skill\": \"") + skill + "\""));
+    }
+    o.skill = "expert";
 
     struct Bad {
         std::vector<std::string> scenes;
         std::string seed, minutes;
         int status;
         const char* says;
+        std::string skill = "expert";
     } bad[] = {{{"Nowhere"}, "1", "1", autogun::app::kPlaytestBadCommand, "no scene named"},
                {{"../x"}, "1", "1", autogun::app::kPlaytestBadCommand, "no scene named"},
                {{"99"}, "1", "1", autogun::app::kPlaytestBadCommand, "no scene at build index 99"},
                {{"Level2"}, "x", "1", autogun::app::kPlaytestBadCommand, "--seed"},
-               {{"Level2"}, "1", "0", autogun::app::kPlaytestBadCommand, "--minutes"}};
+               {{"Level2"}, "1", "0", autogun::app::kPlaytestBadCommand, "--minutes"},
+               {{"Level2"}, "1", "1", autogun::app::kPlaytestBadCommand, "--skill \"pro\"", "pro"},
+               {{"Level2"}, "1", "1", autogun::app::kPlaytestBadCommand, "--skill \"Casual\"", "Casual"}};
     for (const Bad& c : bad) {
         o.scenes = c.scenes;
         o.seed = c.seed;
         o.minutes = c.minutes;
+        o.skill = c.skill;
         std::ostringstream out, e;
         EXPECT_EQ(autogun::app::playtest(o, out, e), c.status) << c.says;
         EXPECT_THAT(e.str(), ::testing::HasSubstr(c.says));
@@ -341,6 +405,34 @@ TEST(Playtest, AWayOutThatNeverOpensIsReportedStuck) {
     EXPECT_TRUE(line["stuck"].is_object()) << out.str();
     EXPECT_TRUE(line["stuck"]["at"].is_array());
     EXPECT_GT(line["enemiesKilled"].get<int>(), 0) << "it fought";
+}
+
+}  // namespace
+
+namespace {
+
+// A survival scene is played for one life: the line says how long it lasted and the run score
+// at every 30 s of it, and a game over (whose restart draws another arena) is never a clear.
+TEST(Playtest, ASurvivalSceneIsOneLifeWithItsScoreEveryThirtySeconds) {
+    for (const char* skill : {"novice", "expert"}) {
+        autogun::app::PlaytestOptions o;
+        o.scenes = {"Level21"};
+        o.minutes = "1.1";
+        o.skill = skill;
+        o.content = kContent;
+        std::ostringstream out, err;
+        EXPECT_EQ(autogun::app::playtest(o, out, err), autogun::app::kPlaytestNotCleared) << out.str();
+        const auto line = nlohmann::json::parse(out.str());
+        EXPECT_FALSE(line["cleared"].get<bool>());
+        const double life = line["firstLife"].get<double>();
+        EXPECT_GT(life, 0.0);
+        EXPECT_LE(life, 66.0 + 0.05) << out.str();
+        EXPECT_LE(line["deaths"].get<int>(), 1) << "one life";
+        EXPECT_EQ(line["scores"].size(), size_t(std::floor(life / 30.0 + 1e-6))) << out.str();
+        if (line["deaths"].get<int>() == 0) {
+            EXPECT_NEAR(life, 66.0, 0.05) << "lived to the time limit";
+        }
+    }
 }
 
 }  // namespace
