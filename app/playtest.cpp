@@ -55,7 +55,7 @@ constexpr float kBanSeconds = 10.0f;
 constexpr float kWobbleSeconds = 0.3f;      // a steering error is held this long
 constexpr double kScoreEvery = 30.0;
 constexpr float kSurvivalRoom = 0.8f;
-constexpr float kBossBulk = 1.0f;  // how much further a boss's edge reaches than a walker's         // survival: the run score is noted this often
+[[maybe_unused]] constexpr float kBossBulk = 1.0f;  // how much further a boss's edge reaches than a walker's         // survival: the run score is noted this often
 constexpr float kTapFrames = 2;
 
 struct Failure {
