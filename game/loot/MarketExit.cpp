@@ -4,6 +4,7 @@
 #include "game/player/MovePlayer.h"
 #include "platform/core/registration.h"
 #include "platform/engine/engine.h"
+#include "platform/core/registration.h"
 
 namespace game {
 
