@@ -943,11 +943,13 @@ Report runScene(const std::string& contentDir, const std::string& sceneArg, uint
                 double limit, std::ostream* trace) {
     const std::string tmpl = platform::os::makeTempFolder("autogun-playtest-");
     if (tmpl.empty()) throw Failure{kPlaytestNotCleared, "cannot make a temporary store folder"};
+    platform::os::removeOnSignal(tmpl);
     struct Cleanup {
         std::string dir;
         ~Cleanup() {
             std::error_code e;
             std::filesystem::remove_all(dir, e);
+            platform::os::keepOnSignal(dir);
         }
     } cleanup{tmpl};
 

@@ -369,6 +369,7 @@ Runner::~Runner() {
     if (!tempStore_.empty()) {
         std::error_code ec;
         std::filesystem::remove_all(tempStore_, ec);
+        platform::os::keepOnSignal(tempStore_.string());
     }
 }
 
@@ -481,6 +482,7 @@ void Runner::startEngine() {
         if (tmpl.empty()) fail(kSimFailed, "cannot make a temporary store folder: " + why);
         tempStore_ = tmpl;
         storeDir_ = tmpl;
+        platform::os::removeOnSignal(tmpl);
     }
     platform::EngineConfig config;
     config.contentDir = contentDir_;
