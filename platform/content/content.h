@@ -182,7 +182,9 @@ private:
     Entity* buildEntity(const json& spec, Scene& scene, Entity* parent, BuildContext& ctx, int depth);
     void buildTilemap(const json& spec, Scene& scene, BuildContext& ctx);
     // A tile-map block that names a Tiled map (platform/tiled_map.h).
-    void buildTiledMap(const json& spec, Scene& scene, BuildContext& ctx);
+    // `unused` gains the map's file and the layers this block leaves out.
+    void buildTiledMap(const json& spec, Scene& scene, BuildContext& ctx,
+                       std::vector<std::pair<std::string, std::vector<std::string>>>* unused = nullptr);
     void applyEntitySpec(Entity& e, const json& spec, BuildContext& ctx, bool isRootOfTemplate);
     void readJson(const std::string& file, json& out, std::vector<ContentError>& errors);
     struct Compiled;
