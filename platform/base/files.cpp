@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -220,6 +221,14 @@ bool exists(const std::string& path) {
     if (!rw) return false;
     SDL_RWclose(rw);
     return true;
+}
+
+bool present(const std::string& path) {
+    if (exists(path)) return true;
+    std::string_view entry;
+    if (findMounted(path, entry)) return false;
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
 }
 
 bool mountArchive(const std::string& root, std::string_view zipBytes, std::string& error) {

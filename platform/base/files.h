@@ -22,6 +22,9 @@ SDL_RWops* open(const std::string& path);
 // too big for a content file, or unreadable.
 bool read(const std::string& path, std::string& out);
 bool exists(const std::string& path);
+// True when anything is at `path`, also what cannot be read (a folder under a file's name), so
+// that a broken file is reported and only a missing one is passed over.
+bool present(const std::string& path);
 
 // Serves the zip archive `zipBytes` under `root`: "root/scenes/Menu.json" is that entry.
 // Stored and deflated entries only; false with the reason when the archive cannot be used.
