@@ -13,6 +13,7 @@
 #include "platform/engine/engine.h"
 #include "platform/base/log.h"
 #include "platform/store/settings.h"
+#include "platform/sdl/frame_loop.h"
 #include "platform/sdl/renderer_choice.h"
 #include "platform/sdl/sdl_device.h"
 
@@ -124,79 +125,101 @@ int play(const PlayOptions& options) {
     if (!store.empty() && !dev->acceleratedDrawnBy().empty() && dev->acceleratedDrawnBy() != known.value_or(""))
         writeKnownRenderer(store, environment, dev->acceleratedDrawnBy());
 
-    const double freq = double(SDL_GetPerformanceFrequency());
-    const Uint64 start = SDL_GetPerformanceCounter();
-    Uint64 last = start;
+    // What the frames need lives on the heap: in a browser this function returns before the
+    // first frame (the page's animation frames run them).
+    struct Session {
+        PlayOptions options;
+        std::string store;
+        WindowSettings window;
+        std::unique_ptr<platform::Engine> engine;
+        psdl::SdlDevice* dev = nullptr;
+        double freq = double(SDL_GetPerformanceFrequency());
+        Uint64 start = SDL_GetPerformanceCounter();
+        Uint64 last = start;
+        FramePacer pacer{60, true};
+        bool pacingLogged = false;
+        double rateSince = 0.0;
+        long rateFrames = 0;
+        long ratePresented = 0;  // a frozen frame passes the loop but puts nothing on the screen
+        int status = 0;
+    };
+    auto* session = new Session{options, store, window, std::move(owned), dev};
+    Session& s = *session;
     // SDL's software renderer says vsync and never waits for the display: paced from the start
-    // rather than after measuring half a second of frames as fast as they come.
-    const bool presentWaits = dev->vsync() && !dev->software();
-    FramePacer pacer(dev->refreshRate(), presentWaits);
-    bool pacingLogged = !presentWaits;
+    // rather than after measuring half a second of frames as fast as they come. A browser paces
+    // the frames itself.
+    const bool presentWaits = psdl::framesPacedBySystem() || (dev->vsync() && !dev->software());
+    s.pacer = FramePacer(dev->refreshRate(), presentWaits);
+    s.pacingLogged = !presentWaits;
     if (!presentWaits) {
         char line[96];
-        std::snprintf(line, sizeof line, "present does not wait for the display: pacing to %.0f Hz", 1.0 / pacer.period());
+        std::snprintf(line, sizeof line, "present does not wait for the display: pacing to %.0f Hz", 1.0 / s.pacer.period());
         platform::log::info(line);
     }
-    double rateSince = 0.0;
-    long rateFrames = 0;
-    long ratePresented = 0;  // a frozen frame passes the loop but puts nothing on the screen
-    while (engine.running()) {
+    auto frame = [&s]() -> psdl::FrameWait {
+        platform::Engine& engine = *s.engine;
+        if (!engine.running()) return {0.0, true};
         const Uint64 now = SDL_GetPerformanceCounter();
-        const float dt = float(double(now - last) / freq);
-        last = now;
+        const float dt = float(double(now - s.last) / s.freq);
+        s.last = now;
         engine.frame(dt);
         // tools/measure_startup.sh waits for this line: start-up is over once a frame is shown.
         if (engine.time().frame == 1) platform::log::info("first frame presented");
-        if (options.logFrameRate > 0.0) {
+        if (s.options.logFrameRate > 0.0) {
             // tools/measure_cpu.sh reads these lines.
-            const double t = double(SDL_GetPerformanceCounter() - start) / freq;
-            if (rateFrames++ == 0) rateSince = t;
-            else if (dev->presented()) ++ratePresented;
-            if (t - rateSince >= options.logFrameRate) {
+            const double t = double(SDL_GetPerformanceCounter() - s.start) / s.freq;
+            if (s.rateFrames++ == 0) s.rateSince = t;
+            else if (s.dev->presented()) ++s.ratePresented;
+            if (t - s.rateSince >= s.options.logFrameRate) {
                 char line[128];
                 std::snprintf(line, sizeof line, "frame rate: %.1f a second over %.1f s, %.1f presented a second",
-                              double(rateFrames - 1) / (t - rateSince), t - rateSince, double(ratePresented) / (t - rateSince));
+                              double(s.rateFrames - 1) / (t - s.rateSince), t - s.rateSince,
+                              double(s.ratePresented) / (t - s.rateSince));
                 platform::log::info(line);
-                rateFrames = 1;
-                ratePresented = 0;
-                rateSince = t;
+                s.rateFrames = 1;
+                s.ratePresented = 0;
+                s.rateSince = t;
             }
         }
-        if (options.quitAfter > 0.0 && double(SDL_GetPerformanceCounter() - start) / freq >= options.quitAfter)
+        if (s.options.quitAfter > 0.0 && double(SDL_GetPerformanceCounter() - s.start) / s.freq >= s.options.quitAfter)
             engine.quit();
-        if (dev->inBackground()) {
-            SDL_Delay(50);  // nothing to draw: wait for the window to come back
-        } else if (!dev->presented()) {
-            // The screen already shows this frame: no present waited for the display.
-            SDL_Delay(Uint32(pacer.period() * 1000.0));
-        } else {
-            const double sleep = pacer.afterFrame(double(SDL_GetPerformanceCounter() - start) / freq);
-            if (!pacingLogged && pacer.pacing()) {
-                pacingLogged = true;
-                char line[128];
-                std::snprintf(line, sizeof line, "vsync has no effect (%.0f frames a second): pacing to %.0f Hz",
-                              pacer.measuredFps(), 1.0 / pacer.period());
-                platform::log::info(line);
-            }
-            if (sleep > 0.0) SDL_Delay(Uint32(sleep * 1000.0));
+        if (!engine.running()) return {0.0, true};
+        if (s.dev->inBackground()) return {0.05, false};  // nothing to draw: wait for the window to come back
+        // The screen already shows this frame: no present waited for the display.
+        if (!s.dev->presented()) return {s.pacer.period(), false};
+        const double sleep = s.pacer.afterFrame(double(SDL_GetPerformanceCounter() - s.start) / s.freq);
+        if (!s.pacingLogged && s.pacer.pacing()) {
+            s.pacingLogged = true;
+            char line[128];
+            std::snprintf(line, sizeof line, "vsync has no effect (%.0f frames a second): pacing to %.0f Hz",
+                          s.pacer.measuredFps(), 1.0 / s.pacer.period());
+            platform::log::info(line);
         }
-    }
-    // The window as the player left it; a full-screen window keeps the windowed size it had.
-    window.fullscreen = dev->fullscreen();
-    window.size = dev->windowedSize();
-    if (!store.empty() && !writeWindowSettings(store, window)) platform::log::warning("cannot keep the window's size in " + store);
-    const double seconds = double(SDL_GetPerformanceCounter() - start) / freq;
-    char line[96];
-    std::snprintf(line, sizeof line, "%ld frames in %.1f s (%.0f a second)", engine.time().frame, seconds,
-                  seconds > 0 ? double(engine.time().frame) / seconds : 0.0);
-    platform::log::info(line);
-    // Nothing the player earned may be dropped silently.
-    if (const std::string lost = engine.saveStoredSettings(); !lost.empty()) {
-        std::fprintf(stderr, "autogun: %s\n", lost.c_str());
-        platform::log::warning(lost);
-        return 1;
-    }
-    return 0;
+        return {sleep, false};
+    };
+    auto finished = [&s] {
+        platform::Engine& engine = *s.engine;
+        // The window as the player left it; a full-screen window keeps the windowed size it had.
+        s.window.fullscreen = s.dev->fullscreen();
+        s.window.size = s.dev->windowedSize();
+        if (!s.store.empty() && !writeWindowSettings(s.store, s.window))
+            platform::log::warning("cannot keep the window's size in " + s.store);
+        const double seconds = double(SDL_GetPerformanceCounter() - s.start) / s.freq;
+        char line[96];
+        std::snprintf(line, sizeof line, "%ld frames in %.1f s (%.0f a second)", engine.time().frame, seconds,
+                      seconds > 0 ? double(engine.time().frame) / seconds : 0.0);
+        platform::log::info(line);
+        // Nothing the player earned may be dropped silently.
+        if (const std::string lost = engine.saveStoredSettings(); !lost.empty()) {
+            std::fprintf(stderr, "autogun: %s\n", lost.c_str());
+            platform::log::warning(lost);
+            s.status = 1;
+        }
+    };
+    psdl::runFrameLoop(frame, finished);
+    const int status = s.status;
+    delete session;
+    return status;
 }
 
 }  // namespace autogun::app

@@ -13,6 +13,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 #endif
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 namespace platform::os {
 
@@ -92,6 +95,13 @@ bool maybeRegularFile(const std::string& path) {
 #endif
     std::error_code ec;
     return fs::is_regular_file(path, ec);
+}
+
+void userFilesWritten() {
+#ifdef __EMSCRIPTEN__
+    // web/page.js: at most one copy a second, and one at once when the page is hidden.
+    EM_ASM({ if (Module.autogunPersist) Module.autogunPersist(); });
+#endif
 }
 
 }  // namespace platform::os

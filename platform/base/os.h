@@ -24,4 +24,8 @@ std::string syncFile(const std::string& path);
 // see: those are left to SDL to open.
 bool maybeRegularFile(const std::string& path);
 
+// Files of the per-user folder were written. Where that folder lives in memory (a browser's
+// page), the page copies it to lasting storage soon after (IndexedDB); elsewhere nothing to do.
+void userFilesWritten();
+
 }  // namespace platform::os

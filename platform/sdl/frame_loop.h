@@ -1,0 +1,23 @@
+#pragma once
+// The loop that runs the game's frames, as each system wants it run. On the desktop and on a
+// phone this is a loop that sleeps between frames; in a browser the page must not block, so the
+// browser's animation frames call `frame` and runFrameLoop returns at once, never to come back
+// (what the frames need lives on the heap).
+#include <functional>
+
+namespace platform::sdl {
+
+// What a frame asks for next: seconds to wait before the next one, or stop.
+struct FrameWait {
+    double seconds = 0.0;
+    bool stop = false;
+};
+
+// Runs `frame` until it asks to stop, then `finished` (with the program's exit status).
+// A browser ignores the waits: the display's refresh paces its frames.
+void runFrameLoop(std::function<FrameWait()> frame, std::function<void()> finished);
+
+// True where frames come from the display (a browser): the caller need not pace them.
+bool framesPacedBySystem();
+
+}  // namespace platform::sdl
