@@ -5,9 +5,11 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 
 #include "platform/content/content.h"
 #include "platform/engine/engine.h"
@@ -141,6 +143,7 @@ int play(const PlayOptions& options) {
         double rateSince = 0.0;
         long rateFrames = 0;
         long ratePresented = 0;  // a frozen frame passes the loop but puts nothing on the screen
+        double rateInFrames = 0.0;  // seconds spent in the game's frames (not waiting for the display)
         int status = 0;
     };
     auto* session = new Session{options, store, window, std::move(owned), dev};
@@ -163,21 +166,29 @@ int play(const PlayOptions& options) {
         const float dt = float(double(now - s.last) / s.freq);
         s.last = now;
         engine.frame(dt);
+        const double inFrame = double(SDL_GetPerformanceCounter() - now) / s.freq;
         // tools/measure_startup.sh waits for this line: start-up is over once a frame is shown.
         if (engine.time().frame == 1) platform::log::info("first frame presented");
         if (s.options.logFrameRate > 0.0) {
             // tools/measure_cpu.sh reads these lines.
             const double t = double(SDL_GetPerformanceCounter() - s.start) / s.freq;
-            if (s.rateFrames++ == 0) s.rateSince = t;
-            else if (s.dev->presented()) ++s.ratePresented;
+            if (s.rateFrames++ == 0) {
+                s.rateSince = t;
+            } else {
+                s.rateInFrames += inFrame;
+                if (s.dev->presented()) ++s.ratePresented;
+            }
             if (t - s.rateSince >= s.options.logFrameRate) {
-                char line[128];
-                std::snprintf(line, sizeof line, "frame rate: %.1f a second over %.1f s, %.1f presented a second",
+                char line[160];
+                std::snprintf(line, sizeof line,
+                              "frame rate: %.1f a second over %.1f s, %.1f presented a second, %.2f ms in a frame",
                               double(s.rateFrames - 1) / (t - s.rateSince), t - s.rateSince,
-                              double(s.ratePresented) / (t - s.rateSince));
+                              double(s.ratePresented) / (t - s.rateSince),
+                              1000.0 * s.rateInFrames / double(std::max(1L, s.rateFrames - 1)));
                 platform::log::info(line);
                 s.rateFrames = 1;
                 s.ratePresented = 0;
+                s.rateInFrames = 0.0;
                 s.rateSince = t;
             }
         }
@@ -216,6 +227,27 @@ int play(const PlayOptions& options) {
             s.status = 1;
         }
     };
+    // "scene": the scene's name; "frame": the frames played; "position PATH": where that entity
+    // stands ("x y"); "stored KEY": a stored whole number. Nothing when there is no such thing.
+    psdl::setInspector([&s](const std::string& question) -> std::string {
+        platform::Scene* scene = s.engine->scene();
+        if (!scene) return {};
+        if (question == "scene") return scene->name();
+        if (question == "frame") return std::to_string(s.engine->time().frame);
+        if (question.rfind("stored ", 0) == 0) {
+            constexpr int32_t none = std::numeric_limits<int32_t>::min();
+            const int32_t v = s.engine->settings().getInt(std::string_view(question).substr(7), none);
+            return v == none ? std::string() : std::to_string(v);
+        }
+        if (question.rfind("position ", 0) == 0) {
+            const platform::Entity* e = scene->findPath(question.substr(9));
+            if (!e) return {};
+            char text[64];
+            std::snprintf(text, sizeof text, "%.3f %.3f", double(e->position().x), double(e->position().y));
+            return text;
+        }
+        return {};
+    });
     psdl::runFrameLoop(frame, finished);
     const int status = s.status;
     delete session;

@@ -41,6 +41,8 @@ async function download() {
 
 // The console shows the game's log by level.
 function logLine(text) {
+  // The browser tests measure start-up to here.
+  if (Module.firstFrameAt === undefined && text.includes('first frame presented')) Module.firstFrameAt = performance.now();
   if (text.startsWith('[error]')) console.error(text);
   else if (text.startsWith('[warning]')) console.warn(text);
   else console.log(text);
@@ -75,9 +77,19 @@ function resumeSound() {
 for (const type of ['pointerdown', 'touchend', 'keydown'])
   window.addEventListener(type, resumeSound, { capture: true });
 
+// The address may ask for a first scene and the frame-rate log (measuring runs):
+// index.html?scene=30&log-frame-rate=2
+function gameArguments() {
+  const args = ['--content', '/content.zip'];
+  const query = new URLSearchParams(location.search);
+  if (/^[0-9]+$/.test(query.get('scene') || '')) args.push(query.get('scene'));
+  if (/^[0-9.]+$/.test(query.get('log-frame-rate') || '')) args.push('--log-frame-rate', query.get('log-frame-rate'));
+  return args;
+}
+
 var Module = {
   canvas,
-  arguments: ['--content', '/content.zip'],
+  arguments: gameArguments(),
   print: logLine,
   printErr: logLine,
   autogunPersist: persistSoon,

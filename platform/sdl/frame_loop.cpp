@@ -20,6 +20,7 @@ struct Loop {
     bool done = false;
 };
 Loop* running = nullptr;  // one game per page
+std::function<std::string(const std::string&)> inspector;
 
 void step(void* arg) {
     Loop* loop = static_cast<Loop*>(arg);
@@ -46,6 +47,15 @@ void lifecycle(bool hidden) {
 extern "C" EMSCRIPTEN_KEEPALIVE void autogun_page_hidden() { lifecycle(true); }
 extern "C" EMSCRIPTEN_KEEPALIVE void autogun_page_shown() { lifecycle(false); }
 
+// The answer stays valid until the next question (the page copies it at once).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* autogun_inspect(const char* question) {
+    static std::string answer;
+    answer = inspector ? inspector(question ? question : "") : std::string();
+    return answer.c_str();
+}
+
+void setInspector(std::function<std::string(const std::string&)> answer) { inspector = std::move(answer); }
+
 void runFrameLoop(std::function<FrameWait()> frame, std::function<void()> finished) {
     running = new Loop{std::move(frame), std::move(finished)};
     // The page tells of its lifecycle; SDL already tells of visibility, the page also of leaving.
@@ -55,6 +65,7 @@ void runFrameLoop(std::function<FrameWait()> frame, std::function<void()> finish
             if (document.visibilityState === 'hidden') hidden();
             else Module._autogun_page_shown();
         });
+        Module.autogunInspect = (question) => Module.ccall('autogun_inspect', 'string', ['string'], [question]);
         window.addEventListener('pagehide', hidden);
     });
     // 0: the browser's animation frames; true: this call does not return (the page goes on).
@@ -73,6 +84,8 @@ void runFrameLoop(std::function<FrameWait()> frame, std::function<void()> finish
     }
     finished();
 }
+
+void setInspector(std::function<std::string(const std::string&)>) {}
 
 bool framesPacedBySystem() { return false; }
 

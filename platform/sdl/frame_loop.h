@@ -4,6 +4,7 @@
 // browser's animation frames call `frame` and runFrameLoop returns at once, never to come back
 // (what the frames need lives on the heap).
 #include <functional>
+#include <string>
 
 namespace platform::sdl {
 
@@ -16,6 +17,11 @@ struct FrameWait {
 // Runs `frame` until it asks to stop, then `finished` (with the program's exit status).
 // A browser ignores the waits: the display's refresh paces its frames.
 void runFrameLoop(std::function<FrameWait()> frame, std::function<void()> finished);
+
+// Where the program runs inside a page (a browser), the page's script and the browser tests may
+// ask it questions between frames (Module.autogunInspect("scene")); `answer` replies in one line.
+// Elsewhere nothing asks (`autogun sim` answers such questions headless).
+void setInspector(std::function<std::string(const std::string&)> answer);
 
 // True where frames come from the display (a browser): the caller need not pace them.
 bool framesPacedBySystem();

@@ -78,7 +78,7 @@ export class Browser {
     try { await Promise.race([this.send('Browser.close'), new Promise((r) => setTimeout(r, 3000))]); } catch { /* gone */ }
     this.proc.kill();
     await Promise.race([this.exited, new Promise((r) => setTimeout(r, 3000))]);
-    rmSync(this.profile, { recursive: true, force: true });
+    rmSync(this.profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   }
 }
 
@@ -90,6 +90,7 @@ export class Page {
     this.console = [];     // { level, text, time }
     this.exceptions = [];  // uncaught errors of the page
     this.waiters = [];
+    this.mark = 0;         // console lines before this one belong to an earlier navigation
     browser.on((msg) => {
       if (msg.sessionId !== sessionId) return;
       if (msg.method === 'Runtime.consoleAPICalled') {
@@ -114,9 +115,11 @@ export class Page {
     await this.send('Log.enable');
   }
 
-  // The first console line that `match` accepts, seen already or coming within `ms`.
+  // The first console line since the last navigation that `match` accepts, seen already or
+  // coming within `ms`.
   waitForConsole(match, ms) {
-    const seen = this.console.find((c) => match(c.text));
+    const find = () => this.console.slice(this.mark).find((c) => match(c.text));
+    const seen = find();
     if (seen) return Promise.resolve(seen);
     return new Promise((resolve, reject) => {
       const timer = setTimeout(() => {
@@ -124,7 +127,7 @@ export class Page {
         reject(new Error(`no console line as wanted within ${ms} ms`));
       }, ms);
       const w = () => {
-        const c = this.console.find((x) => match(x.text));
+        const c = find();
         if (!c) return;
         clearTimeout(timer);
         this.waiters.splice(this.waiters.indexOf(w), 1);
@@ -149,6 +152,7 @@ export class Page {
       };
       this.waiters.push(w);
     });
+    this.mark = this.console.length;
     await this.send('Page.navigate', { url });
     await loaded;
   }
