@@ -5,7 +5,7 @@ CLANG_TEST_BUILD_DIR ?= build/test-clang
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: play test test-gcc test-clang bench check deps smoke clean install package package-test fuzz soak storm \
+.PHONY: play test test-gcc test-clang bench check deps smoke clean install package package-test fuzz soak storm balance \
         deps-web web web-serve test-web test-web-if-ready
 
 deps:
@@ -71,6 +71,13 @@ bench: deps $(BUILD_DIR)/CMakeCache.txt
 check: deps $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j$(JOBS) --target autogun
 	$(BUILD_DIR)/autogun check
+
+# The difficulty ramp: the playtest bot at each skill over seeds 1-20, a table per level with
+# the balance targets (a report, never part of `make test`). At most 3 runs at once.
+BALANCE_JOBS ?= 3
+balance: deps $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target autogun
+	tools/balance.py --autogun $(BUILD_DIR)/autogun --jobs $(BALANCE_JOBS)
 
 smoke: deps $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j$(JOBS) --target autogun

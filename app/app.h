@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace autogun::app {
 
@@ -17,5 +18,18 @@ int check(const std::string& contentDir, bool writeIndex = false);
 // Makes `path` readable through the file layer: a zip archive of a content folder is read and
 // mounted under its own name (as a phone serves its package's assets); a folder needs nothing.
 bool openContent(const std::string& path, std::string& error);
+
+// One rule for --content in every subcommand: a folder, or a zip archive of one (mounted here).
+// False with the message when it is neither (the command line is then bad: exit 2).
+bool findContent(const std::string& path, std::string& error);
+
+// Of `candidates`, the one nearest to `word` by edit distance, if it is near enough to be what
+// was meant (a typing slip, not another word); "" when none is.
+std::string nearestName(std::string_view word, const std::vector<std::string>& candidates);
+// " (did you mean ...?)" naming the nearest of the build's scenes and the subcommands, or "".
+std::string sceneSuggestion(const std::string& contentDir, std::string_view word);
+// Whether the scene argument of the command line ("" for build index 0, a build index or a
+// scene name) names a scene of the content; else false with the message.
+bool sceneArgumentFound(const std::string& contentDir, const std::string& scene, std::string& error);
 
 }  // namespace autogun::app

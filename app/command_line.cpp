@@ -12,9 +12,14 @@ namespace autogun::app {
 
 namespace {
 
-// An empty value is a mistake (a shell variable that was not set), never a request for the default.
+// An empty value is a mistake (a shell variable that was not set), never a request for the
+// default; a blank one would become a folder named " ".
 const CLI::Validator kNonEmpty(
-    [](std::string& value) { return value.empty() ? std::string("an empty value is not allowed") : std::string(); },
+    [](std::string& value) {
+        if (value.empty()) return std::string("an empty value is not allowed");
+        if (value.find_first_not_of(" \t\r\n\v\f") == std::string::npos) return std::string("a blank value is not allowed");
+        return std::string();
+    },
     "", "non-empty");
 
 void requireValues(CLI::App& app) {
@@ -90,9 +95,11 @@ CLI::App* addPlaytestCommand(CLI::App& cli, PlaytestOptions& o) {
     cmd->add_option("--seed", o.seed, "Seed of the random source (default 1)")->type_name("N");
     cmd->add_option("--minutes", o.minutes, "Game-time limit per scene in minutes (default 10)")->type_name("M");
     cmd->add_option("--content", o.content, "Content folder (build.json, scenes, templates)")->type_name("DIR");
+    cmd->add_option("--skill", o.skill, "How well the bot plays: novice, casual or expert (default expert)")->type_name("SKILL");
     cmd->add_flag("--trace", o.trace, "A line a second on standard error: where the bot is and what it walks toward");
-    cmd->footer("One JSON line per scene: scene, index, seed, cleared, next (the build index it left for), time (game seconds),\n"
-                "heartsLost, deaths, enemiesKilled, gems, stuck (where and why it last got stuck, or null).\n"
+    cmd->footer("One JSON line per scene: scene, index, seed, skill, cleared, next (the build index it left for), time (game seconds),\n"
+                "heartsLost, deaths, enemiesKilled, gems, stuck (where and why it last got stuck, or null);\n"
+                "a survival scene is played for one life: firstLife (seconds) and scores (the run score every 30 s) follow.\n"
                 "Exit status: 0 every scene cleared, 1 some scene not cleared, 2 bad command line, 3 content errors.");
     return cmd;
 }

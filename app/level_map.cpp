@@ -217,8 +217,10 @@ bool loadLevelMap(const platform::Content& content, const std::string& scene, Le
     return true;
 }
 
-std::vector<int> stepsFrom(const LevelMap& map, glm::ivec2 from, bool doorOpen) {
-    std::vector<int> steps(map.cells.size(), -1);
+namespace {
+
+// Floor, or a wall cell of the door's tile map while the door is open.
+auto walkableCells(const LevelMap& map, bool doorOpen) {
     int doorIndex = -1;
     if (!map.door.empty()) {
         // The door names the tile map group, possibly by a path: match its last part.
@@ -226,11 +228,18 @@ std::vector<int> stepsFrom(const LevelMap& map, glm::ivec2 from, bool doorOpen) 
         for (size_t i = 0; i < map.tilemapNames.size(); ++i)
             if (map.tilemapNames[i] == last) doorIndex = int(i);
     }
-    auto walkable = [&](glm::ivec2 c) {
+    return [&map, doorOpen, doorIndex](glm::ivec2 c) {
         const LevelMap::Cell k = map.at(c);
         if (k == LevelMap::Cell::Floor) return true;
         return k == LevelMap::Cell::Wall && doorOpen && doorIndex >= 0 && map.ownerOf(c) == doorIndex;
     };
+}
+
+}  // namespace
+
+std::vector<int> stepsFrom(const LevelMap& map, glm::ivec2 from, bool doorOpen) {
+    std::vector<int> steps(map.cells.size(), -1);
+    const auto walkable = walkableCells(map, doorOpen);
     if (!map.inside(from) || !walkable(from)) return steps;
     std::deque<glm::ivec2> open{from};
     steps[size_t(map.index(from))] = 0;
@@ -248,6 +257,41 @@ std::vector<int> stepsFrom(const LevelMap& map, glm::ivec2 from, bool doorOpen) 
             }
     }
     return steps;
+}
+
+std::vector<bool> wideBodyReach(const LevelMap& map, glm::ivec2 from, bool doorOpen) {
+    const auto walkable = walkableCells(map, doorOpen);
+    // A square is named by its top-left cell.
+    auto fits = [&](glm::ivec2 s) {
+        return walkable(s) && walkable(s + glm::ivec2(1, 0)) && walkable(s + glm::ivec2(0, 1)) &&
+               walkable(s + glm::ivec2(1, 1));
+    };
+    std::vector<bool> seen(map.cells.size(), false), covered(map.cells.size(), false);
+    std::deque<glm::ivec2> open;
+    for (int dy = -1; dy <= 0; ++dy)
+        for (int dx = -1; dx <= 0; ++dx) {
+            const glm::ivec2 s = from + glm::ivec2(dx, dy);
+            if (map.inside(s) && fits(s) && !seen[size_t(map.index(s))]) {
+                seen[size_t(map.index(s))] = true;
+                open.push_back(s);
+            }
+        }
+    while (!open.empty()) {
+        const glm::ivec2 s = open.front();
+        open.pop_front();
+        for (int dy = 0; dy <= 1; ++dy)
+            for (int dx = 0; dx <= 1; ++dx) covered[size_t(map.index(s + glm::ivec2(dx, dy)))] = true;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                if (!dx && !dy) continue;
+                const glm::ivec2 n = s + glm::ivec2(dx, dy);
+                if (!map.inside(n) || seen[size_t(map.index(n))] || !fits(n)) continue;
+                if (dx && dy && (!fits(s + glm::ivec2(dx, 0)) || !fits(s + glm::ivec2(0, dy)))) continue;
+                seen[size_t(map.index(n))] = true;
+                open.push_back(n);
+            }
+    }
+    return covered;
 }
 
 }  // namespace autogun::app

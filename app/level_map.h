@@ -58,6 +58,12 @@ bool loadLevelMap(const platform::Content& content, const std::string& scene, Le
 // count as floor when `doorOpen`; hazards never do.
 std::vector<int> stepsFrom(const LevelMap& map, glm::ivec2 from, bool doorOpen);
 
+// The cells a body two cells wide can cover, starting on any 2 x 2 square of floor that holds
+// `from` and moving square by square (diagonally only where both straight squares are free).
+// A doorway or corridor one cell wide stops it: the player must never have to squeeze through
+// one, since a body that barely fits snags on the jambs.
+std::vector<bool> wideBodyReach(const LevelMap& map, glm::ivec2 from, bool doorOpen);
+
 // Whether a tag names something that can be walked onto to take it (gems, boxes, power-ups,
 // special guns, the tutorial gun), an enemy, a breakable prop, or a portal.
 bool isPickupTag(const std::string& tag);

@@ -19,6 +19,8 @@
 
 #include "app/app.h"
 #include "app/level_map.h"
+#include "game/common/keys.h"
+#include "game/enemies/Boss.h"
 #include "game/player/MovePlayer.h"
 #include "game/weapons/FindNear.h"
 #include "platform/content/content.h"
@@ -45,10 +47,10 @@ using Cell = LevelMap::Cell;
 
 constexpr float kDt = 1.0f / 60.0f;
 constexpr glm::ivec2 kScreen{1280, 720};
-constexpr float kReplanSeconds = 0.2f;
 constexpr float kNoProgressSeconds = 5.0f;  // a goal that comes no closer for this long is dropped
 constexpr float kBanSeconds = 10.0f;
-constexpr float kTooClose = 2.0f;           // an enemy nearer than this: step back
+constexpr float kWobbleSeconds = 0.3f;      // a steering error is held this long
+constexpr double kScoreEvery = 30.0;         // survival: the run score is noted this often
 constexpr float kTapFrames = 2;
 
 struct Failure {
@@ -75,6 +77,9 @@ struct Report {
     int enemiesKilled = 0;
     int gems = 0;
     json stuck = nullptr;
+    bool survival = false;
+    double firstLife = 0.0;   // survival: seconds until the first game over (or the time limit)
+    std::vector<int> scores;  // survival: the run score every kScoreEvery seconds
 };
 
 // A goal on the way: something to walk to, and what to do there.
@@ -100,8 +105,9 @@ const char* kindName(Goal::Kind k) {
 
 class Bot {
 public:
-    Bot(platform::Engine& engine, platform::HeadlessDevice& device, LevelMap map, uint64_t seed)
-        : en_(engine), dev_(device), map_(std::move(map)), rng_(seed ^ 0x9e3779b97f4a7c15ULL) {}
+    Bot(platform::Engine& engine, platform::HeadlessDevice& device, LevelMap map, uint64_t seed, PlaytestSkill skill)
+        : en_(engine), dev_(device), map_(std::move(map)), rng_(seed ^ 0x9e3779b97f4a7c15ULL), skill_(std::move(skill)),
+          slips_(seed ^ 0x5bd1e9955bd1e995ULL) {}
 
     // Plays until the scene is left or `limit` game seconds have passed.
     Report play(const std::string& scene, double limit);
@@ -132,6 +138,9 @@ private:
     void tap(Entity& button);
     std::optional<glm::vec2> retreat() const;
     std::optional<glm::vec2> dodge() const;
+    std::optional<glm::vec2> outOfCharge() const;
+    // A threat answered only once it has been seen for the skill's reaction time.
+    bool reacted(bool seen, double& since) const;
     Entity* findButton(Entity& root, std::string_view method) const;
     void noteStuck(const std::string& reason);
 
@@ -139,6 +148,13 @@ private:
     platform::HeadlessDevice& dev_;
     LevelMap map_;
     std::mt19937_64 rng_;
+    PlaytestSkill skill_;
+    // The lesser skills' slips come from their own stream, so the expert plays as it always did.
+    std::mt19937_64 slips_;
+    double dodgeSeen_ = -1.0, retreatSeen_ = -1.0;
+    float wobbleAngle_ = 0.0f;
+    double wobbleUntil_ = 0.0;
+    bool forgetting_ = false;
 
     // The scene being played and its collaborators, found again after every restart.
     EntityRef player_;
@@ -276,6 +292,15 @@ void Bot::release() {
 // pushed, and a knob within a unit of the ring leaves the ring where it is, so the direction is
 // exact. When the ring has been left far behind, the thumb comes up and goes down again.
 void Bot::steer(glm::vec2 d) {
+    if (skill_.wobble > 0.0f) {
+        const double now = en_.time().clock;
+        if (now >= wobbleUntil_) {
+            wobbleAngle_ = std::uniform_real_distribution<float>(-skill_.wobble, skill_.wobble)(slips_);
+            wobbleUntil_ = now + kWobbleSeconds;
+        }
+        const float c = std::cos(wobbleAngle_), s = std::sin(wobbleAngle_);
+        d = {d.x * c - d.y * s, d.x * s + d.y * c};
+    }
     const glm::vec2 pos = xy(player_->position());
     if (lift_) {
         lift_ = false;
@@ -309,7 +334,7 @@ void Bot::buildBlocked() {
             const size_t i = size_t(map_.index(c));
             switch (map_.cells[i]) {
                 case Cell::Outside: blocked_[i] = 1; break;
-                case Cell::Hazard: blocked_[i] = 1; break;
+                case Cell::Hazard: blocked_[i] = forgetting_ ? 0 : 1; break;
                 case Cell::Wall: {
                     // A tile map switched off (an open door) no longer walls anything.
                     const int owner = map_.wallOwner[i];
@@ -339,6 +364,7 @@ void Bot::buildBlocked() {
         const std::string& tag = e.tag();
         if (isEnemyTag(tag) || isPropTag(tag) || isPickupTag(tag)) continue;
         const bool hazard = tag == "trap1";
+        if (hazard && forgetting_) continue;
         const bool avoid = tag == "TeleportMarket" || (tag == "TeleportLevel" && enemiesLeft);
         for (auto& comp : e.components()) {
             auto* col = dynamic_cast<platform::Collider*>(comp.get());
@@ -503,6 +529,7 @@ bool Bot::chooseGoal() {
 }
 
 void Bot::replan() {
+    forgetting_ = skill_.forgetHazards > 0.0f && std::uniform_real_distribution<float>(0.0f, 1.0f)(slips_) < skill_.forgetHazards;
     buildBlocked();
     const glm::vec2 pos = xy(player_->position());
     glm::ivec2 me = map_.cellOf(pos);
@@ -569,6 +596,41 @@ std::optional<glm::vec2> Bot::dodge() const {
     return std::nullopt;
 }
 
+// A side step out of the line a boss is about to charge along (or is charging along).
+std::optional<glm::vec2> Bot::outOfCharge() const {
+    const glm::vec2 pos = xy(player_->position());
+    for (auto& up : en_.scene()->entities()) {
+        Entity& e = *up;
+        if (!e.activeInHierarchy() || e.destroying()) continue;
+        auto* b = e.behaviour("Boss");
+        if (!b) continue;
+        const auto& boss = *static_cast<game::Boss*>(b);
+        if (boss.attack != game::Boss::Charge || (boss.phase != game::Boss::Warning && boss.phase != game::Boss::Attacking))
+            continue;
+        const glm::vec2 from = xy(e.position()), along = boss.chargeDir;
+        const glm::vec2 d = pos - from;
+        const float ahead = glm::dot(d, along);
+        if (ahead < -1.0f) continue;
+        const glm::vec2 off = d - along * ahead;
+        if (glm::length(off) > 2.0f) continue;
+        glm::vec2 side(-along.y, along.x);
+        if (glm::dot(side, off) < 0.0f) side = -side;
+        for (glm::vec2 s : {side, -side})
+            if (clearLine(pos, pos + s * 1.0f)) return s;
+    }
+    return std::nullopt;
+}
+
+bool Bot::reacted(bool seen, double& since) const {
+    const double now = en_.time().clock;
+    if (!seen) {
+        since = -1.0;
+        return false;
+    }
+    if (since < 0.0) since = now;
+    return now - since >= double(skill_.reaction) - 1e-9;
+}
+
 // The free direction that best keeps the nearest enemies at a distance.
 std::optional<glm::vec2> Bot::retreat() const {
     const glm::vec2 pos = xy(player_->position());
@@ -580,7 +642,7 @@ std::optional<glm::vec2> Bot::retreat() const {
         }
     float closest = 1e9f;
     for (const glm::vec2& p : near) closest = std::min(closest, glm::distance(p, pos));
-    if (closest > kTooClose) return std::nullopt;
+    if (closest > skill_.tooClose) return std::nullopt;
     std::optional<glm::vec2> best;
     float bestScore = -1e9f;
     for (int k = 0; k < 16; ++k) {
@@ -627,7 +689,7 @@ void Bot::decide() {
     const double now = en_.time().clock;
     if (now >= nextPlan_) {
         replan();
-        nextPlan_ = now + kReplanSeconds;
+        nextPlan_ = now + skill_.replan;
     }
     const glm::vec2 pos = xy(player_->position());
 
@@ -649,13 +711,16 @@ void Bot::decide() {
         return;
     }
 
-    if (auto side = dodge()) {
+    std::optional<glm::vec2> side = dodge();
+    if (!side && skill_.readsCharges) side = outOfCharge();
+    if (reacted(side.has_value(), dodgeSeen_)) {
         wantsMove_ = true;
         steer(*side);
         return;
     }
     if (goal_.kind != Goal::Gun) {
-        if (auto away = retreat()) {
+        const std::optional<glm::vec2> away = retreat();
+        if (reacted(away.has_value(), retreatSeen_)) {
             wantsMove_ = true;
             steer(*away);
             return;
@@ -679,6 +744,13 @@ void Bot::decide() {
     }
     if (goal_.kind == Goal::Gun && glm::distance(pos, targetAt) < 0.2f) {
         release();  // stand on it until it is taken
+        return;
+    }
+    if (skill_.straightAtPickups && (goal_.kind == Goal::Pickup || goal_.kind == Goal::Gun) &&
+        glm::distance(pos, targetAt) < 6.0f) {
+        // Seen, so walked at: round whatever stands between.
+        wantsMove_ = true;
+        steer(glm::normalize(targetAt - pos + glm::vec2(1e-4f, 0.0f)));
         return;
     }
     // The furthest of the next few path cells that a straight walk reaches.
@@ -715,7 +787,19 @@ Report Bot::play(const std::string& scene, double limit) {
         report_.stuck = {{"reason", "no player in the scene"}};
         return report_;
     }
+    report_.survival = move_->survival;
+    double nextScore = kScoreEvery;
     while (en_.time().clock - clock0_ < limit && en_.running()) {
+        if (report_.survival) {
+            // One life: the next game over ends the run (a restart draws another survival scene).
+            const double t = en_.time().clock - clock0_;
+            if (report_.deaths > 0) break;
+            report_.firstLife = t;
+            if (t + 1e-9 >= nextScore) {
+                report_.scores.push_back(en_.settings().getInt(std::string(game::keys::hs), 0));
+                nextScore += kScoreEvery;
+            }
+        }
         en_.frame(kDt);
         platform::Scene* now = en_.scene();
         if (now->name() != name) {
@@ -746,6 +830,7 @@ Report Bot::play(const std::string& scene, double limit) {
         }
     }
     report_.time = round2(en_.time().clock - clock0_);
+    if (report_.survival && report_.deaths == 0) report_.firstLife = report_.time;
     if (report_.cleared) report_.stuck = nullptr;
     if (!report_.cleared && report_.stuck.is_null()) noteStuck("time limit");
     if (!report_.cleared && report_.next < 0) {
@@ -760,22 +845,28 @@ Report Bot::play(const std::string& scene, double limit) {
     return report_;
 }
 
-std::string reportLine(const Report& r, uint64_t seed) {
+std::string reportLine(const Report& r, uint64_t seed, const std::string& skill) {
     // Written field by field so that the line reads in a fixed, useful order.
     std::string line = "{\"scene\": " + quote(r.scene) + ", \"index\": " + std::to_string(r.index) +
-                       ", \"seed\": " + std::to_string(seed) + ", \"cleared\": " + (r.cleared ? "true" : "false") +
+                       ", \"seed\": " + std::to_string(seed) + ", \"skill\": " + quote(skill) + ", \"cleared\": " + (r.cleared ? "true" : "false") +
                        ", \"next\": " + (r.next >= 0 ? std::to_string(r.next) : "null");
     std::ostringstream t;
     t << r.time;
     line += ", \"time\": " + t.str() + ", \"heartsLost\": " + std::to_string(r.heartsLost) +
             ", \"deaths\": " + std::to_string(r.deaths) + ", \"enemiesKilled\": " + std::to_string(r.enemiesKilled) +
-            ", \"gems\": " + std::to_string(r.gems) + ", \"stuck\": " + (r.stuck.is_null() ? "null" : r.stuck.dump()) + "}";
+            ", \"gems\": " + std::to_string(r.gems) + ", \"stuck\": " + (r.stuck.is_null() ? "null" : r.stuck.dump());
+    if (r.survival) {
+        std::ostringstream life;
+        life << round2(r.firstLife);
+        line += ", \"firstLife\": " + life.str() + ", \"scores\": " + json(r.scores).dump();
+    }
+    return line + "}";
     return line;
 }
 
 // One scene on a fresh engine and a fresh store, as a new player would meet it.
-Report runScene(const std::string& contentDir, const std::string& sceneArg, uint64_t seed, double limit,
-               std::ostream* trace) {
+Report runScene(const std::string& contentDir, const std::string& sceneArg, uint64_t seed, const PlaytestSkill& skill,
+                double limit, std::ostream* trace) {
     const std::string tmpl = platform::os::makeTempFolder("autogun-playtest-");
     if (tmpl.empty()) throw Failure{kPlaytestNotCleared, "cannot make a temporary store folder"};
     struct Cleanup {
@@ -809,14 +900,14 @@ Report runScene(const std::string& contentDir, const std::string& sceneArg, uint
             ok = engine.loadSceneNow(index);
         } else {
             if (name.empty() || name[0] == '.' || name.find('/') != std::string::npos || !content.sceneFileExists(name))
-                throw Failure{kPlaytestBadCommand, "no scene named " + quote(sceneArg)};
+                throw Failure{kPlaytestBadCommand, "no scene named " + quote(sceneArg) + sceneSuggestion(contentDir, sceneArg)};
             ok = engine.loadSceneNow(std::string_view(name));
         }
         if (!ok) throw Failure{kPlaytestContentError, "scene " + quote(name) + " cannot be loaded: " + engine.lastLoadError()};
         LevelMap map;
         std::string why;
         if (!loadLevelMap(content, name, map, why)) throw Failure{kPlaytestContentError, why};
-        Bot bot(engine, dev, std::move(map), seed);
+        Bot bot(engine, dev, std::move(map), seed, skill);
         bot.trace_ = trace;
         r = bot.play(name, limit);
     }
@@ -824,6 +915,30 @@ Report runScene(const std::string& contentDir, const std::string& sceneArg, uint
 }
 
 }  // namespace
+
+std::optional<PlaytestSkill> playtestSkill(std::string_view name) {
+    PlaytestSkill k;
+    k.name = std::string(name);
+    if (name == "expert") return k;
+    if (name == "casual") {
+        k.reaction = 0.25f;
+        k.replan = 0.35f;
+        k.wobble = 0.25f;
+        k.tooClose = 1.6f;
+        return k;
+    }
+    if (name == "novice") {
+        k.reaction = 0.5f;
+        k.replan = 0.5f;
+        k.wobble = 0.5f;
+        k.forgetHazards = 0.25f;
+        k.straightAtPickups = true;
+        k.readsCharges = false;
+        k.tooClose = 1.2f;
+        return k;
+    }
+    return std::nullopt;
+}
 
 struct PlaytestBot::Impl {
     Bot bot;
@@ -839,8 +954,9 @@ LevelMap levelMapOf(platform::Engine& engine) {
 }
 }  // namespace
 
-PlaytestBot::PlaytestBot(platform::Engine& engine, platform::HeadlessDevice& device, uint64_t seed)
-    : impl_(new Impl{Bot(engine, device, levelMapOf(engine), seed)}) {}
+PlaytestBot::PlaytestBot(platform::Engine& engine, platform::HeadlessDevice& device, uint64_t seed,
+                         const PlaytestSkill& skill)
+    : impl_(new Impl{Bot(engine, device, levelMapOf(engine), seed, skill)}) {}
 
 PlaytestBot::~PlaytestBot() = default;
 
@@ -856,13 +972,13 @@ int playtest(const PlaytestOptions& o, std::ostream& out, std::ostream& err) {
             if (o.seed.empty() || r.ec != std::errc() || r.ptr != o.seed.data() + o.seed.size())
                 throw Failure{kPlaytestBadCommand, "--seed " + quote(o.seed) + ": expected a whole number >= 0"};
         }
+        const std::optional<PlaytestSkill> skill = playtestSkill(o.skill);
+        if (!skill) throw Failure{kPlaytestBadCommand, "--skill " + quote(o.skill) + ": expected novice, casual or expert"};
         double minutes = 0.0;
         if (!parseDouble(o.minutes, minutes) || minutes <= 0.0 || minutes > 600.0)
             throw Failure{kPlaytestBadCommand, "--minutes " + quote(o.minutes) + ": expected a number in (0, 600]"};
         const std::string contentDir = o.content.empty() ? defaultContentDir() : o.content;
-        std::error_code ec;
-        if (!std::filesystem::is_directory(contentDir, ec))
-            throw Failure{kPlaytestBadCommand, "--content " + quote(contentDir) + ": no such folder"};
+        if (std::string why; !findContent(contentDir, why)) throw Failure{kPlaytestBadCommand, why};
 
         std::vector<std::string> scenes = o.scenes;
         if (scenes.empty()) {
@@ -876,8 +992,8 @@ int playtest(const PlaytestOptions& o, std::ostream& out, std::ostream& err) {
         bool all = true;
         platform::log::setEcho(false);
         for (const std::string& s : scenes) {
-            const Report r = runScene(contentDir, s, seed, minutes * 60.0, o.trace ? &err : nullptr);
-            out << reportLine(r, seed) << '\n';
+            const Report r = runScene(contentDir, s, seed, *skill, minutes * 60.0, o.trace ? &err : nullptr);
+            out << reportLine(r, seed, skill->name) << '\n';
             out.flush();
             all = all && r.cleared;
         }

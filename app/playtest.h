@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,25 @@ struct PlaytestOptions {
     std::string minutes = "10";       // game-time limit per scene
     std::string content;              // empty: defaultContentDir()
     bool trace = false;               // a line a second on standard error: where, toward what
+    std::string skill = "expert";     // novice, casual or expert (see PlaytestSkill)
 };
+
+// How well the bot plays. The expert is the bot as it always was: it sees a threat at once,
+// steers exactly and plans round every hazard. A casual player reacts a quarter of a second
+// late and steers a little off; a novice reacts later still, wobbles, walks straight at a
+// pickup it can see, now and then forgets a hazard, and never reads a boss's charge.
+struct PlaytestSkill {
+    std::string name = "expert";
+    float reaction = 0.0f;      // seconds a threat is seen before the bot answers it
+    float replan = 0.2f;        // seconds between two looks at the plan
+    float wobble = 0.0f;        // largest steering error, radians (drawn afresh every 0.3 s)
+    float forgetHazards = 0.0f; // chance that a plan leaves the hazards out
+    bool straightAtPickups = false;
+    bool readsCharges = true;   // steps out of a boss's charge line
+    float tooClose = 2.0f;      // an enemy nearer than this: step back
+};
+// The skill of that name, or nothing for a name that is not one.
+std::optional<PlaytestSkill> playtestSkill(std::string_view name);
 
 // Exit statuses: 0 every scene cleared, 1 some scene not cleared (or survived to the time
 // limit, for survival scenes, which have no exit), 2 bad command line, 3 content errors.
@@ -45,7 +64,8 @@ CLI::App* addPlaytestCommand(CLI::App& cli, PlaytestOptions& options);
 class PlaytestBot {
 public:
     // Throws std::runtime_error when the scene has no level map to plan on.
-    PlaytestBot(platform::Engine& engine, platform::HeadlessDevice& device, uint64_t seed);
+    PlaytestBot(platform::Engine& engine, platform::HeadlessDevice& device, uint64_t seed,
+                const PlaytestSkill& skill = PlaytestSkill{});
     ~PlaytestBot();
     PlaytestBot(const PlaytestBot&) = delete;
     PlaytestBot& operator=(const PlaytestBot&) = delete;

@@ -262,10 +262,11 @@ private:
 
 // Clicks asked for by the script, delivered at the start of the next frame that runs, where a
 // real click's button would fire.
-class ClickSystem : public platform::System {
+class ClickSystem {
 public:
     explicit ClickSystem(platform::Engine& engine) : engine_(engine) {}
-    void beginFrame() override;
+    // At the start of a frame, once the UI has read the frame's input.
+    void beginFrame();
     std::vector<platform::EntityRef> pending;
 
 private:
@@ -321,7 +322,7 @@ private:
 
     std::unique_ptr<platform::Engine> engine_;
     platform::HeadlessDevice* device_ = nullptr;
-    ClickSystem* clicks_ = nullptr;
+    std::unique_ptr<ClickSystem> clicks_;
     long framesRun_ = 0;
     std::vector<std::string> logLines_;
     long stepIndex_ = -1;
@@ -435,11 +436,7 @@ void Runner::readOptions() {
         screen_ = {int(w), int(h)};
     }
     contentDir_ = o.content.empty() ? defaultContentDir() : o.content;
-    std::string why;
-    if (!openContent(contentDir_, why)) fail(kSimBadScript, "--content " + quote(contentDir_) + ": " + why);
-    std::error_code ec;
-    if (!platform::files::isMounted(contentDir_) && !std::filesystem::is_directory(contentDir_, ec))
-        fail(kSimBadScript, "--content " + quote(contentDir_) + ": no such folder or content archive");
+    if (std::string why; !findContent(contentDir_, why)) fail(kSimBadScript, why);
     scriptFile_ = o.script;
     storeDir_ = o.store;
 }
@@ -447,16 +444,24 @@ void Runner::readOptions() {
 json Runner::readScript() {
     if (scriptFile_.empty()) return json{{"steps", json::array()}};
     std::string text;
+    const std::string tooBig = "more than " + std::to_string(platform::files::kMaxFileBytes >> 20) + " MiB";
     if (scriptFile_ == "-") {
-        std::ostringstream ss;
-        ss << in_.rdbuf();
-        text = ss.str();
+        // Standard input may never end (a device, a pipe left open): read no more than the cap.
+        std::vector<char> chunk(64 * 1024);
+        while (in_ && text.size() <= size_t(platform::files::kMaxFileBytes)) {
+            in_.read(chunk.data(), std::streamsize(chunk.size()));
+            text.append(chunk.data(), size_t(in_.gcount()));
+        }
+        if (text.size() > size_t(platform::files::kMaxFileBytes)) fail(kSimBadScript, "--script -: " + tooBig);
     } else {
-        std::ifstream f(scriptFile_, std::ios::binary);
-        if (!f) fail(kSimBadScript, "--script " + quote(scriptFile_) + ": cannot read the file");
-        std::ostringstream ss;
-        ss << f.rdbuf();
-        text = ss.str();
+        // A device or a FIFO would be read without end; only a regular file is a script.
+        std::error_code ec;
+        if (std::filesystem::exists(scriptFile_, ec) && !std::filesystem::is_regular_file(scriptFile_, ec))
+            fail(kSimBadScript, "--script " + quote(scriptFile_) + ": not a regular file (use - for standard input)");
+        if (std::filesystem::is_regular_file(scriptFile_, ec) &&
+            std::filesystem::file_size(scriptFile_, ec) > uintmax_t(platform::files::kMaxFileBytes))
+            fail(kSimBadScript, "--script " + quote(scriptFile_) + ": " + tooBig);
+        if (!platform::files::read(scriptFile_, text)) fail(kSimBadScript, "--script " + quote(scriptFile_) + ": cannot read the file");
     }
     json script;
     std::string why;
@@ -490,7 +495,8 @@ void Runner::startEngine() {
     } catch (const platform::StoreError& e) {
         fail(kSimBadScript, "--store: " + std::string(e.what()));
     }
-    clicks_ = &engine_->own<ClickSystem>(*engine_);
+    clicks_ = std::make_unique<ClickSystem>(*engine_);
+    engine_->atFrameStart = [clicks = clicks_.get()] { clicks->beginFrame(); };
     // Layout checks measure text with the font a window draws it with.
     platform::sdl::installTextMeasure(platform::sdl::Renderer::findFont(contentDir_));
 
@@ -531,7 +537,7 @@ void Runner::loadScene(const SceneRef& ref) {
         name = ref.name;
         index = content.buildIndexOf(name);
         if (index < 0 && !content.sceneFileExists(name))
-            stepFail("no scene named " + quote(name) + " in " + content.dir());
+            stepFail("no scene named " + quote(name) + " in " + content.dir() + sceneSuggestion(content.dir(), name));
     }
     const bool ok = ref.byIndex ? engine_->loadSceneNow(ref.index) : engine_->loadSceneNow(std::string_view(name));
     if (!ok) contentFailure(name, index);

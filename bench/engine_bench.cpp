@@ -8,7 +8,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/headless/headless_device.h"
-#include "platform/core/registry.h"
+#include "platform/core/registration.h"
 #include "platform/core/scene_internal.h"
 
 namespace {

@@ -173,7 +173,7 @@ struct PlatformField {
         ++n;
         for (int i = 0; i < kEnemies; ++i) enemies[size_t(i)]->setPosition(glm::vec3(layout.enemyAt(i, n), 0.0f));
         player->setVelocity(Layout::playerVelocity(n));
-        physics::system()->physicsStep(*engine->scene(), kDt);
+        physics::current()->step(*engine->scene(), kDt);
     }
 };
 

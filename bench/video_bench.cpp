@@ -230,6 +230,8 @@ void BM_DrawArenaFight(benchmark::State& state) {
         state.counters["chunks"] = double(after.chunkDraws - before.chunkDraws) / n;
         state.counters["chunkBuilds"] = double(after.chunkBuilds - before.chunkBuilds) / n;
         state.counters["batches"] = double(after.batches - before.batches) / n;
+        state.counters["turned"] = double(after.turnedDraws - before.turnedDraws) / n;
+        state.counters["turnedCopied"] = double(after.turnedCopied - before.turnedCopied) / n;
         // On screen: within the view's half-height (7) and half-width (7 x 16 / 9) of the player.
         int seen = 0;
         for (game::Enemy* e : enemies) {

@@ -181,3 +181,42 @@ def install(m):
         s.add(circle(16, 10, 8, "#ff1744", sw=3))
         s.add(circle(14, 8, 2.5, "#ffcdd2", stroke=None))
 
+
+    # ------------------------------------------------------------ chapter bosses
+
+    def crowned(base, cx, top, width, gem):
+        """A boss: its walker's drawing, recoloured, with a spiked crown whose base sits at `top`."""
+        def draw(s):
+            base(s)
+            h = width * 0.55
+            spikes = [(cx - width / 2, top), (cx - width / 2, top - h), (cx - width / 4, top - h * 0.45),
+                      (cx, top - h * 1.05), (cx + width / 4, top - h * 0.45), (cx + width / 2, top - h),
+                      (cx + width / 2, top)]
+            s.add(poly(spikes, "#ffd600", sw=SW_PART))
+            s.add(rect(cx - width / 2, top - h * 0.3, width, h * 0.3, "#ffab00", stroke=None))
+            s.add(poly(spikes, "none", sw=SW_PART))
+            s.add(circle(cx, top - h * 0.55, width * 0.09, gem, sw=3))
+        return draw
+
+    def shifted(draw, dy=20):
+        """Moves a drawing down by dy, to leave room for the crown above the head."""
+        def out(s):
+            draw(s)
+            s.items = ['<g transform="translate(0 %d)">' % dy] + s.items + ["</g>"]
+        return out
+
+    bosses = (
+        # King Slime (Meadow): a purple slime as big as a room's corner.
+        ("boss_slime", 100, 100, m.slime, {"#9cff57": "#ce93d8", "#2eb82e": "#6a1b9a", "#1b5e20": "#2a0038"}, (50, 24, 30), "#ff1744"),
+        # The Gravedigger (Old Town): a grey-green zombie in a red shirt.
+        ("boss_zombie", 100, 130, m.zombie, {"#9ccc65": "#a5b89a", "#689f38": "#5d6b52", "#8e5ad8": "#b71c1c",
+                                            "#c5e1a5": "#e0e8da"}, (54, 18, 28), "#00e5ff"),
+        # The Foundry Titan (Factory): a brute cast in orange steel.
+        ("boss_brute", 160, 160, m.brute, {"#c0392b": "#ef6c00", "#7b1f16": "#8d3a00", "#d67e75": "#ffb74d"}, (85, 18, 34), "#76ff03"),
+        # The Core Overlord (Core): a black-and-gold brute.
+        ("boss_core", 160, 160, m.brute, {"#c0392b": "#212121", "#7b1f16": "#4e342e", "#d67e75": "#616161",
+                                          "#78909c": "#ffca28", "#607d8b": "#ffb300"}, (85, 18, 34), "#ff1744"),
+    )
+    for name, w, h, fn, swaps, (cx, top, width), gem in bosses:
+        m.register(name, w, h + 20, shifted(crowned(recoloured(fn, 1, swaps), cx, top, width, gem)))
+        m.register(name + "_2", w, h + 20, shifted(crowned(recoloured(fn, 2, swaps), cx, top, width, gem)))

@@ -307,6 +307,39 @@ def button_click(rng):
     return mix((blip, 1.0, 0), (tick, 0.35, 0))
 
 
+def boss_warn(_rng):
+    # Two-tone alarm: a high and a low square, twice, so a coming attack is heard before seen.
+    parts = []
+    for k, f in enumerate((880.0, 660.0, 880.0, 660.0)):
+        beep = mul(osc(f, 0.11, "square"), env_adsr(0.11, 0.004, 0.03, 0.7, 0.04))
+        parts.append((lowpass(beep, 3200), 0.8, k * 0.12))
+    return mix(*parts)
+
+
+def boss_roar(rng):
+    # A low growl: a sagging saw with a tremolo and a breath of noise.
+    dur = 0.7
+    f = exp_sweep(110, 55, 0.6)
+    growl = mix((osc(f, dur, "saw"), 1.0, 0), (osc(lambda t: f(t) * 1.5, dur, "saw"), 0.4, 0))
+    trem = [0.6 + 0.4 * math.sin(TWO_PI * 17.0 * i / RATE) for i in range(len(growl))]
+    body = mul(mul(lowpass(growl, 900), trem), env_adsr(dur, 0.05, 0.15, 0.75, 0.3))
+    breath = mul(bandpass(noise(dur, rng), 200, 1800), env_adsr(dur, 0.08, 0.2, 0.5, 0.3))
+    return soft_clip(mix((body, 1.0, 0), (breath, 0.4, 0)), 1.5)
+
+
+def boss_down(rng):
+    # The big fall: a long crunch, a falling zap and three booms, then a bright chime of relief.
+    dur = 1.2
+    crunch = mul(crush(bandpass(noise(dur, rng), 200, 4000), 8), env_exp(dur, 0.25))
+    zap = mul(osc(exp_sweep(900, 40, 0.9), dur, "saw"), env_adsr(dur, 0.005, 0.2, 0.5, 0.6))
+    parts = [(crunch, 0.6, 0), (lowpass(zap, 2500), 0.5, 0)]
+    for k in range(3):
+        boom = mul(lowpass(noise(0.4, rng), 400), env_exp(0.4, 0.1))
+        parts.append((boom, 0.9, 0.15 + k * 0.22))
+    parts.append((bell(1046.5, 0.5, 0.15), 0.5, 0.9))
+    return soft_clip(mix(*parts), 1.3)
+
+
 # Resource names the game loads; each is written as <name>.wav.
 CLIPS = (
     ("playerGunSound", player_gun_sound, 101),
@@ -320,6 +353,9 @@ CLIPS = (
     ("randomBoxOpen", random_box_open, 109),
     ("powerUp", power_up, 110),
     ("buttonClick", button_click, 111),
+    ("bossWarn", boss_warn, 112),
+    ("bossRoar", boss_roar, 113),
+    ("bossDown", boss_down, 114),
 )
 
 

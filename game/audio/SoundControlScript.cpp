@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/content/content.h"
-#include "platform/core/registry.h"
+#include "platform/core/registration.h"
 
 namespace game {
 

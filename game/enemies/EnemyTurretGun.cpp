@@ -4,6 +4,7 @@
 #include "game/common/names.h"
 #include "game/enemies/turret_shot.h"
 #include "platform/base/time.h"
+#include "platform/core/registration.h"
 
 namespace game {
 

@@ -7,6 +7,7 @@
 #include "platform/engine/engine.h"
 #include "platform/base/random.h"
 #include "platform/base/time.h"
+#include "platform/core/registration.h"
 
 namespace game {
 

@@ -2,6 +2,7 @@
 
 #include "game/common/checks.h"
 #include "game/common/names.h"
+#include "platform/core/registration.h"
 
 namespace game {
 

@@ -1,6 +1,7 @@
 #include "game/enemies/TurretCanFire.h"
 
 #include "game/common/names.h"
+#include "platform/core/registration.h"
 
 namespace game {
 

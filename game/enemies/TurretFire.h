@@ -1,25 +1,12 @@
 #pragma once
 // A fixed turret: fires along its own right direction at a fixed cadence while its sensor sees the player, with the "turret1" recoil.
-#include "game/enemies/TurretCanFire.h"
-#include "platform/animation/animation.h"
-#include "platform/core/behaviour.h"
-#include "platform/core/registry.h"
+#include "game/enemies/FixedTurret.h"
 
 namespace game {
 
-class TurretFire : public platform::Behaviour {
+class TurretFire : public FixedTurret {
 public:
-    platform::TemplateRef bulletPolice;
-    float bulletPoliceForce = 1.0f;
-    float fireElapsedTime = 0.0f;
-    float realFireDelay = 0.0f;
-    platform::TransformRef turretFirePoint;
-    platform::Ref<TurretCanFire> myTCFScript;
-    platform::Ref<platform::Animator> anim;
-
-    void onStart() override;
-    void onFrame() override;
-    void Shoot();
+    TurretFire();
 };
 
 }  // namespace game

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "game/audio/SoundControlScript.h"
-#include "platform/core/registry.h"
+#include "platform/core/registration.h"
 #include "platform/base/time.h"
 
 namespace game {

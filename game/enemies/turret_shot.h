@@ -4,7 +4,6 @@
 #include <glm/glm.hpp>
 
 #include "game/audio/SoundControlScript.h"
-#include "game/common/checks.h"
 #include "platform/engine/engine.h"
 #include "platform/physics/physics.h"
 #include "platform/core/registry.h"
@@ -35,14 +34,6 @@ inline bool turretShotDue(bool canShoot, float& elapsed, float delay) {
     if (elapsed < delay) return false;
     elapsed = 0.0f;
     return true;
-}
-
-// What both fixed turret kinds cannot work without.
-template <class FixedTurret>
-void checkFixedTurret(const FixedTurret& t, platform::CheckReport& report) {
-    requireSet(t.bulletPolice, "bulletPolice", "the turret has no bullet to fire", report);
-    requireSet(t.turretFirePoint, "turretFirePoint", "the turret has no muzzle to fire from", report);
-    requireSet(t.myTCFScript, "myTCFScript", "no sensor tells the turret when to fire", report);
 }
 
 }  // namespace game

@@ -11,6 +11,7 @@
 #include "platform/base/random.h"
 #include "platform/store/settings.h"
 #include "platform/base/time.h"
+#include "platform/core/registration.h"
 
 namespace game {
 

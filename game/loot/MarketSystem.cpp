@@ -6,6 +6,7 @@
 #include "game/player/MovePlayer.h"
 #include "platform/engine/engine.h"
 #include "platform/base/random.h"
+#include "platform/core/registration.h"
 
 namespace game {
 

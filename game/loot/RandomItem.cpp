@@ -1,4 +1,5 @@
 #include "game/loot/RandomItem.h"
+#include "platform/core/registration.h"
 
 namespace game {
 

@@ -9,15 +9,16 @@
 #include "game/player/MovePlayer.h"
 #include "platform/engine/engine.h"
 #include "platform/base/time.h"
+#include "platform/core/registration.h"
 
 namespace game {
 
 namespace {
 
 constexpr float kStopTimeDelay = 0.2f;
-constexpr std::string_view kNoLine = " 0 ";
+constexpr std::string_view kNoStatLine = " 0 ";
 
-void setActive(const platform::EntityRef& e, bool on) {
+void showIfSet(const platform::EntityRef& e, bool on) {
     if (platform::Entity* p = e.get()) p->setActive(on);
 }
 
@@ -29,14 +30,14 @@ void showSlot(const platform::Ref<platform::UIImage>& image, platform::SpriteRef
     platform::UIImage* img = image.get();
     if (img) img->sprite = sprite;
     const bool isDefault = img && img->spriteName() == defaultName;
-    if (platform::UIText* t = line1.get()) t->setText(isDefault ? kNoLine : saved1);
-    if (platform::UIText* t = line2.get()) t->setText(isDefault ? kNoLine : saved2);
+    if (platform::UIText* t = line1.get()) t->setText(isDefault ? kNoStatLine : saved1);
+    if (platform::UIText* t = line2.get()) t->setText(isDefault ? kNoStatLine : saved2);
 }
 
 }  // namespace
 
 void ShowMyStatsControl::onStart() {
-    setActive(stats_Panel, false);
+    showIfSet(stats_Panel, false);
     player_dipcik_Image = platform::findPath(names::GunDipcikPath);
     my_player = platform::find(names::Player1);
     my_player_script = my_player ? my_player->get<MovePlayer>() : nullptr;
@@ -60,15 +61,15 @@ void ShowMyStatsControl::onFrame() {
 
 void ShowMyStatsControl::ShowStatsPanel() {
     SoundControlScript::PlaySound("buttonClick");
-    setActive(buttonShow, false);
-    setActive(stats_Panel, true);
+    showIfSet(buttonShow, false);
+    showIfSet(stats_Panel, true);
     platform::setTimeScale(0.0f);
 }
 
 void ShowMyStatsControl::HideStatsPanel() {
     SoundControlScript::PlaySound("buttonClick");
-    setActive(buttonShow, true);
-    setActive(stats_Panel, false);
+    showIfSet(buttonShow, true);
+    showIfSet(stats_Panel, false);
     platform::setTimeScale(1.0f);
 }
 

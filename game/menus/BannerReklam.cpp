@@ -3,7 +3,7 @@
 #include "game/common/names.h"
 #include "platform/ads/ads.h"
 #include "platform/engine/engine.h"
-#include "platform/core/registry.h"
+#include "platform/core/registration.h"
 
 namespace game {
 

@@ -2,7 +2,7 @@
 
 #include "game/common/keys.h"
 #include "platform/engine/engine.h"
-#include "platform/core/registry.h"
+#include "platform/core/registration.h"
 #include "platform/store/settings.h"
 
 namespace game {

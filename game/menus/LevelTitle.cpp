@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/core/registry.h"
+#include "platform/core/registration.h"
 #include "platform/base/time.h"
 
 namespace game {

@@ -1,7 +1,7 @@
 #include "game/menus/LockHint.h"
 
 #include "platform/engine/engine.h"
-#include "platform/core/registry.h"
+#include "platform/core/registration.h"
 
 namespace game {
 

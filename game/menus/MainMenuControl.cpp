@@ -8,7 +8,7 @@
 #include "platform/engine/engine.h"
 #include "platform/base/log.h"
 #include "platform/base/random.h"
-#include "platform/core/registry.h"
+#include "platform/core/registration.h"
 #include "platform/store/settings.h"
 
 namespace game {

@@ -1,7 +1,7 @@
 #include "game/menus/PauseButton.h"
 
 #include "platform/core/input.h"
-#include "platform/core/registry.h"
+#include "platform/core/registration.h"
 
 namespace game {
 

@@ -5,6 +5,7 @@
 #include "platform/engine/engine.h"
 #include "platform/base/log.h"
 #include "platform/store/settings.h"
+#include "platform/core/registration.h"
 
 namespace game {
 

@@ -1,5 +1,7 @@
 #include "game/player/MovePlayer.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <string>
 
@@ -12,6 +14,7 @@
 #include "platform/base/random.h"
 #include "platform/store/settings.h"
 #include "platform/base/time.h"
+#include "platform/core/registration.h"
 
 // The first touch of the frame is kept only for state dumps; content never sets it.
 template <>

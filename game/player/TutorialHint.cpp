@@ -1,6 +1,6 @@
 #include "game/player/TutorialHint.h"
 
-#include "platform/core/registry.h"
+#include "platform/core/registration.h"
 #include "platform/base/time.h"
 
 namespace game {

@@ -6,7 +6,7 @@
 #include "game/common/names.h"
 #include "game/weapons/FindNear.h"
 #include "platform/engine/engine.h"
-#include "platform/core/registry.h"
+#include "platform/core/registration.h"
 
 namespace game {
 

@@ -1,33 +1,16 @@
 #include "game/props/BeachBallController.h"
-
-#include "game/common/names.h"
-#include "game/props/PropDrop.h"
+#include "platform/core/registration.h"
 
 namespace game {
 
 namespace {
-constexpr float kBeachBallBreakDelay = 0.25f;  // before the player's handling removes the prop
-}
+constexpr BreakingProp::Effect kBeachBallEffects[] = {
+    BreakingProp::effect(&BeachBallController::beachBallEff1), BreakingProp::effect(&BeachBallController::beachBallEff2),
+    BreakingProp::effect(&BeachBallController::beachBallEff3), BreakingProp::effect(&BeachBallController::beachBallEff4)};
+constexpr BreakingProp::Break kBeachBallBreak{"beachBallAnim", 0.25f, kBeachBallEffects};
+}  // namespace
 
-void BeachBallController::onStart() {
-    anim = entity().get<platform::Animator>();
-    randomItemNumber = prop::rollDrop();
-}
-
-void BeachBallController::onOverlapBegin(platform::Entity& other) {
-    if (!other.compareTag(tags::Player)) return;
-    if (anim) anim->play("beachBallAnim");
-    invoke("InstantiateEffect", kBeachBallBreakDelay);
-}
-
-void BeachBallController::InstantiateEffect() {
-    const platform::Entity& self = entity();
-    prop::spawnHere(beachBallEff1, self);
-    prop::spawnHere(beachBallEff2, self);
-    prop::spawnHere(beachBallEff3, self);
-    prop::spawnHere(beachBallEff4, self);
-    prop::dropStep(randomItemNumber, randomItem, randomItem2, self);
-}
+BeachBallController::BeachBallController() : BreakingProp(kBeachBallBreak) {}
 
 AUTOGUN_BEHAVIOUR(BeachBallController) {
     AUTOGUN_FIELD(randomItem);

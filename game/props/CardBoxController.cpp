@@ -1,31 +1,15 @@
 #include "game/props/CardBoxController.h"
-
-#include "game/common/names.h"
-#include "game/props/PropDrop.h"
+#include "platform/core/registration.h"
 
 namespace game {
 
 namespace {
-constexpr float kCardBoxBreakDelay = 0.19f;  // before the player's handling removes the prop
-}
+constexpr BreakingProp::Effect kCardBoxEffects[] = {BreakingProp::effect(&CardBoxController::cardboxEff),
+                                             BreakingProp::effect(&CardBoxController::cardboxEff2)};
+constexpr BreakingProp::Break kCardBoxBreak{"cardBoxAnim", 0.19f, kCardBoxEffects};
+}  // namespace
 
-void CardBoxController::onStart() {
-    anim = entity().get<platform::Animator>();
-    randomItemNumber = prop::rollDrop();
-}
-
-void CardBoxController::onOverlapBegin(platform::Entity& other) {
-    if (!other.compareTag(tags::Player)) return;
-    if (anim) anim->play("cardBoxAnim");
-    invoke("InstantiateEffect", kCardBoxBreakDelay);
-}
-
-void CardBoxController::InstantiateEffect() {
-    const platform::Entity& self = entity();
-    prop::spawnHere(cardboxEff, self);
-    prop::spawnHere(cardboxEff2, self);
-    prop::dropStep(randomItemNumber, randomItem, randomItem2, self);
-}
+CardBoxController::CardBoxController() : BreakingProp(kCardBoxBreak) {}
 
 AUTOGUN_BEHAVIOUR(CardBoxController) {
     AUTOGUN_FIELD(randomItem);

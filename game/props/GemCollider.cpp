@@ -1,4 +1,5 @@
 #include "game/props/GemCollider.h"
+#include "platform/core/registration.h"
 
 namespace game {
 

@@ -1,6 +1,6 @@
 #include "game/props/OrderLayerPos.h"
 
-#include "platform/core/registry.h"
+#include "platform/core/registration.h"
 #include "platform/base/time.h"
 
 namespace game {

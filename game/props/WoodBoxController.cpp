@@ -1,30 +1,14 @@
 #include "game/props/WoodBoxController.h"
-
-#include "game/common/names.h"
-#include "game/props/PropDrop.h"
+#include "platform/core/registration.h"
 
 namespace game {
 
 namespace {
-constexpr float kWoodBoxBreakDelay = 0.25f;  // before the player's handling removes the prop
-}
+constexpr BreakingProp::Effect kWoodBoxEffects[] = {BreakingProp::effect(&WoodBoxController::woodBoxEff)};
+constexpr BreakingProp::Break kWoodBoxBreak{"WoodBoxAnim", 0.25f, kWoodBoxEffects};
+}  // namespace
 
-void WoodBoxController::onStart() {
-    anim = entity().get<platform::Animator>();
-    randomItemNumber = prop::rollDrop();
-}
-
-void WoodBoxController::onOverlapBegin(platform::Entity& other) {
-    if (!other.compareTag(tags::Player)) return;
-    if (anim) anim->play("WoodBoxAnim");
-    invoke("InstantiateEffect", kWoodBoxBreakDelay);
-}
-
-void WoodBoxController::InstantiateEffect() {
-    const platform::Entity& self = entity();
-    prop::spawnHere(woodBoxEff, self);
-    prop::dropStep(randomItemNumber, randomItem, randomItem2, self);
-}
+WoodBoxController::WoodBoxController() : BreakingProp(kWoodBoxBreak) {}
 
 AUTOGUN_BEHAVIOUR(WoodBoxController) {
     AUTOGUN_FIELD(randomItem);

@@ -1,23 +1,14 @@
 #pragma once
 // A wood box: cracks when the player walks into it, then splinters into its effect and drop.
-#include "platform/animation/animation.h"
-#include "platform/core/behaviour.h"
-#include "platform/core/registry.h"
+#include "game/props/BreakingProp.h"
 
 namespace game {
 
-class WoodBoxController : public platform::Behaviour {
+class WoodBoxController : public BreakingProp {
 public:
-    platform::TemplateRef randomItem;
-    platform::TemplateRef randomItem2;
-    platform::TemplateRef woodBoxEff;
-    int randomItemNumber = 0;  // 0: first drop, 2: second drop, 1: nothing (or already dropped)
-    platform::Ref<platform::Animator> anim;
+    WoodBoxController();
 
-    void onStart() override;
-    void onOverlapBegin(platform::Entity& other) override;
-    // The break's effects and the drop, a moment into the break animation.
-    void InstantiateEffect();
+    platform::TemplateRef woodBoxEff;
 };
 
 }  // namespace game

@@ -2,6 +2,7 @@
 
 #include "game/common/names.h"
 #include "platform/engine/engine.h"
+#include "platform/core/registration.h"
 
 namespace game {
 

@@ -1,5 +1,7 @@
 #include "game/weapons/FindNear.h"
 
+#include <nlohmann/json.hpp>
+
 #include "game/audio/SoundControlScript.h"
 #include "game/common/names.h"
 #include "game/enemies/Enemy.h"
@@ -8,6 +10,7 @@
 #include "platform/base/log.h"
 #include "platform/physics/physics.h"
 #include "platform/base/time.h"
+#include "platform/core/registration.h"
 
 // The bullet template's own renderer is no entity's component, so it is named by its colour in
 // state dumps; content never sets it (the gun takes it from its bulletPrefab at start).

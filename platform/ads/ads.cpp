@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "platform/services/app_services.h"
-#include "platform/engine/engine.h"
+#include "platform/ads/ads_system.h"
+#include "platform/base/time.h"
 #include "platform/core/entity.h"
 #include "platform/base/log.h"
 
@@ -37,7 +38,9 @@ struct ListenerEntry {
     bool alive() const { return !isComponent || component.get() != nullptr; }
 };
 
-struct Service {
+}  // namespace
+
+struct Advertising::Service {
     // Settings.
     std::string configuredGameId;
     bool configuredTestMode = true;
@@ -61,11 +64,13 @@ struct Service {
     std::optional<bool> scriptedReady;
     AdResult nextResult = AdResult::Finished;
     std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now();
+    const Time* time = nullptr;
+    std::function<void(bool)> suspendGame;
 
     // Real seconds: the engine's (fixed steps) in headless runs, the wall clock in play, where
     // the engine's clocks stand still while an ad suspends the game.
     double now() const {
-        if (headless) return Engine::exists() ? Engine::get().time().realTime : 0.0;
+        if (headless) return time->realTime;
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - epoch).count();
     }
     Placement* find(std::string_view name) {
@@ -87,14 +92,20 @@ struct Service {
         if (!fullscreen.active) return;
         const std::string placement = fullscreen.placement;
         fullscreen = FullscreenState{};
-        if (Engine::exists()) Engine::get().setSuspended(false);
+        suspendGame(false);
         push(Event::Finished, placement, result);
         if (Placement* p = find(placement)) reload(*p);
     }
 };
 
-// The current engine's service (each engine's system registers its own).
-Service* currentService() { return CurrentState<Service>::get(); }
+namespace {
+
+using Service = Advertising::Service;
+
+Service* currentService() {
+    Advertising* const a = current();
+    return a ? &a->service() : nullptr;
+}
 
 PlacementKind kindFromName(const std::string& s, bool& ok) {
     ok = true;
@@ -193,55 +204,52 @@ void deliver(Service& s) {
     }
 }
 
-// Advertising takes part in the frame at its very start: loading, the full-screen ad's clock,
-// then the callbacks. It runs on suspended frames too, which is how an ad ends.
-class AdsSystem : public System {
-public:
-    explicit AdsSystem(Engine& engine) : current_(engine, service_) {
-        service_.headless = engine.config().headless;
-        readSettings(service_, app::config());
-    }
-    void beginFrame() override {
-        Service& s = service_;
-        s.listeners.erase(std::remove_if(s.listeners.begin(), s.listeners.end(),
-                                         [](const ListenerEntry& e) { return !e.alive(); }),
-                          s.listeners.end());
-        const double t = s.now();
-        if (s.initialised && !s.scriptedReady)
-            for (Placement& p : s.placements)
-                if (p.loading && t >= p.readyAt) {
-                    p.loading = false;
-                    p.ready = true;
-                    s.push(Event::Ready, p.name);
-                }
-        FullscreenState& f = s.fullscreen;
-        if (f.active) {
-            if (s.headless) {
-                const AdResult r = s.nextResult;
-                s.nextResult = AdResult::Finished;
-                s.endFullscreen(r);
+}  // namespace
+
+Advertising::Advertising(bool headless, const nlohmann::json& config, const Time& time, std::function<void(bool)> suspendGame)
+    : service_(std::make_unique<Service>()) {
+    service_->headless = headless;
+    service_->time = &time;
+    service_->suspendGame = std::move(suspendGame);
+    readSettings(*service_, config);
+}
+
+Advertising::~Advertising() = default;
+
+void Advertising::beginFrame() {
+    Service& s = *service_;
+    s.listeners.erase(std::remove_if(s.listeners.begin(), s.listeners.end(),
+                                     [](const ListenerEntry& e) { return !e.alive(); }),
+                      s.listeners.end());
+    const double t = s.now();
+    if (s.initialised && !s.scriptedReady)
+        for (Placement& p : s.placements)
+            if (p.loading && t >= p.readyAt) {
+                p.loading = false;
+                p.ready = true;
+                s.push(Event::Ready, p.name);
+            }
+    FullscreenState& f = s.fullscreen;
+    if (f.active) {
+        if (s.headless) {
+            const AdResult r = s.nextResult;
+            s.nextResult = AdResult::Finished;
+            s.endFullscreen(r);
+        } else {
+            const double shown = t - s.shownAt;
+            if (f.kind == FullscreenKind::Interstitial) {
+                f.secondsLeft = float(std::max(0.0, s.closeDelay - shown));
+                f.canClose = f.secondsLeft <= 0.0f;
+                f.canSkip = false;
             } else {
-                const double shown = t - s.shownAt;
-                if (f.kind == FullscreenKind::Interstitial) {
-                    f.secondsLeft = float(std::max(0.0, s.closeDelay - shown));
-                    f.canClose = f.secondsLeft <= 0.0f;
-                    f.canSkip = false;
-                } else {
-                    f.secondsLeft = float(std::max(0.0, s.rewardedSeconds - shown));
-                    f.canSkip = f.secondsLeft > 0.0f;
-                    f.canClose = !f.canSkip;
-                }
+                f.secondsLeft = float(std::max(0.0, s.rewardedSeconds - shown));
+                f.canSkip = f.secondsLeft > 0.0f;
+                f.canClose = !f.canSkip;
             }
         }
-        deliver(s);
     }
-
-private:
-    Service service_;
-    CurrentState<Service> current_;
-};
-
-}  // namespace
+    deliver(s);
+}
 
 const char* resultName(AdResult r) {
     switch (r) {
@@ -348,7 +356,7 @@ void show(std::string_view placement) {
     s.shownAt = s.now();
     s.push(Event::Started, name);
     // The game stands still under the ad, as in the background.
-    if (Engine::exists()) Engine::get().setSuspended(true);
+    s.suspendGame(true);
 }
 
 void show() {
@@ -436,8 +444,3 @@ void setNextResult(AdResult result) {
 }
 
 }  // namespace platform::ads
-
-namespace platform {
-[[maybe_unused]] static const bool kAdsSystem = registerSystemFactory(
-    60, "advertising", [](Engine& engine) -> std::unique_ptr<System> { return std::make_unique<ads::AdsSystem>(engine); });
-}  // namespace platform

@@ -1,4 +1,5 @@
 #include "platform/animation/animation.h"
+#include "platform/animation/animation_system.h"
 
 #include <algorithm>
 #include <cmath>
@@ -482,32 +483,13 @@ const AnimatorOverride* findOverride(std::string_view name, const std::string& c
 
 // One list per engine: an engine advances and draws only its own animators. An animator stays
 // in the list it joined, whichever engine is current when it goes.
-struct AnimatorRegistry {
-    struct List {
-        std::vector<Animator*> animators;
-    };
-    static std::vector<Animator*>& list() { return engineLocal<List>().animators; }
-    static void add(Animator* a) {
-        auto& l = list();
-        a->registry_ = &l;
-        a->registryIndex_ = l.size();
-        l.push_back(a);
-    }
-    static void remove(Animator* a) {
-        auto& l = *a->registry_;
-        Animator* last = l.back();
-        l[a->registryIndex_] = last;
-        last->registryIndex_ = a->registryIndex_;
-        l.pop_back();
-    }
-};
 
-const std::vector<Animator*>& animation::all() { return AnimatorRegistry::list(); }
+const std::vector<Animator*>& animation::all() { return engineLocal<LiveList<Animator>>().items(); }
 
 // ---------------------------------------------------------------- animator
 
-Animator::Animator() { AnimatorRegistry::add(this); }
-Animator::~Animator() { AnimatorRegistry::remove(this); }
+Animator::Animator() { engineLocal<LiveList<Animator>>().add(*this); }
+Animator::~Animator() { LiveList<Animator>::remove(*this); }
 
 bool Animator::resetFrom(const Component& proto) {
     const Animator& p = static_cast<const Animator&>(proto);
@@ -805,6 +787,7 @@ void FieldTraits<AnimatorOverrideRef>::set(AnimatorOverrideRef& v, const json& j
 json FieldTraits<AnimatorOverrideRef>::get(const AnimatorOverrideRef& v) {
     return v.value ? json(v.value->name) : json(nullptr);
 }
+void FieldTraits<AnimatorOverrideRef>::write(const AnimatorOverrideRef& v, json& out) { out = get(v); }
 
 namespace {
 
@@ -872,31 +855,18 @@ void loadAnimator(Entity& e, const json& spec, BuildContext& ctx) {
     });
 }
 
-// Animators advance after the late-frame hooks: the scaled delta, or the real one for
-// controllers marked unscaled.
-class AnimationSystem : public System {
-public:
-    explicit AnimationSystem(Engine& engine) : engine_(engine) {}
-    void lateUpdate(Scene& scene, float dt) override {
-        const float real = engine_.time().unscaledDelta;
-        const auto& list = animation::all();
-        for (size_t i = 0; i < list.size(); ++i) {
-            Animator* a = list[i];
-            Entity& e = a->entity();
-            if (e.scene() != &scene || !e.activeInHierarchy() || !a->controller()) continue;
-            a->update(a->controller()->unscaled ? real : dt);
-        }
-    }
-
-private:
-    Engine& engine_;
-};
-
 }  // namespace
 
 AUTOGUN_COMPONENT_KIND("animator", loadAnimator);
 
-[[maybe_unused]] static const bool kAnimationSystem = registerSystemFactory(
-    20, "animation", [](Engine& engine) -> std::unique_ptr<System> { return std::make_unique<AnimationSystem>(engine); });
+void animation::Animation::update(Scene& scene, float dt, float realDt) {
+    const auto& list = animation::all();
+    for (size_t i = 0; i < list.size(); ++i) {
+        Animator* a = list[i];
+        Entity& e = a->entity();
+        if (e.scene() != &scene || !e.activeInHierarchy() || !a->controller()) continue;
+        a->update(a->controller()->unscaled ? realDt : dt);
+    }
+}
 
 }  // namespace platform

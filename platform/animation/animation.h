@@ -24,6 +24,7 @@
 #include <glm/glm.hpp>
 
 #include "platform/core/entity.h"
+#include "platform/core/live_list.h"
 #include "platform/core/registry.h"
 #include "platform/render/render.h"
 
@@ -189,9 +190,8 @@ private:
     // Targets of every track, per layer and state, resolved once when bound.
     std::vector<std::vector<std::vector<EntityRef>>> targets_;
     bool bound_ = false;
-    std::vector<Animator*>* registry_ = nullptr;
-    size_t registryIndex_ = 0;
-    friend struct AnimatorRegistry;
+    LiveListed<Animator> listed_;
+    friend class LiveList<Animator>;
 };
 
 // A behaviour field holding an override controller by name:
@@ -205,6 +205,7 @@ template <>
 struct FieldTraits<AnimatorOverrideRef> {
     static constexpr FieldKind kind = FieldKind::Other;
     static void set(AnimatorOverrideRef& v, const json& j, FieldContext& ctx);
+    static void write(const AnimatorOverrideRef& v, json& out);
     static json get(const AnimatorOverrideRef& v);
 };
 

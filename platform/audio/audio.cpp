@@ -8,7 +8,8 @@
 #include "platform/content/asset_files.h"
 #include "platform/audio/audio_backend.h"
 #include "platform/content/content.h"
-#include "platform/engine/engine.h"
+#include "platform/audio/audio_system.h"
+#include "platform/base/time.h"
 #include "platform/base/log.h"
 
 namespace platform {
@@ -64,7 +65,14 @@ bool wavSeconds(const std::string& b, float& seconds, std::string& why) {
     return false;
 }
 
-struct State {
+std::map<std::string, std::unique_ptr<AudioClip>, std::less<>>& clips() {
+    static std::map<std::string, std::unique_ptr<AudioClip>, std::less<>> c;
+    return c;
+}
+
+}  // namespace
+
+struct audio::Audio::State {
     std::unique_ptr<audio::Backend> backend;
     bool recording = false;
     bool paused = false;
@@ -73,29 +81,26 @@ struct State {
     std::string musicBytes;    // its file, alive while it plays
     bool musicHeld = false;
     std::vector<std::string> musicMissing;  // reported once each
+    const Time* time = nullptr;
 };
-// The current engine's state (each engine's system registers its own).
-State* currentState() { return CurrentState<State>::get(); }
 
-std::map<std::string, std::unique_ptr<AudioClip>, std::less<>>& clips() {
-    static std::map<std::string, std::unique_ptr<AudioClip>, std::less<>> c;
-    return c;
+audio::Audio::Audio(bool headless, const Time& time) : state_(std::make_unique<State>()) {
+    state_->time = &time;
+    state_->recording = headless;
+    state_->backend = headless ? audio::makeRecorderBackend() : audio::makeMixerBackend();
+    state_->recorded.reserve(256);
 }
 
-// Audio belongs to the engine: one backend per engine, chosen by whether it runs headless.
-class AudioSystem : public System {
-public:
-    explicit AudioSystem(Engine& engine) : current_(engine, state_) {
-        state_.recording = engine.config().headless;
-        state_.backend = state_.recording ? audio::makeRecorderBackend() : audio::makeMixerBackend();
-        state_.recorded.reserve(256);
-    }
-    ~AudioSystem() override { state_.backend.reset(); }
+audio::Audio::~Audio() { state_->backend.reset(); }
 
-private:
-    State state_;
-    CurrentState<State> current_;
-};
+namespace {
+
+using State = audio::Audio::State;
+
+State* currentState() {
+    audio::Audio* const a = audio::current();
+    return a ? &a->state() : nullptr;
+}
 
 }  // namespace
 
@@ -140,7 +145,7 @@ void playOneShot(AudioOutput& output, const AudioClip* clip, float volumeScale) 
         p.volumeScale = volumeScale;
         p.volume = volume;
         p.heard = heard;
-        p.frame = Engine::exists() ? Engine::get().time().frame : 0;
+        p.frame = st->time->frame;
         st->recorded.push_back(p);
     }
 }
@@ -258,8 +263,5 @@ void loadAudioOutput(Entity& e, const json& spec, BuildContext& ctx) {
 }  // namespace
 
 AUTOGUN_COMPONENT_KIND("audioOutput", loadAudioOutput);
-
-[[maybe_unused]] static const bool kAudioSystem = registerSystemFactory(
-    50, "audio", [](Engine& engine) -> std::unique_ptr<System> { return std::make_unique<AudioSystem>(engine); });
 
 }  // namespace platform

@@ -16,8 +16,6 @@ namespace platform::files {
 
 namespace {
 
-// No content file comes near this; a bigger one is a mistake, not something to load.
-constexpr Sint64 kMaxFileBytes = Sint64(64) << 20;
 // What a mounted archive may hold in all, unpacked.
 constexpr uint64_t kMaxArchiveBytes = uint64_t(1) << 30;
 
@@ -198,7 +196,7 @@ bool read(const std::string& path, std::string& out) {
     SDL_RWops* rw = open(path);
     if (!rw) return false;
     const Sint64 size = SDL_RWsize(rw);
-    if (size < 0 || size > kMaxFileBytes) {
+    if (size < 0 || size > Sint64(kMaxFileBytes)) {
         SDL_RWclose(rw);
         return false;
     }

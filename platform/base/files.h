@@ -4,6 +4,7 @@
 // elsewhere; a zip archive mounted from memory serves the paths under its name the same way,
 // which is how the desktop build plays from a packed archive exactly as a phone plays from
 // its APK. Nothing here lists a folder: content is found through its index (content_index.h).
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,10 @@
 struct SDL_RWops;
 
 namespace platform::files {
+
+// No content file comes near this; a bigger one is a mistake, not something to load. Scripts
+// and other text the program is handed share the cap.
+constexpr int64_t kMaxFileBytes = int64_t(64) << 20;
 
 // `a` and `b` joined by one '/', left out when either is empty or `a` already ends in a
 // separator: "" + "scenes/x.json" stays relative, which on a phone names an asset.

@@ -1,5 +1,6 @@
 #include "platform/base/json_text.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -10,50 +11,84 @@ using json = nlohmann::json;
 
 namespace {
 
-struct Refused {
-    std::string why;
-};
+// How deep `text` nests, found in one pass before the parser builds anything: the parser's
+// own per-value callback, which could stop it at the limit, made a long list cost quadratic
+// time. Strings and comments are skipped so that their brackets do not count. `key` is the
+// last object key seen before the limit was passed, for the message.
+bool nestingWithin(std::string_view text, int limit, std::string& key) {
+    int depth = 0;
+    std::string_view lastString, lastKey;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            const size_t from = ++i;
+            while (i < text.size() && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
+            lastString = text.substr(from, std::min(i, text.size()) - from);
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+            while (i < text.size() && text[i] != '\n') ++i;
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+            const size_t close = text.find("*/", i + 2);
+            i = close == std::string_view::npos ? text.size() : close + 1;
+        } else if (c == ':') {
+            lastKey = lastString;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) {
+                key = std::string(lastKey.substr(0, 40));
+                return false;
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
+// The first number of `v` beyond float range, with the key it stands under; false when none.
+// The walk is as deep as the value, which nestingWithin has bounded.
+bool numberBeyondFloat(const json& v, const std::string& key, std::string& why) {
+    switch (v.type()) {
+        case json::value_t::object:
+            for (auto& [k, item] : v.items())
+                if (numberBeyondFloat(item, k, why)) return true;
+            return false;
+        case json::value_t::array:
+            for (auto& item : v)
+                if (numberBeyondFloat(item, key, why)) return true;
+            return false;
+        case json::value_t::number_float:
+            if (std::isfinite(v.get<double>()) && std::fabs(v.get<double>()) > double(FLT_MAX)) {
+                why = "the number " + brief(v) + (key.empty() ? "" : " at \"" + key.substr(0, 40) + "\"") +
+                      " is beyond the range of a float";
+                return true;
+            }
+            return false;
+        default:
+            return false;
+    }
+}
 
 }  // namespace
 
 bool parse(std::string_view text, json& out, std::string& error) {
-    std::string lastKey;
-    // The parser itself keeps its stack on the heap; the callback stops a value from growing
-    // deeper than the rest of the program can walk, and a number from leaving float range.
-    auto check = [&](int depth, json::parse_event_t event, json& parsed) {
-        switch (event) {
-            case json::parse_event_t::object_start:
-            case json::parse_event_t::array_start:
-                if (depth >= kMaxDepth) {
-                    throw Refused{"nested more than " + std::to_string(kMaxDepth) + " levels deep" +
-                                  (lastKey.empty() ? "" : " (under \"" + lastKey.substr(0, 40) + "\")")};
-                }
-                break;
-            case json::parse_event_t::key:
-                if (parsed.is_string()) lastKey = parsed.get_ref<const std::string&>();
-                break;
-            case json::parse_event_t::value:
-                if (parsed.is_number_float() && std::isfinite(parsed.get<double>()) &&
-                    std::fabs(parsed.get<double>()) > double(FLT_MAX)) {
-                    throw Refused{"the number " + brief(parsed) + (lastKey.empty() ? "" : " at \"" + lastKey.substr(0, 40) + "\"") +
-                                  " is beyond the range of a float"};
-                }
-                break;
-            default:
-                break;
-        }
-        return true;
-    };
+    out = nullptr;
+    std::string key;
+    if (!nestingWithin(text, kMaxDepth, key)) {
+        error = "nested more than " + std::to_string(kMaxDepth) + " levels deep" +
+                (key.empty() ? "" : " (under \"" + key + "\")");
+        return false;
+    }
     try {
-        out = json::parse(text.begin(), text.end(), check, true, true);
-        return true;
-    } catch (const Refused& r) {
-        error = r.why;
+        out = json::parse(text.begin(), text.end(), nullptr, true, true);
     } catch (const json::exception& e) {
         error = e.what();
+        out = nullptr;
+        return false;
     }
-    out = nullptr;
-    return false;
+    if (numberBeyondFloat(out, "", error)) {
+        out = nullptr;
+        return false;
+    }
+    return true;
 }
 
 std::string brief(const json& v) {

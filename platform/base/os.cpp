@@ -11,6 +11,7 @@
 #include <process.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 #ifdef __EMSCRIPTEN__
@@ -102,6 +103,73 @@ void userFilesWritten() {
     // web/page.js: at most one copy a second, and one at once when the page is hidden.
     EM_ASM({ if (Module.autogunPersist) Module.autogunPersist(); });
 #endif
+}
+
+std::FILE* openRegularFile(const std::string& path, const char* mode) {
+#ifdef _WIN32
+    // No FIFOs to wait on here: refusing what is not a regular file is enough.
+    std::error_code ec;
+    if (fs::exists(path, ec) && !fs::is_regular_file(path, ec)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    return std::fopen(path.c_str(), mode);
+#else
+    const std::string m(mode);
+    const bool plus = m.find('+') != std::string::npos;
+    int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    switch (m.empty() ? 'r' : m[0]) {
+        case 'w': flags |= (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; break;
+        case 'a': flags |= (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; break;
+        default: flags |= plus ? O_RDWR : O_RDONLY; break;
+    }
+    // O_TRUNC waits for nothing on a FIFO, but is not wanted on one: look before truncating.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return nullptr;
+    }
+    // Non-blocking, so that a FIFO put there after the look does not hold the open up either.
+    const int fd = ::open(path.c_str(), flags, 0644);
+    if (fd < 0) return nullptr;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        errno = err;
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* f = ::fdopen(fd, mode);
+    if (!f) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+    }
+    return f;
+#endif
+}
+
+bool readRegularFile(const std::string& path, std::string& out, size_t maxBytes) {
+    out.clear();
+    std::FILE* f = openRegularFile(path, "rb");
+    if (!f) return false;
+    char buffer[16384];
+    bool ok = true;
+    for (;;) {
+        const size_t n = std::fread(buffer, 1, sizeof buffer, f);
+        if (out.size() + n > maxBytes) {
+            ok = false;
+            break;
+        }
+        out.append(buffer, n);
+        if (n < sizeof buffer) {
+            ok = !std::ferror(f);
+            break;
+        }
+    }
+    std::fclose(f);
+    if (!ok) out.clear();
+    return ok;
 }
 
 }  // namespace platform::os

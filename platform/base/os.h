@@ -2,6 +2,7 @@
 // The few things the standard library cannot say portably: temporary folders, whether a folder
 // may be written, the process id, and whether a path can be a regular file. The only place
 // that includes POSIX or Windows headers.
+#include <cstdio>
 #include <string>
 
 namespace platform::os {
@@ -27,5 +28,13 @@ bool maybeRegularFile(const std::string& path);
 // Files of the per-user folder were written. Where that folder lives in memory (a browser's
 // page), the page copies it to lasting storage soon after (IndexedDB); elsewhere nothing to do.
 void userFilesWritten();
+
+// Opens the file at `path` as std::fopen does with `mode` ("rb", "wb", "a", ...), but only when
+// it is a regular file: a folder is refused, and a FIFO or a device is refused without waiting
+// for another end to open it. nullptr (errno set) when refused or failed.
+std::FILE* openRegularFile(const std::string& path, const char* mode);
+// The whole regular file at `path` when it holds at most `maxBytes`; false when it is absent,
+// not a regular file, bigger, or cannot be read.
+bool readRegularFile(const std::string& path, std::string& out, size_t maxBytes);
 
 }  // namespace platform::os

@@ -78,6 +78,11 @@ private:
     bool wholeScene_;
 };
 
+const std::set<std::string> kTilemapKeys = {"rows", "legend", "origin", "cell", "name", "wallName", "wallTag", "wallLayer", "comment"};
+
+// A name as a message quotes it: in double quotes, with what cannot be printed escaped.
+std::string quotedName(std::string_view s) { return jsontext::brief(json(std::string(s))); }
+
 const std::set<std::string> kEntityKeys = {"name", "tag", "layer", "active", "position", "rotation", "scale",
                                            "components", "behaviours", "children", "template", "fields", "comment"};
 }  // namespace
@@ -287,8 +292,14 @@ Content::Content(std::string dir) : dir_(std::move(dir)) {
     json build;
     readJson("build.json", build, loadErrors_);
     if (build.is_object() && build.contains("scenes") && build["scenes"].is_array()) {
+        for (auto& [key, value] : build.items())
+            if (key != "scenes" && key != "comment") loadErrors_.push_back({"build.json", "", "", "unknown key " + quotedName(key)});
         for (auto& entry : build["scenes"]) {
             int32_t index = 0;
+            if (entry.is_object())
+                for (auto& [key, value] : entry.items())
+                    if (key != "index" && key != "scene" && key != "comment")
+                        loadErrors_.push_back({"build.json", "", "scenes", "unknown key " + quotedName(key)});
             if (!entry.is_object() || !entry.contains("index") || !entry["index"].is_number_integer() ||
                 !entry.contains("scene") || !entry["scene"].is_string()) {
                 loadErrors_.push_back({"build.json", "", "scenes", "each entry needs \"index\" (int) and \"scene\" (name)"});
@@ -604,6 +615,8 @@ void Content::buildTilemap(const json& spec, Scene& scene, BuildContext& ctx) {
         ctx.error("a tile map needs \"rows\" (list of strings) and \"legend\" (object)");
         return;
     }
+    for (auto& [key, value] : spec.items())
+        if (!kTilemapKeys.count(key)) ctx.error("unknown key " + quotedName(key) + " in a tile map block");
     glm::vec3 origin(0.0f);
     if (spec.contains("origin") && (!readVec3(spec["origin"], origin) || !insideWorld(origin))) {
         ctx.error("\"origin\" must be [x, y] inside the world (at most 100000 units from the origin)");
@@ -645,6 +658,9 @@ void Content::buildTilemap(const json& spec, Scene& scene, BuildContext& ctx) {
                 if (!t) ctx.error("legend '" + key + "': no template named \"" + v.get<std::string>() + "\"");
                 else l.templates.push_back(t);
             } else if (v.is_object()) {
+                for (auto& [k, unused] : v.items())
+                    if (k != "template" && k != "solid" && k != "comment")
+                        ctx.error("legend '" + key + "': unknown key " + quotedName(k));
                 if (v.contains("solid")) l.solid = v["solid"].is_boolean() && v["solid"].get<bool>();
                 if (v.contains("template")) {
                     const Template* t = v["template"].is_string() ? findTemplate(v["template"].get<std::string>()) : nullptr;

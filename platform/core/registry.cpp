@@ -2,6 +2,8 @@
 
 #include "platform/base/json_text.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
 
@@ -76,6 +78,33 @@ void FieldTraits<glm::vec3>::set(glm::vec3& v, const json& j, FieldContext& ctx)
     else ctx.error("expected [x, y, z] (finite floats)");
 }
 
+void FieldTraits<int>::write(const int& v, json& out) { out = v; }
+void FieldTraits<float>::write(const float& v, json& out) { out = v; }
+void FieldTraits<bool>::write(const bool& v, json& out) { out = v; }
+void FieldTraits<std::string>::write(const std::string& v, json& out) { out = v; }
+void FieldTraits<glm::vec2>::write(const glm::vec2& v, json& out) { out = json::array({v.x, v.y}); }
+void FieldTraits<glm::vec3>::write(const glm::vec3& v, json& out) { out = json::array({v.x, v.y, v.z}); }
+
+size_t listLength(const json& j, FieldContext& ctx) {
+    if (j.is_array()) return j.size();
+    ctx.error("expected a list");
+    return size_t(-1);
+}
+const json& listElement(const json& j, size_t i) { return j[i]; }
+void makeList(json& out) { out = json::array(); }
+json& appendToList(json& list) {
+    list.push_back(nullptr);
+    return list.back();
+}
+
+std::function<json(const Behaviour&)> fieldGetter(std::function<void(const Behaviour&, json& out)> write) {
+    return [write = std::move(write)](const Behaviour& b) {
+        json out;
+        write(b, out);
+        return out;
+    };
+}
+
 Entity* CloneMap::entity(Entity* proto) const {
     for (size_t i = 0; i < from_.size(); ++i)
         if (from_[i] == proto) return to_[i];
@@ -95,6 +124,24 @@ Component* CloneMap::component(Component* proto) const {
 }
 
 json entityToJson(const Entity* e) { return e ? json(e->path()) : json(nullptr); }
+void writeEntity(const Entity* e, json& out) { out = entityToJson(e); }
+
+void setComponentRef(const json& j, FieldContext& ctx, const std::string& label, std::function<void()> clear,
+                     std::function<bool(Entity&)> assign) {
+    if (j.is_null()) {
+        clear();
+        return;
+    }
+    if (!j.is_string()) {
+        ctx.error("expected an entity path (string) or null");
+        return;
+    }
+    ctx.resolveEntity(j.get<std::string>(), [assign = std::move(assign), path = j.get<std::string>(), label](
+                                                Entity* e, FieldContext& report) {
+        if (!e) return;
+        if (!assign(*e)) report.error("entity \"" + path + "\" has no " + label + " to reference");
+    });
+}
 
 void setEntityRef(EntityRef& v, const json& j, FieldContext& ctx) {
     if (j.is_null()) { v.reset(); return; }
@@ -108,7 +155,9 @@ void FieldTraits<TemplateRef>::set(TemplateRef& v, const json& j, FieldContext& 
     v.tmpl = ctx.findTemplate(j.get<std::string>());
     if (!v.tmpl) ctx.error("no template named \"" + j.get<std::string>() + "\"");
 }
-json FieldTraits<TemplateRef>::get(const TemplateRef& v) { return v.tmpl ? json(v.tmpl->name()) : json(nullptr); }
+void FieldTraits<TemplateRef>::write(const TemplateRef& v, json& out) {
+    out = v.tmpl ? json(v.tmpl->name()) : json(nullptr);
+}
 
 const FieldInfo* ClassInfo::field(std::string_view n) const {
     for (auto& f : fields)

@@ -1,15 +1,18 @@
 #pragma once
 // The behaviour registry: every behaviour class describes itself once (class name, fields in
 // declared order with their kinds, named methods). Scene loading, scheduled calls, button
-// bindings and state dumps all go through it.
+// bindings and state dumps all go through it. A class describes itself in its .cpp file with
+// the macros of platform/core/registration.h.
 //
-//   AUTOGUN_BEHAVIOUR(FindNear) {
-//       AUTOGUN_FIELD(bulletPrefab);
-//       AUTOGUN_METHOD(Shoot);
-//   }
+//   Registry::find("FindNear")           the class of that name (null when none)
+//   Registry::findByType(typeId)         the class of a behaviour type
+//   Registry::all()                      every class, by name
+//   info->field("bulletPrefab")          one field: set from content, get as content writes it
+//   info->method("Shoot")                one named method: call(behaviour, argument)
 //
-// AUTOGUN_FIELD and AUTOGUN_METHOD write a member's name once: the content key is the member's
-// own name, so a typo is a compile error instead of a silently renamed field.
+// Field types a behaviour may hold: int, float, bool, std::string, glm::vec2, glm::vec3,
+// EntityRef, TransformRef, TemplateRef, Ref<Component or Behaviour>, std::vector of those, and
+// the facilities' own (SpriteRef, Color, Material, AnimatorOverrideRef).
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,7 +22,7 @@
 #include <vector>
 
 #include <glm/glm.hpp>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/core/behaviour.h"
 #include "platform/core/entity.h"
@@ -53,8 +56,10 @@ public:
     virtual std::string contentPath(const std::string& relativePath) = 0;
 };
 
-// Json conversion of a field type. Specialised next to each referenced type (sprites, colours,
-// materials and animation overrides live in their facility headers).
+// Json conversion of a field type: set reads content, write writes the value as content would.
+// Specialised next to each referenced type (sprites, colours, materials and animation overrides
+// live in their facility headers). Definitions are out of line, so that a behaviour's unit never
+// needs the whole json library.
 template <class T, class = void>
 struct FieldTraits;
 
@@ -62,37 +67,37 @@ template <>
 struct FieldTraits<int> {
     static constexpr FieldKind kind = FieldKind::Int;
     static void set(int& v, const json& j, FieldContext& ctx);
-    static json get(const int& v) { return v; }
+    static void write(const int& v, json& out);
 };
 template <>
 struct FieldTraits<float> {
     static constexpr FieldKind kind = FieldKind::Float;
     static void set(float& v, const json& j, FieldContext& ctx);
-    static json get(const float& v) { return v; }
+    static void write(const float& v, json& out);
 };
 template <>
 struct FieldTraits<bool> {
     static constexpr FieldKind kind = FieldKind::Bool;
     static void set(bool& v, const json& j, FieldContext& ctx);
-    static json get(const bool& v) { return v; }
+    static void write(const bool& v, json& out);
 };
 template <>
 struct FieldTraits<std::string> {
     static constexpr FieldKind kind = FieldKind::String;
     static void set(std::string& v, const json& j, FieldContext& ctx);
-    static json get(const std::string& v) { return v; }
+    static void write(const std::string& v, json& out);
 };
 template <>
 struct FieldTraits<glm::vec2> {
     static constexpr FieldKind kind = FieldKind::Vec2;
     static void set(glm::vec2& v, const json& j, FieldContext& ctx);
-    static json get(const glm::vec2& v) { return json::array({v.x, v.y}); }
+    static void write(const glm::vec2& v, json& out);
 };
 template <>
 struct FieldTraits<glm::vec3> {
     static constexpr FieldKind kind = FieldKind::Vec3;
     static void set(glm::vec3& v, const json& j, FieldContext& ctx);
-    static json get(const glm::vec3& v) { return json::array({v.x, v.y, v.z}); }
+    static void write(const glm::vec3& v, json& out);
 };
 
 // Maps the entities and components of a compiled template to those of one spawn of it, so that
@@ -109,13 +114,24 @@ private:
 };
 
 json entityToJson(const Entity* e);
+void writeEntity(const Entity* e, json& out);  // its path, or null
 void setEntityRef(EntityRef& v, const json& j, FieldContext& ctx);
+// A component reference in content: an entity path (or null), resolved once the scene is built.
+// `assign` takes the entity found and says whether it has the component; `clear` empties it.
+void setComponentRef(const json& j, FieldContext& ctx, const std::string& label, std::function<void()> clear,
+                     std::function<bool(Entity&)> assign);
+// The parts of a list in content, for the list traits: its length (reported and npos when `j`
+// is not a list), one element, and an empty list to append to.
+size_t listLength(const json& j, FieldContext& ctx);
+const json& listElement(const json& j, size_t i);
+void makeList(json& out);
+json& appendToList(json& list);
 
 template <>
 struct FieldTraits<EntityRef> {
     static constexpr FieldKind kind = FieldKind::Entity;
     static void set(EntityRef& v, const json& j, FieldContext& ctx) { setEntityRef(v, j, ctx); }
-    static json get(const EntityRef& v) { return entityToJson(v.get()); }
+    static void write(const EntityRef& v, json& out) { writeEntity(v.get(), out); }
     static void remap(EntityRef& v, const CloneMap& m) {
         if (Entity* e = v.get()) v = EntityRef(m.entity(e));
     }
@@ -129,7 +145,7 @@ template <>
 struct FieldTraits<TransformRef> {
     static constexpr FieldKind kind = FieldKind::Transform;
     static void set(TransformRef& v, const json& j, FieldContext& ctx) { setEntityRef(v, j, ctx); }
-    static json get(const TransformRef& v) { return entityToJson(v.get()); }
+    static void write(const TransformRef& v, json& out) { writeEntity(v.get(), out); }
     static void remap(TransformRef& v, const CloneMap& m) {
         if (Entity* e = v.get()) v = TransformRef(m.entity(e));
     }
@@ -145,7 +161,7 @@ template <>
 struct FieldTraits<TemplateRef> {
     static constexpr FieldKind kind = FieldKind::Template;
     static void set(TemplateRef& v, const json& j, FieldContext& ctx);
-    static json get(const TemplateRef& v);
+    static void write(const TemplateRef& v, json& out);
 };
 
 // References to a component or behaviour: written in content as the path of its entity.
@@ -154,16 +170,15 @@ struct FieldTraits<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
     static constexpr FieldKind kind =
         std::is_base_of_v<Behaviour, T> ? FieldKind::Behaviour : FieldKind::Component;
     static void set(Ref<T>& v, const json& j, FieldContext& ctx) {
-        if (j.is_null()) { v.reset(); return; }
-        if (!j.is_string()) { ctx.error("expected an entity path (string) or null"); return; }
-        ctx.resolveEntity(j.get<std::string>(), [&v, path = j.get<std::string>()](Entity* e, FieldContext& report) {
-            if (!e) return;
-            T* c = e->get<T>();
-            if (!c) report.error("entity \"" + path + "\" has no " + componentLabel() + " to reference");
-            v = Ref<T>(c);
-        });
+        setComponentRef(
+            j, ctx, componentLabel(), [&v] { v.reset(); },
+            [&v](Entity& e) {
+                T* c = e.get<T>();
+                v = Ref<T>(c);
+                return c != nullptr;
+            });
     }
-    static json get(const Ref<T>& v) { return entityToJson(v ? &v->entity() : nullptr); }
+    static void write(const Ref<T>& v, json& out) { writeEntity(v ? &v->entity() : nullptr, out); }
     static void remap(Ref<T>& v, const CloneMap& m) {
         if (T* c = v.get()) v = Ref<T>(static_cast<T*>(m.component(c)));
     }
@@ -176,15 +191,15 @@ template <class T>
 struct FieldTraits<std::vector<T>, std::void_t<decltype(FieldTraits<T>::kind)>> {
     static constexpr FieldKind kind = FieldKind::List;
     static void set(std::vector<T>& v, const json& j, FieldContext& ctx) {
-        if (!j.is_array()) { ctx.error("expected a list"); return; }
+        const size_t n = listLength(j, ctx);
+        if (n == size_t(-1)) return;
         v.clear();
-        v.resize(j.size());  // sized first: deferred reference setters keep element addresses
-        for (size_t i = 0; i < j.size(); ++i) FieldTraits<T>::set(v[i], j[i], ctx);
+        v.resize(n);  // sized first: deferred reference setters keep element addresses
+        for (size_t i = 0; i < n; ++i) FieldTraits<T>::set(v[i], listElement(j, i), ctx);
     }
-    static json get(const std::vector<T>& v) {
-        json out = json::array();
-        for (auto& e : v) out.push_back(FieldTraits<T>::get(e));
-        return out;
+    static void write(const std::vector<T>& v, json& out) {
+        makeList(out);
+        for (auto& e : v) FieldTraits<T>::write(e, appendToList(out));
     }
     static void remap(std::vector<T>& v, const CloneMap& m)
         requires requires(T& x) { FieldTraits<T>::remap(x, m); }
@@ -198,10 +213,14 @@ struct FieldInfo {
     FieldKind kind;
     FieldKind elementKind = FieldKind::Other;  // for lists
     std::function<void(Behaviour&, const json&, FieldContext&)> set;
+    // The field's value as content would write it (state dumps, tests).
     std::function<json(const Behaviour&)> get;
     // Points a spawn's references into the spawn (reference fields only).
     std::function<void(Behaviour&, const CloneMap&)> remap;
 };
+// A field's `get` from what writes its value (made here, so that a behaviour's unit needs no
+// more of json than its name).
+std::function<json(const Behaviour&)> fieldGetter(std::function<void(const Behaviour&, json& out)> write);
 
 struct MethodInfo {
     std::string name;
@@ -245,80 +264,17 @@ struct ClassInfo {
 };
 
 template <class T>
-class ClassBuilder {
-public:
-    using Class = T;
-    explicit ClassBuilder(ClassInfo& info) : info_(info) {}
-
-    template <class M>
-    ClassBuilder& field(const char* name, M T::*member) {
-        using Traits = FieldTraits<M>;
-        FieldInfo f;
-        f.name = name;
-        f.kind = Traits::kind;
-        if constexpr (Traits::kind == FieldKind::List) f.elementKind = FieldTraits<typename M::value_type>::kind;
-        f.set = [member](Behaviour& b, const json& j, FieldContext& ctx) {
-            Traits::set(static_cast<T&>(b).*member, j, ctx);
-        };
-        f.get = [member](const Behaviour& b) { return Traits::get(static_cast<const T&>(b).*member); };
-        if constexpr (requires(M& v, const CloneMap& m) { Traits::remap(v, m); }) {
-            f.remap = [member](Behaviour& b, const CloneMap& m) { Traits::remap(static_cast<T&>(b).*member, m); };
-            info_.referenceFields.push_back(info_.fields.size());
-        }
-        info_.fields.push_back(std::move(f));
-        return *this;
-    }
-    ClassBuilder& method(const char* name, void (T::*fn)()) {
-        info_.methods[name] = MethodInfo{name, false, [fn](Behaviour& b, int) { (static_cast<T&>(b).*fn)(); }};
-        return *this;
-    }
-    ClassBuilder& method(const char* name, void (T::*fn)(int)) {
-        info_.methods[name] = MethodInfo{name, true, [fn](Behaviour& b, int a) { (static_cast<T&>(b).*fn)(a); }};
-        return *this;
-    }
-    // A method returning a timed sequence: calling it by name starts the sequence.
-    ClassBuilder& method(const char* name, Sequence (T::*fn)()) {
-        info_.methods[name] = MethodInfo{name, false, [fn](Behaviour& b, int) {
-            b.startSequence((static_cast<T&>(b).*fn)());
-        }};
-        return *this;
-    }
-
-    // The class's content rule (see CheckReport).
-    ClassBuilder& check(void (*rule)(const T&, CheckReport&)) {
-        info_.check = [rule](const Behaviour& b, CheckReport& r) { rule(static_cast<const T&>(b), r); };
-        return *this;
-    }
-
-private:
-    ClassInfo& info_;
-};
+class ClassBuilder;
 
 class Registry {
 public:
-    template <class T>
-    static bool add(const char* name, void (*describe)(ClassBuilder<T>&)) {
-        auto info = std::make_unique<ClassInfo>();
-        info->name = name;
-        info->typeId = componentTypeId<T>();
-        ClassInfo* raw = info.get();
-        info->create = [raw]() -> std::unique_ptr<Behaviour> {
-            auto b = std::make_unique<T>();
-            b->setTypeId(raw->typeId);
-            b->bindClass(raw);
-            b->setHooks(behaviourHooks<T>());
-            return b;
-        };
-        if constexpr (std::is_copy_assignable_v<T>)
-            info->copy = [](Behaviour& to, const Behaviour& from) { static_cast<T&>(to) = static_cast<const T&>(from); };
-        ClassBuilder<T> builder(*info);
-        describe(builder);
-        insert(std::move(info));
-        return true;
-    }
     static const ClassInfo* find(std::string_view name);
     static const ClassInfo* findByType(uint32_t typeId);
     static std::vector<const ClassInfo*> all();
+
+    // Registers a class (AUTOGUN_BEHAVIOUR; defined in platform/core/registration.h).
+    template <class T>
+    static bool add(const char* name, void (*describe)(ClassBuilder<T>&));
 
 private:
     static void insert(std::unique_ptr<ClassInfo> info);
@@ -326,17 +282,3 @@ private:
 
 }  // namespace platform
 
-// Inside an AUTOGUN_BEHAVIOUR body: describe a field or named method by its member name.
-#define AUTOGUN_FIELD(member) \
-    c.field(#member, &std::remove_reference_t<decltype(c)>::Class::member)
-#define AUTOGUN_METHOD(member) \
-    c.method(#member, &std::remove_reference_t<decltype(c)>::Class::member)
-
-// Inside an AUTOGUN_BEHAVIOUR body: the class's content rule, void rule(const Class&, CheckReport&).
-#define AUTOGUN_CHECK(rule) c.check(rule)
-
-#define AUTOGUN_BEHAVIOUR(Class)                                                             \
-    static void autogun_describe_##Class(::platform::ClassBuilder<Class>& c);                \
-    [[maybe_unused]] static const bool autogun_registered_##Class =                          \
-        ::platform::Registry::add<Class>(#Class, &autogun_describe_##Class);                 \
-    static void autogun_describe_##Class([[maybe_unused]] ::platform::ClassBuilder<Class>& c)

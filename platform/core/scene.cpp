@@ -272,8 +272,6 @@ void Scene::dueDestructions(double clock) {
 }
 
 void Scene::freeEntity(Entity* e) {
-    if (Engine::exists())
-        for (System* s : Engine::get().systems()) s->entityDestroyed(*e);
     for (auto& c : e->components()) c->onEntityDestroyed();
 }
 

@@ -17,23 +17,7 @@ namespace platform {
 
 namespace {
 Engine* g_engine = nullptr;
-struct Factory {
-    int order;
-    std::string name;
-    SystemFactory make;
-};
-std::vector<Factory>& factories() {
-    static std::vector<Factory> f;
-    return f;
-}
 }  // namespace
-
-bool registerSystemFactory(int order, const char* name, SystemFactory factory) {
-    auto& f = factories();
-    f.push_back(Factory{order, name, std::move(factory)});
-    std::stable_sort(f.begin(), f.end(), [](const Factory& a, const Factory& b) { return a.order < b.order; });
-    return true;
-}
 
 // Every engine alive, oldest first: when the current one goes, the newest other one is current.
 std::vector<Engine*>& liveEngines() {
@@ -94,23 +78,37 @@ std::optional<int> buildIndexArgument(std::string_view text) {
 
 int activeSceneIndex() { return g_engine->scene() ? g_engine->scene()->buildIndex() : -1; }
 
+// The facilities' free functions reach the engine being driven through these.
+app::AppServices* app::current() { return g_engine ? &g_engine->appServices() : nullptr; }
+sprites::Sprites* sprites::current() { return g_engine ? &g_engine->sprites() : nullptr; }
+physics::Physics* physics::current() { return g_engine ? &g_engine->physics() : nullptr; }
+audio::Audio* audio::current() { return g_engine ? &g_engine->audio() : nullptr; }
+ads::Advertising* ads::current() { return g_engine ? &g_engine->ads() : nullptr; }
+
+Engine::BuiltCurrent::BuiltCurrent(Engine& e) {
+    liveEngines().push_back(&e);
+    g_engine = &e;
+}
+
 Engine::Engine(EngineConfig config, std::unique_ptr<Device> device)
-    : config_(std::move(config)), device_(std::move(device)) {
-    liveEngines().push_back(this);
-    makeCurrent();
+    : builtCurrent_(*this),
+      config_(std::move(config)),
+      device_(std::move(device)),
+      settings_(seededSettings()),
+      content_(std::make_unique<Content>(config_.contentDir)),
+      scene_(std::make_unique<Scene>("", -1)),
+      app_(config_.contentDir, config_.storeDir, [this](const std::string& url) { return device_->openUrl(url); },
+           [this] { quit(); }),
+      sprites_(*content_),
+      physics_(content_->layerFile()),
+      particles_(config_.seed),
+      audio_(config_.headless, time_),
+      ads_(config_.headless, app_.config(), time_, [this](bool on) { suspended_ = on; }) {}
+
+std::unique_ptr<StoredSettings> Engine::seededSettings() {
     random().seed(config_.seed);
-    settings_ = config_.storeDir.empty() ? std::make_unique<StoredSettings>()
-                                         : std::make_unique<StoredSettings>(config_.storeDir);
-    content_ = std::make_unique<Content>(config_.contentDir);
-    scene_ = std::make_unique<Scene>("", -1);
-    for (auto& f : factories()) {
-        if (std::find(config_.withoutSystems.begin(), config_.withoutSystems.end(), f.name) != config_.withoutSystems.end())
-            continue;
-        if (auto sys = f.make(*this)) {
-            addSystem(sys.get());
-            owned_.push_back(std::move(sys));
-        }
-    }
+    return config_.storeDir.empty() ? std::make_unique<StoredSettings>()
+                                    : std::make_unique<StoredSettings>(config_.storeDir);
 }
 
 Engine::~Engine() {
@@ -118,14 +116,10 @@ Engine::~Engine() {
     makeCurrent();  // the hooks of the last scene still run on this engine
     unloadScene();
     persist();
-    owned_.clear();
-    systems_.clear();
     auto& live = liveEngines();
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
     g_engine = before != this ? before : (live.empty() ? nullptr : live.back());
 }
-
-void Engine::removeSystem(System* s) { systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end()); }
 
 void Engine::quit() {
     persist();
@@ -133,7 +127,11 @@ void Engine::quit() {
 }
 
 void Engine::persist() {
-    if (settings_) settings_->flush();
+    if (!settings_) return;
+    settings_->flush();
+    // What the store has to tell the player (progress cannot be saved now, it was repaired).
+    if (settings_->hasNotices())
+        for (const std::string& n : settings_->takeNotices()) device_->notice(n);
 }
 
 std::string Engine::saveStoredSettings() {
@@ -187,7 +185,8 @@ bool Engine::loadSceneNow(std::string_view name) {
 
 void Engine::unloadScene() {
     if (!scene_) return;
-    for (System* s : systems_) s->sceneUnloading(*scene_);
+    physics_.sceneUnloading(*scene_);
+    ui_.sceneUnloading();
     SceneInternals::destroyAll(*scene_);
     scheduler_.clear();
 }
@@ -211,7 +210,6 @@ bool Engine::buildScene(int index, const std::string& name) {
     unloadScene();
     scene_ = std::move(next);
     lastLoadError_.clear();
-    for (System* s : systems_) s->sceneLoaded(*scene_);
     std::vector<Entity*> roots;
     for (auto& e : scene_->entities())
         if (!e->parent()) roots.push_back(e.get());
@@ -249,7 +247,7 @@ void Engine::frame(float realDelta) {
     }
     if (events.suspended || suspended_ || upright) {
         // The game loop stands still (background, full-screen ad): no game time passes.
-        for (System* s : systems_) s->beginFrame();
+        beginFrame();
         device_->render(*scene_);
         return;
     }
@@ -258,7 +256,7 @@ void Engine::frame(float realDelta) {
     t.clock += double(t.delta);
     t.realTime += double(realDelta);
     ++t.frame;
-    for (System* s : systems_) s->beginFrame();
+    beginFrame();
 
     Scene& sc = *scene_;
     // 2. Start hooks.
@@ -280,7 +278,7 @@ void Engine::frame(float realDelta) {
             Behaviour* b = bs[i];
             if (b->started() && b->live()) b->onPhysicsStep();
         }
-        for (System* s : systems_) s->physicsStep(sc, Time::kPhysicsStep);
+        physics_.step(sc, Time::kPhysicsStep);
         t.inPhysicsStep = false;
     }
     if (t.physicsAccumulator < 0.0) t.physicsAccumulator = 0.0;
@@ -307,12 +305,21 @@ void Engine::frame(float realDelta) {
             if (b->started() && b->live()) b->onLateFrame();
         }
     }
-    for (System* s : systems_) s->lateUpdate(sc, t.delta);
+    animation_.update(sc, t.delta, t.unscaledDelta);
+    particles_.update(sc, t.delta);
     // 7. Render.
     device_->render(sc);
     // 8. End of frame.
     endOfFrame();
     if (afterFrame) afterFrame();
+}
+
+// The facilities that read the frame's input, before any hook runs: button presses, then the
+// advertising service's callbacks.
+void Engine::beginFrame() {
+    ui_.beginFrame(*scene_, input_, device_->screenSize());
+    ads_.beginFrame();
+    if (atFrameStart) atFrameStart();
 }
 
 void Engine::endOfFrame() {

@@ -24,34 +24,19 @@
 #include "platform/core/scene.h"
 #include "platform/core/scheduler.h"
 #include "platform/base/time.h"
+#include "platform/ads/ads_system.h"
+#include "platform/animation/animation_system.h"
+#include "platform/audio/audio_system.h"
+#include "platform/particles/particles_system.h"
+#include "platform/physics/physics_system.h"
+#include "platform/render/sprites_system.h"
+#include "platform/services/app_system.h"
+#include "platform/ui/ui_system.h"
 
 namespace platform {
 
 class StoredSettings;
 class Content;
-
-// A facility that takes part in the frame (physics, audio, advertising, animation, ...).
-class System {
-public:
-    virtual ~System() = default;
-    // Before the start hooks: deliver queued callbacks (advertising), read input (UI clicks).
-    virtual void beginFrame() {}
-    // One physics step: the world step and the event hooks (only the physics system).
-    virtual void physicsStep(Scene& scene, float dt) {}
-    // After the late-frame hooks, before render: animation, particles, UI layout.
-    virtual void lateUpdate(Scene& scene, float dt) {}
-    // Before a scene's entities are destroyed at a scene change or shutdown.
-    virtual void sceneUnloading(Scene& scene) {}
-    virtual void sceneLoaded(Scene& scene) {}
-    // An entity is about to be freed (end of frame).
-    virtual void entityDestroyed(Entity& e) {}
-};
-
-class Engine;
-// Facilities register a factory once; every engine then owns one of each, in `order`
-// (physics 10, animation 20, particles 30, UI 40, audio 50, advertising 60).
-using SystemFactory = std::function<std::unique_ptr<System>(Engine&)>;
-bool registerSystemFactory(int order, const char* name, SystemFactory factory);
 
 struct EngineConfig {
     std::string contentDir;     // content folder (build.json, scenes, templates, ...)
@@ -59,8 +44,6 @@ struct EngineConfig {
     uint64_t seed = 1;
     bool headless = true;
     glm::ivec2 screen{1280, 720};
-    // Systems to leave out by name (tests that drive a facility by hand).
-    std::vector<std::string> withoutSystems;
 };
 
 class Engine {
@@ -99,25 +82,15 @@ public:
     // The message of the last failed scene build (content errors), empty if none.
     const std::string& lastLoadError() const { return lastLoadError_; }
 
-    void addSystem(System* s) { systems_.push_back(s); }
-    void removeSystem(System* s);
-    const std::vector<System*>& systems() const { return systems_; }
-    // The first system of type T (null when not installed).
-    template <class T>
-    T* system() const {
-        for (System* s : systems_)
-            if (auto* t = dynamic_cast<T*>(s)) return t;
-        return nullptr;
-    }
-    // Owns a system for the engine's lifetime.
-    template <class T, class... A>
-    T& own(A&&... args) {
-        auto p = std::make_unique<T>(std::forward<A>(args)...);
-        T& r = *p;
-        owned_.push_back(std::move(p));
-        addSystem(&r);
-        return r;
-    }
+    // The facilities, by name.
+    app::AppServices& appServices() { return app_; }
+    sprites::Sprites& sprites() { return sprites_; }
+    physics::Physics& physics() { return physics_; }
+    animation::Animation& animation() { return animation_; }
+    particles::Particles& particles() { return particles_; }
+    ui::Ui& ui() { return ui_; }
+    audio::Audio& audio() { return audio_; }
+    ads::Advertising& ads() { return ads_; }
 
     // Commits stored settings now (end of frame, scene change); never blocks.
     void persist();
@@ -127,7 +100,9 @@ public:
     bool suspended() const { return suspended_; }
     void setSuspended(bool s) { suspended_ = s; }
 
-    // Hook for tests and the runner: called after each frame.
+    // Hooks for tests and the runner: called at the start of each frame once the facilities
+    // have read its input (suspended frames too), and after each frame.
+    std::function<void()> atFrameStart;
     std::function<void()> afterFrame;
 
     // State that a facility keeps for each engine rather than for the process (registries of
@@ -150,21 +125,34 @@ private:
         static const size_t slot = nextLocalSlot();
         return slot;
     }
+    void beginFrame();
     void endOfFrame();
+    std::unique_ptr<StoredSettings> seededSettings();
     bool buildScene(int index, const std::string& name);
     void unloadScene();
 
     std::vector<std::shared_ptr<void>> locals_;  // first: freed last
+    // The engine is current while it is built: its content's components join it.
+    struct BuiltCurrent {
+        explicit BuiltCurrent(Engine& e);
+    } builtCurrent_;
     EngineConfig config_;
     std::unique_ptr<Device> device_;
     std::unique_ptr<StoredSettings> settings_;
     std::unique_ptr<Content> content_;
     std::unique_ptr<Scene> scene_;
-    std::vector<System*> systems_;
-    std::vector<std::unique_ptr<System>> owned_;
     Time time_;
     Scheduler scheduler_;
     InputState input_;
+    // The facilities, built in this order (the app's settings first: advertising reads them).
+    app::AppServices app_;
+    sprites::Sprites sprites_;
+    physics::Physics physics_;
+    animation::Animation animation_;
+    particles::Particles particles_;
+    ui::Ui ui_;
+    audio::Audio audio_;
+    ads::Advertising ads_;
     bool running_ = true;
     bool suspended_ = false;
     struct PendingLoad {
@@ -183,28 +171,6 @@ T& engineLocal() {
     static T processWide;
     return processWide;
 }
-
-// The state a system keeps for the free functions of its facility (the sound player's, the
-// advertising service's, ...): while the binding lives, its engine's slot points at the state,
-// and CurrentState<T>::get() finds the current engine's (null without an engine or a system).
-template <class T>
-class CurrentState {
-public:
-    CurrentState(Engine& engine, T& state) : slot_(&engine.local<Slot>()), state_(&state) { slot_->current = state_; }
-    ~CurrentState() {
-        if (slot_->current == state_) slot_->current = nullptr;
-    }
-    CurrentState(const CurrentState&) = delete;
-    CurrentState& operator=(const CurrentState&) = delete;
-    static T* get() { return Engine::exists() ? Engine::get().local<Slot>().current : nullptr; }
-
-private:
-    struct Slot {
-        T* current = nullptr;
-    };
-    Slot* slot_;
-    T* state_;
-};
 
 // Short forms for the game's code.
 Scene& scene();

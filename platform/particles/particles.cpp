@@ -1,4 +1,5 @@
 #include "platform/particles/particles.h"
+#include "platform/particles/particles_system.h"
 #include "platform/base/json_text.h"
 
 #include <algorithm>
@@ -263,32 +264,13 @@ const ParticleEffectDef* findEffect(std::string_view name, const std::string& co
 
 // One list per engine: an engine advances and draws only its own effects. An effect stays in
 // the list it joined, whichever engine is current when it goes.
-struct ParticleRegistry {
-    struct List {
-        std::vector<ParticleEffect*> effects;
-    };
-    static std::vector<ParticleEffect*>& list() { return engineLocal<List>().effects; }
-    static void add(ParticleEffect* p) {
-        auto& l = list();
-        p->registry_ = &l;
-        p->registryIndex_ = l.size();
-        l.push_back(p);
-    }
-    static void remove(ParticleEffect* p) {
-        auto& l = *p->registry_;
-        ParticleEffect* last = l.back();
-        l[p->registryIndex_] = last;
-        last->registryIndex_ = p->registryIndex_;
-        l.pop_back();
-    }
-};
 
-const std::vector<ParticleEffect*>& particles::all() { return ParticleRegistry::list(); }
+const std::vector<ParticleEffect*>& particles::all() { return engineLocal<LiveList<ParticleEffect>>().items(); }
 
 // ---------------------------------------------------------------- the component
 
-ParticleEffect::ParticleEffect() { ParticleRegistry::add(this); }
-ParticleEffect::~ParticleEffect() { ParticleRegistry::remove(this); }
+ParticleEffect::ParticleEffect() { engineLocal<LiveList<ParticleEffect>>().add(*this); }
+ParticleEffect::~ParticleEffect() { LiveList<ParticleEffect>::remove(*this); }
 
 bool ParticleEffect::resetFrom(const Component& proto) {
     const ParticleEffect& p = static_cast<const ParticleEffect&>(proto);
@@ -487,30 +469,20 @@ void loadParticles(Entity& e, const json& spec, BuildContext& ctx) {
     }
 }
 
-class ParticleSystem : public System {
-public:
-    // Its own source: effects must not shift the game's rolls, and still look the same on every
-    // run with the same seed.
-    explicit ParticleSystem(Engine& engine) : rng_(engine.config().seed * 0x9E3779B97F4A7C15ull + 0x5EED) {}
-    void lateUpdate(Scene& scene, float dt) override {
-        const auto& list = particles::all();
-        for (size_t i = 0; i < list.size(); ++i) {
-            ParticleEffect* p = list[i];
-            const Entity& e = p->entity();
-            if (e.scene() != &scene || !e.activeInHierarchy()) continue;
-            p->update(dt, rng_);
-        }
-    }
-
-private:
-    Random rng_;
-};
-
 }  // namespace
 
 AUTOGUN_COMPONENT_KIND("particles", loadParticles);
 
-[[maybe_unused]] static const bool kParticleSystem = registerSystemFactory(
-    30, "particles", [](Engine& engine) -> std::unique_ptr<System> { return std::make_unique<ParticleSystem>(engine); });
+particles::Particles::Particles(uint64_t seed) : rng_(seed * 0x9E3779B97F4A7C15ull + 0x5EED) {}
+
+void particles::Particles::update(Scene& scene, float dt) {
+    const auto& list = particles::all();
+    for (size_t i = 0; i < list.size(); ++i) {
+        ParticleEffect* p = list[i];
+        const Entity& e = p->entity();
+        if (e.scene() != &scene || !e.activeInHierarchy()) continue;
+        p->update(dt, rng_);
+    }
+}
 
 }  // namespace platform

@@ -18,6 +18,7 @@
 #include <glm/glm.hpp>
 
 #include "platform/core/entity.h"
+#include "platform/core/live_list.h"
 #include "platform/base/random.h"
 #include "platform/core/registry.h"
 #include "platform/render/render.h"
@@ -143,9 +144,8 @@ private:
     float time_ = 0.0f;          // seconds since play (within the current loop)
     int rateEmitted_ = 0;        // rate-driven births in this pass
     size_t nextBurst_ = 0;
-    std::vector<ParticleEffect*>* registry_ = nullptr;
-    size_t registryIndex_ = 0;
-    friend struct ParticleRegistry;
+    LiveListed<ParticleEffect> listed_;
+    friend class LiveList<ParticleEffect>;
 };
 
 namespace particles {

@@ -8,7 +8,7 @@
 
 #include "platform/core/behaviour.h"
 #include "platform/content/content.h"
-#include "platform/engine/engine.h"
+#include "platform/physics/physics_system.h"
 #include "platform/base/log.h"
 #include "platform/physics/physics_internal.h"
 
@@ -182,15 +182,18 @@ private:
 
 }  // namespace
 
-class World final : public System, public b2ContactListener, public b2ContactFilter {
+class World final : public b2ContactListener, public b2ContactFilter {
 public:
-    explicit World(Engine& engine);
+    explicit World(const layers::File& layers);
     ~World() override;
     // The current engine's world.
-    static World* current() { return CurrentState<World>::get(); }
+    static World* current() {
+        Physics* const p = physics::current();
+        return p ? &p->world() : nullptr;
+    }
 
-    void physicsStep(Scene& scene, float dt) override;
-    void sceneUnloading(Scene& scene) override;
+    void step(float dt);
+    void sceneUnloading();
 
     bool ShouldCollide(b2Fixture* a, b2Fixture* b) override;
     void BeginContact(b2Contact* contact) override;
@@ -256,7 +259,6 @@ private:
     void forgetEverything();
     Entity* ghostOf(Entity& e);
 
-    CurrentState<World> current_;  // the owning engine's world while it lives
     std::unique_ptr<b2World> world_;
     LayerMatrix layers_;
     std::vector<Host*> hosts_;
@@ -270,7 +272,7 @@ private:
 
 // ---------------------------------------------------------------- set-up
 
-World::World(Engine& engine) : current_(engine, *this) {
+World::World(const layers::File& file) {
     world_ = std::make_unique<b2World>(b2Vec2(0.0f, kGravity));
     world_->SetContactListener(this);
     world_->SetContactFilter(this);
@@ -280,7 +282,6 @@ World::World(Engine& engine) : current_(engine, *this) {
     pairs_.reserve(256);
     index_.reserve(256);
     deliveries_.reserve(1024);
-    const layers::File& file = engine.content().layerFile();
     layers_ = file.matrix;
     for (auto& p : file.problems) log::warning("layers.json: " + p);
 }
@@ -310,7 +311,7 @@ void World::forgetEverything() {
     ghosts_.clear();
 }
 
-void World::sceneUnloading(Scene&) {
+void World::sceneUnloading() {
     // A fresh world for the next scene; the old one goes without calling anyone back.
     forgetEverything();
     world_ = std::make_unique<b2World>(b2Vec2(0.0f, kGravity));
@@ -706,7 +707,7 @@ void World::buildFixtures(Collider& c) {
 
 // ---------------------------------------------------------------- the step
 
-void World::physicsStep(Scene&, float dt) {
+void World::step(float dt) {
     // 1. What the game changed since the last step reaches the bodies.
     for (size_t i = 0; i < hosts_.size(); ++i) {
         Host& h = *hosts_[i];
@@ -1051,15 +1052,15 @@ bool layersCollide(int layerA, int layerB) {
     return w ? w->layers().collide(layerA, layerB) : true;
 }
 
-System* system() { return World::current(); }
+Physics::Physics(const layers::File& layers) : world_(std::make_unique<World>(layers)) {}
+Physics::~Physics() = default;
+void Physics::step(Scene&, float dt) { world_->step(dt); }
+void Physics::sceneUnloading(Scene&) { world_->sceneUnloading(); }
 
 Stats stats() {
     World* w = World::current();
     return w ? w->stats() : Stats{};
 }
-
-[[maybe_unused]] static const bool kPhysicsSystem =
-    registerSystemFactory(10, "physics", [](Engine& engine) { return std::make_unique<World>(engine); });
 
 }  // namespace platform::physics
 

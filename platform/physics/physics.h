@@ -61,7 +61,6 @@ namespace platform {
 
 class Body;
 class Collider;
-class System;
 
 namespace physics {
 class World;
@@ -283,10 +282,6 @@ glm::vec2 moveTowards(glm::vec2 from, glm::vec2 to, float maxDistance);
 
 // Whether colliders on these layers touch (the matrix of content/layers.json).
 bool layersCollide(int layerA, int layerB);
-
-// The engine's physics system (null without an engine or when left out), for drivers that step
-// physics by hand (benchmarks).
-System* system();
 
 // What is in the world now (tests, diagnostics).
 struct Stats {

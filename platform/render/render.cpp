@@ -10,6 +10,7 @@
 
 #include "platform/content/content.h"
 #include "platform/engine/engine.h"
+#include "platform/render/sprites_system.h"
 #include "platform/base/log.h"
 #include "platform/core/scene.h"
 
@@ -17,9 +18,7 @@ namespace platform {
 
 // ---------------------------------------------------------------- sprites
 
-namespace {
-
-struct SpriteTable {
+struct sprites::Sprites::Table {
     std::string folder;
     bool metaRead = false;
     float pixelsPerUnit = 100.0f;
@@ -28,8 +27,17 @@ struct SpriteTable {
     std::unordered_map<std::string, Sprite*, StringHash, std::equal_to<>> byName;
 };
 
-// Each engine looks sprites up in its own content folder.
-SpriteTable& table() { return engineLocal<SpriteTable>(); }
+namespace {
+
+using SpriteTable = sprites::Sprites::Table;
+
+// Each engine looks sprites up in its own content folder; content read without an engine
+// (tools, tests) uses a table of its own.
+SpriteTable& table() {
+    if (sprites::Sprites* s = sprites::current()) return s->table();
+    static SpriteTable withoutEngine;
+    return withoutEngine;
+}
 
 // Every sprite ever loaded; never freed, so pointers stay valid across scenes and folders.
 std::vector<std::unique_ptr<Sprite>>& store() {
@@ -270,6 +278,11 @@ void FieldTraits<SpriteRef>::set(SpriteRef& v, const json& j, FieldContext& ctx)
 }
 
 json FieldTraits<SpriteRef>::get(const SpriteRef& v) { return v ? json(v->name) : json(nullptr); }
+void FieldTraits<SpriteRef>::write(const SpriteRef& v, json& out) { out = get(v); }
+json FieldTraits<Color>::get(const Color& v) { return json::array({v.r, v.g, v.b, v.a}); }
+void FieldTraits<Color>::write(const Color& v, json& out) { out = get(v); }
+json FieldTraits<Material>::get(const Material& v) { return v.name(); }
+void FieldTraits<Material>::write(const Material& v, json& out) { out = get(v); }
 
 void FieldTraits<Color>::set(Color& v, const json& j, FieldContext& ctx) {
     if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
@@ -394,11 +407,12 @@ AUTOGUN_COMPONENT_KIND("sprite", loadSpriteRenderer);
 AUTOGUN_COMPONENT_KIND("view", loadView);
 
 // The engine's content folder is where sprites come from; templates get their prototypes.
-[[maybe_unused]] static const bool kSpriteFolder = registerSystemFactory(5, "sprites", [](Engine& engine) {
-    sprites::setFolder(engine.content().path("sprites"));
-    makePrototypes(engine.content());
-    return std::unique_ptr<System>();
-});
+sprites::Sprites::Sprites(Content& content) : table_(std::make_unique<Table>()) {
+    sprites::setFolder(content.path("sprites"));
+    makePrototypes(content);
+}
+
+sprites::Sprites::~Sprites() = default;
 
 // ---------------------------------------------------------------- view
 

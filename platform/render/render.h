@@ -51,6 +51,7 @@ template <>
 struct FieldTraits<SpriteRef> {
     static constexpr FieldKind kind = FieldKind::Sprite;
     static void set(SpriteRef& v, const json& j, FieldContext& ctx);
+    static void write(const SpriteRef& v, json& out);
     static json get(const SpriteRef& v);
 };
 
@@ -67,7 +68,8 @@ template <>
 struct FieldTraits<Color> {
     static constexpr FieldKind kind = FieldKind::Color;
     static void set(Color& v, const json& j, FieldContext& ctx);
-    static json get(const Color& v) { return json::array({v.r, v.g, v.b, v.a}); }
+    static void write(const Color& v, json& out);
+    static json get(const Color& v);
 };
 
 // Materials: the normal one, or the all-white one used for hit flashes.
@@ -83,7 +85,8 @@ template <>
 struct FieldTraits<Material> {
     static constexpr FieldKind kind = FieldKind::Material;
     static void set(Material& v, const json& j, FieldContext& ctx);
-    static json get(const Material& v) { return v.name(); }
+    static void write(const Material& v, json& out);
+    static json get(const Material& v);
 };
 
 // Draws a sprite at its entity's transform. An entity turned 180 degrees about its vertical

@@ -39,6 +39,18 @@ Renderer::Renderer(SDL_Renderer* renderer) : r_(renderer) {
     const bool known = SDL_GetRendererInfo(r_, &info) == 0;
     canTarget_ = known && (info.flags & SDL_RENDERER_TARGETTEXTURE);
     copies_ = known && (info.flags & SDL_RENDERER_SOFTWARE);
+    turned_.reserve(kTurnedCopies);
+    // Our pixels are laid out as ARGB8888; the screen's format is taken only when it is that
+    // layout without alpha (an offscreen surface has no window: RGB888, as on a desktop).
+    if (SDL_Window* w = SDL_RenderGetWindow(r_)) {
+        const Uint32 f = SDL_GetWindowPixelFormat(w);
+        if (f != SDL_PIXELFORMAT_RGB888 && f != SDL_PIXELFORMAT_UNKNOWN && copies_) {
+            std::string line = "the screen's pixel format is ";
+            line += SDL_GetPixelFormatName(f);
+            line += ": opaque pictures are converted into it pixel by pixel";
+            log::info(line);
+        }
+    }
 }
 
 Renderer::~Renderer() {
@@ -55,6 +67,7 @@ Renderer::~Renderer() {
     for (auto& l : labels_)
         if (l.tex) SDL_DestroyTexture(l.tex);
     for (auto& [px, f] : fonts_) TTF_CloseFont(f);
+    forgetTurned();
     if (picture_) SDL_DestroyTexture(picture_);
     if (ttfOwned_) TTF_Quit();
 }
@@ -363,7 +376,108 @@ void Renderer::drawQuad(const Quad& q) {
         SDL_RenderCopyF(r_, tex, nullptr, &q.dst);
         return;
     }
+    if (q.angle != 0.0) {
+        ++stats_.turnedDraws;
+        if (drawTurned(q)) return;
+    }
     SDL_RenderCopyExF(r_, tex, nullptr, &q.dst, q.angle, &q.center, q.flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+}
+
+void Renderer::forgetTurned() {
+    for (Turned& t : turned_)
+        if (t.tex) SDL_DestroyTexture(t.tex);
+    turned_.clear();
+}
+
+bool Renderer::drawTurned(const Quad& q) {
+    if (reference_ || !canTarget_ || !copies_) return false;
+    if (q.mod[0] != 255 || q.mod[1] != 255 || q.mod[2] != 255 || q.mod[3] != 255) return false;
+    // Whole-pixel places only: the copy is put down at the draw's corner, moved by whole pixels.
+    if (q.dst.x != std::floor(q.dst.x) || q.dst.y != std::floor(q.dst.y)) return false;
+    // A texture made or changed since (a new density, a scaled copy, a tint) may sit at the
+    // address of one that is gone: start again rather than show an old picture.
+    if (turnedLoads_ != stats_.textureLoads) {
+        forgetTurned();
+        turnedLoads_ = stats_.textureLoads;
+    }
+    const int w = int(q.dst.w), h = int(q.dst.h);
+    Turned* hit = nullptr;
+    Turned* victim = nullptr;
+    for (Turned& t : turned_) {
+        if (t.from == q.tex->tex && t.w == w && t.h == h && t.angle == q.angle && t.flip == q.flip &&
+            t.center.x == q.center.x && t.center.y == q.center.y) {
+            hit = &t;
+            break;
+        }
+        if (!victim || t.lastUsed < victim->lastUsed) victim = &t;
+    }
+    if (!hit) {
+        if (turned_.size() < kTurnedCopies) {
+            hit = &turned_.emplace_back();
+        } else {
+            if (victim->lastUsed >= stats_.frames - 1) return false;  // every copy is in use
+            if (victim->tex) SDL_DestroyTexture(victim->tex);
+            hit = victim;
+        }
+        *hit = Turned{};
+        hit->from = q.tex->tex;
+        hit->w = w;
+        hit->h = h;
+        hit->angle = q.angle;
+        hit->center = q.center;
+        hit->flip = q.flip;
+    }
+    hit->lastUsed = stats_.frames;
+    if (!hit->tex) {
+        // An angle seen once may be a turning gun; one seen again is worth the copy.
+        if (++hit->asked < 2) return false;
+        if (!makeTurned(*hit, q)) {
+            hit->asked = -1 << 20;
+            return false;
+        }
+    }
+    const SDL_Rect dst{int(q.dst.x) - hit->offset.x, int(q.dst.y) - hit->offset.y, hit->size.x, hit->size.y};
+    SDL_RenderCopy(r_, hit->tex, nullptr, &dst);
+    ++stats_.turnedCopied;
+    return true;
+}
+
+bool Renderer::makeTurned(Turned& t, const Quad& q) {
+    const SDL_Rect b = q.bounds();
+    if (b.w <= 0 || b.h <= 0 || b.w > 1024 || b.h > 1024) return false;
+    t.offset = {int(q.dst.x) - b.x, int(q.dst.y) - b.y};
+    t.size = {b.w, b.h};
+    SDL_Texture* target = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, b.w, b.h);
+    if (!target) return false;
+    SDL_Texture* previous = SDL_GetRenderTarget(r_);
+    bool ok = SDL_SetRenderTarget(r_, target) == 0;
+    std::vector<Uint32>& pixels = chunkPixels_;
+    if (ok) {
+        // Turned as a draw on the screen turns it (blended: the software renderer smooths and
+        // masks differently without blending), over a clear picture.
+        SDL_SetRenderDrawColor(r_, 0, 0, 0, 0);
+        SDL_RenderClear(r_);
+        const SDL_FRect d{float(t.offset.x), float(t.offset.y), q.dst.w, q.dst.h};
+        SDL_RenderCopyExF(r_, q.tex->tex, nullptr, &d, q.angle, &q.center, q.flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+        pixels.resize(size_t(b.w) * size_t(b.h));
+        ok = SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), b.w * 4) == 0;
+    }
+    SDL_SetRenderTarget(r_, previous);
+    SDL_DestroyTexture(target);
+    if (!ok) return false;
+    // Blended over clear pixels, colours come out multiplied by their alpha: divide it out, so
+    // the copy blends onto the screen as the sprite itself would.
+    for (Uint32& p : pixels) {
+        const Uint32 a = p >> 24;
+        if (a == 255 || a == 0) continue;
+        auto un = [a](Uint32 v) { return std::min<Uint32>(255, (v * 255 + a / 2) / a); };
+        p = a << 24 | un((p >> 16) & 0xff) << 16 | un((p >> 8) & 0xff) << 8 | un(p & 0xff);
+    }
+    t.tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, b.w, b.h);
+    if (!t.tex) return false;
+    SDL_UpdateTexture(t.tex, nullptr, pixels.data(), b.w * 4);
+    SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
+    return true;
 }
 
 void Renderer::submit(const Quad& q) {

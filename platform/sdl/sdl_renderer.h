@@ -40,6 +40,8 @@ struct RenderStats {
     long batchedSprites = 0;  // sprites and particles drawn inside those calls
     long worldsKept = 0;      // frames whose world was copied from the kept picture
     long framesRepeated = 0;  // frames not drawn: the screen already showed them
+    long turnedDraws = 0;     // turned sprites drawn, all frames
+    long turnedCopied = 0;    // of those, drawn from a kept turned copy
 };
 
 class Renderer {
@@ -137,6 +139,21 @@ private:
     };
     // One sprite as submitted: a texture, its modulation and a rect in whole pixels (of the
     // world's pixel grid until it is moved onto the screen or into a chunk).
+    // A sprite already turned (and scaled, mirrored) as a draw asked for it, at one exact angle:
+    // a bullet keeps its angle for its whole flight, so the software renderer copies these pixels
+    // instead of turning the sprite again at every draw. Untinted draws only.
+    struct Turned {
+        SDL_Texture* from = nullptr;  // the texture it was turned from
+        SDL_Texture* tex = nullptr;
+        int w = 0, h = 0;             // the drawn size before turning
+        double angle = 0.0;
+        SDL_FPoint center{0, 0};
+        bool flip = false;
+        SDL_Point offset{0, 0};  // where the unturned rect's corner sits in the copy
+        SDL_Point size{0, 0};
+        int asked = 0;
+        long lastUsed = 0;
+    };
     struct Quad {
         Tex* tex = nullptr;
         Uint8 mod[4] = {255, 255, 255, 255};
@@ -164,6 +181,7 @@ private:
         uint64_t key = 0;    // what its tiles look like now
         uint64_t built = 0;  // what they looked like when the texture was drawn
         bool opaque = false, empty = false;
+        bool opaqueTex = false;  // its texture has the screen's format (no alpha channel)
         long lastDrawn = 0;
         std::vector<uint32_t> tiles;  // indices in the layer, in draw order
     };
@@ -281,9 +299,19 @@ private:
     bool shownKnown_ = false;
     uint64_t shownKey_ = 0;
     RenderStats stats_;
+    static constexpr size_t kTurnedCopies = 96;
+    std::vector<Turned> turned_;
+    long turnedLoads_ = -1;  // textureLoads when the copies were last known good
+    bool drawTurned(const Quad& q);
+    bool makeTurned(Turned& t, const Quad& q);
+    void forgetTurned();
     bool ttfOwned_ = false;
     bool reference_ = false;
     bool canTarget_ = false;  // the renderer draws into textures (chunks, scaled copies)
+    // The screen's own pixel format, for pictures with no see-through pixel: a copy between
+    // equal formats is a plain memory copy on the software renderer, while an alpha channel on
+    // one side only costs a pass over every pixel.
+    Uint32 opaqueFormat_ = SDL_PIXELFORMAT_RGB888;
     // Scaled and tinted copies spare SDL's software renderer a scaling or modulating blend; a
     // GPU (or a rasteriser behind OpenGL) does either at no cost, and a copy would only take
     // memory and read pixels back.

@@ -186,8 +186,14 @@ void Renderer::buildChunk(Chunk& c, uint64_t key, const TileLayer* const* layers
         c.built = key;
         return;
     }
+    if (c.tex && c.opaqueTex != solid) {  // the other kind of texture: made again below
+        freeChunk(c);
+        c.built = key;
+    }
     if (!c.tex) {
-        c.tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kChunk, kChunk);
+        c.tex = SDL_CreateTexture(r_, solid ? opaqueFormat_ : Uint32(SDL_PIXELFORMAT_ARGB8888), SDL_TEXTUREACCESS_STATIC,
+                                  kChunk, kChunk);
+        c.opaqueTex = solid;
         if (!c.tex) {
             c.empty = true;
             return;
@@ -196,7 +202,8 @@ void Renderer::buildChunk(Chunk& c, uint64_t key, const TileLayer* const* layers
         SDL_SetTextureScaleMode(c.tex, SDL_ScaleModeNearest);
     }
     SDL_UpdateTexture(c.tex, nullptr, chunkPixels_.data(), kChunk * 4);
-    // A chunk with no see-through pixel is copied, not blended: far cheaper in software.
+    // A chunk with no see-through pixel is copied, not blended: in the screen's format, a plain
+    // copy of memory in software.
     SDL_SetTextureBlendMode(c.tex, solid ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
 }
 

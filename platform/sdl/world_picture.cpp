@@ -83,8 +83,8 @@ SDL_Texture* Renderer::keptPicture(glm::ivec2 out) {
         canKeepPicture_ = false;
         return nullptr;
     }
-    // The renderer's own first format: on the software renderer, the window's, so the copy is plain.
-    const Uint32 format = info.num_texture_formats > 0 ? info.texture_formats[0] : Uint32(SDL_PIXELFORMAT_ARGB8888);
+    // The screen's format, so that copying the picture back is a plain copy of memory.
+    const Uint32 format = opaqueFormat_;
     picture_ = SDL_CreateTexture(r_, format, SDL_TEXTUREACCESS_TARGET, out.x, out.y);
     if (!picture_) return nullptr;  // tried again next time (a size too big now may fit later)
     SDL_SetTextureBlendMode(picture_, SDL_BLENDMODE_NONE);

@@ -3,21 +3,28 @@
 
 #include <cctype>
 
-#include "platform/content/content.h"
-#include "platform/engine/engine.h"
+#include "platform/base/files.h"
+#include "platform/services/app_system.h"
 #include "platform/base/log.h"
 
 namespace platform::app {
 
-namespace {
-
-struct AppState {
+struct AppServices::State {
     nlohmann::json config = nlohmann::json::object();
     std::string storeHost;
     std::string packageId;
+    std::function<bool(const std::string&)> openUrl;
+    std::function<void()> quit;
 };
-// The current engine's appstate (each engine's system registers its own).
-AppState* currentApp() { return CurrentState<AppState>::get(); }
+
+namespace {
+
+using AppState = AppServices::State;
+
+AppState* currentApp() {
+    AppServices* const a = current();
+    return a ? &a->state() : nullptr;
+}
 
 bool readObject(const std::string& path, const std::string& label, nlohmann::json& out) {
     std::string text;
@@ -45,20 +52,6 @@ std::string stringAt(const nlohmann::json& config, const char* section, const ch
     return s[key].get<std::string>();
 }
 
-// Settings are read once per engine, before any other facility asks for them.
-class AppSystem : public System {
-public:
-    explicit AppSystem(Engine& engine) : current_(engine, state_) {
-        state_.config = loadConfig(engine.content().dir(), engine.config().storeDir);
-        state_.storeHost = stringAt(state_.config, "store", "host");
-        state_.packageId = stringAt(state_.config, "store", "packageId");
-    }
-
-private:
-    AppState state_;
-    CurrentState<AppState> current_;
-};
-
 bool httpsUrl(const std::string& url) {
     static const char kScheme[] = "https://";
     const size_t n = sizeof(kScheme) - 1;
@@ -76,6 +69,20 @@ bool httpsUrl(const std::string& url) {
 }
 
 }  // namespace
+
+AppServices::AppServices(const std::string& contentDir, const std::string& storeDir,
+                         std::function<bool(const std::string&)> openUrl, std::function<void()> quit)
+    : state_(std::make_unique<State>()) {
+    state_->config = loadConfig(contentDir, storeDir);
+    state_->storeHost = stringAt(state_->config, "store", "host");
+    state_->packageId = stringAt(state_->config, "store", "packageId");
+    state_->openUrl = std::move(openUrl);
+    state_->quit = std::move(quit);
+}
+
+AppServices::~AppServices() = default;
+
+const nlohmann::json& AppServices::config() const { return state_->config; }
 
 nlohmann::json loadConfig(const std::string& contentDir, const std::string& storeDir) {
     nlohmann::json merged = nlohmann::json::object();
@@ -110,18 +117,14 @@ bool openUrl(const std::string& url) {
         log::warning("refused to open a URL that is not a plain https address");
         return false;
     }
-    if (!Engine::exists()) return false;
+    AppState* const app = currentApp();
+    if (!app) return false;
     // The scheme is case-blind; devices are handed it in its usual spelling.
-    return Engine::get().device().openUrl("https://" + url.substr(8));
+    return app->openUrl("https://" + url.substr(8));
 }
 
 void quit() {
-    if (Engine::exists()) Engine::get().quit();
+    if (AppState* const app = currentApp()) app->quit();
 }
 
 }  // namespace platform::app
-
-namespace platform {
-[[maybe_unused]] static const bool kAppSystem = registerSystemFactory(
-    5, "app", [](Engine& engine) -> std::unique_ptr<System> { return std::make_unique<app::AppSystem>(engine); });
-}  // namespace platform

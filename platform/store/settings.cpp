@@ -2,6 +2,7 @@
 
 #include "platform/base/log.h"
 #include "platform/base/os.h"
+#include "platform/store/salvage.h"
 
 #include <sqlite3.h>
 
@@ -12,6 +13,7 @@
 #include <optional>
 #include <thread>
 #include <cerrno>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -32,8 +34,15 @@ constexpr const char* kFileName = "settings.db";
 constexpr int kApplicationId = 0x41475354;  // "AGST"
 constexpr int kSchemaVersion = 1;
 constexpr auto kSyncInterval = std::chrono::seconds(1);
-// The WAL is folded back into the database past this size (and at quit and in the background).
-constexpr uintmax_t kCheckpointBytes = 1 << 20;
+// How often a store that cannot be saved to (locked, read-only, a full disk) is tried again, and
+// how often a full disk's log is folded back and cut to free its space.
+constexpr auto kRetryInterval = std::chrono::seconds(1);
+// The WAL is folded back into the database past this size (and at quit and in the background),
+// and cut back to it when it starts again: a small disk cannot give it much more.
+constexpr uintmax_t kCheckpointBytes = 256 << 10;
+// The database file grows by this much at a time, so that folding the log back into it needs no
+// new space on a full disk for the pages that a frame's commits add.
+constexpr int kFileChunkBytes = 64 << 10;
 #ifdef __EMSCRIPTEN__
 // A browser's page has one thread and its files in memory, which the page copies to IndexedDB
 // (os::userFilesWritten): a rollback journal, and no syncer thread.
@@ -79,13 +88,23 @@ std::string inQuotes(std::string_view s) {
     return out;
 }
 
-// Why opening failed: a file we cannot read is moved aside, anything else stops the program.
-enum class Failure { None, Unreadable, Unusable };
+// Why a store could not be opened for saving.
+enum class Failure {
+    None,
+    Unreadable,   // damaged, or not a store at all: its readable rows go into a fresh store
+    Newer,        // written by a newer version of the game: read, never written
+    Unavailable,  // locked elsewhere, read-only, a full disk: played on in memory, retried
+};
 
 struct OpenError {
     Failure kind = Failure::None;
     std::string reason;
+    int code = SQLITE_OK;  // SQLite's primary result code, when it said why
+    bool ours = true;      // false: a foreign file, with nothing of ours to salvage
 };
+
+// Not one of SQLite's codes: a store file that is a folder, a FIFO or a device.
+constexpr int kStrangeFile = -1;
 
 Failure classify(int rc) {
     switch (rc & 0xff) {
@@ -94,8 +113,26 @@ Failure classify(int rc) {
         case SQLITE_FORMAT:
             return Failure::Unreadable;
         default:
-            return Failure::Unusable;
+            return Failure::Unavailable;
     }
+}
+
+// A path as a URI ("file:" form), every byte that could end the path or start a parameter
+// escaped: the folder comes from the command line.
+std::string fileUri(const std::string& path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out = "file:";
+    for (const char ch : path) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += ch;
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
 }
 
 struct Statement {
@@ -116,8 +153,21 @@ struct StoredSettings::Impl {
     }();
     std::vector<Map::value_type*> dirty;  // unordered_map nodes keep their address across rehashes
     bool flushFailing = false;
+    bool diskFull = false;  // the last commit failed for space
     std::string vfs;  // empty: SQLite's default
     std::string lastError;  // why the last commit failed
+
+    enum class Mode {
+        Memory,   // no folder: nothing is ever written
+        Saving,   // the store is open and takes commits
+        Waiting,  // the store cannot be saved to now: values wait in memory, the store is retried
+        Frozen,   // a newer version's store: read once, never written
+    };
+    Mode mode = Mode::Memory;
+    std::string unsavedWhy;  // why values cannot be saved (Waiting, Frozen)
+    bool valuesRead = false;  // the stored values are in memory (else the game plays on defaults)
+    std::optional<std::chrono::steady_clock::time_point> nextRetry, nextLogCut;
+    std::vector<std::string> notices;  // for the player, each told once
 
     // The durable sync: commits only hand their pages to the OS (WAL, synchronous=NORMAL), which
     // survives a killed process; this thread makes them survive a power cut, at most once a second.
@@ -171,7 +221,7 @@ struct StoredSettings::Impl {
         std::string reason(what);
         reason += ": ";
         reason += db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-        return {kind, std::move(reason)};
+        return {kind, std::move(reason), rc & 0xff};
     }
 
     OpenError exec(const char* sql, std::string_view what) {
@@ -206,43 +256,87 @@ struct StoredSettings::Impl {
         return {};
     }
 
-    OpenError tryOpen() {
+    // A folder, a FIFO or a device where the store's files go would hold SQLite up or take
+    // writes that never reach a disk.
+    std::string strangeFile() const {
+        std::error_code ec;
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+            const std::string p = path + suffix;
+            if (fs::exists(fs::symlink_status(p, ec)) && !fs::is_regular_file(p, ec)) {
+                return inQuotes(p) + " is not a regular file";
+            }
+        }
+        return {};
+    }
+
+    // Opens the store for saving, reading its values into memory first (see load()). Each step
+    // says what kind of failure stops it: the caller decides what the game does (settle()).
+    OpenError tryOpen(int waitMs) {
         // Each connection is used by one thread at a time (this one by the game thread, the
         // syncer's by the syncer): no per-call connection lock. Nor does SQLite keep memory
         // statistics, a process-wide lock taken on every allocation; this can only be set
         // before SQLite first starts, and is harmlessly refused after that.
         static const bool unmetered = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
         (void)unmetered;
+        if (std::string why = strangeFile(); !why.empty()) return {Failure::Unavailable, why, kStrangeFile};
+        {
+            // SQLite takes a log beside an empty file for one left by an older file of that name,
+            // and deletes it; the store's file is never empty once it has a log, so the log holds
+            // what is left of a store cut short.
+            std::error_code ec;
+            const uintmax_t bytes = fs::file_size(path, ec);
+            const uintmax_t logBytes = ec ? 0 : fs::file_size(path + "-wal", ec);
+            if (bytes == 0 && !ec && logBytes > 0) {
+                return {Failure::Unreadable, "the file is empty beside its log", SQLITE_CORRUPT};
+            }
+        }
         int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                  vfs.empty() ? nullptr : vfs.c_str());
-        if (rc != SQLITE_OK) return fail(Failure::Unusable, "opening " + inQuotes(path), rc);
+        if (rc != SQLITE_OK) return fail(Failure::Unavailable, "opening " + inQuotes(path), rc);
         sqlite3_extended_result_codes(db, 1);
+        // Until the store is known to be ours to write, closing it must not write to it either.
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         // Opening may wait a little for another copy of the game; frames never do (see flush()).
-        sqlite3_busy_timeout(db, 200);
-        if (sqlite3_db_readonly(db, "main") == 1) return {Failure::Unusable, inQuotes(path) + " is read-only"};
+        sqlite3_busy_timeout(db, waitMs);
+
+        int64_t objects = 0;
+        if (OpenError e = queryInt("SELECT count(*) FROM sqlite_master", objects); e.kind != Failure::None) return e;
+        if (objects != 0) {
+            int64_t appId = 0, version = 0;
+            if (OpenError e = queryInt("PRAGMA application_id", appId); e.kind != Failure::None) return e;
+            if (OpenError e = queryInt("PRAGMA user_version", version); e.kind != Failure::None) return e;
+            if (appId != kApplicationId) {
+                return {Failure::Unreadable, "not a settings store (foreign database)", SQLITE_NOTADB, false};
+            }
+            if (version > kSchemaVersion) {
+                // What this version can read of it is played with; nothing is written to it.
+                load();
+                return {Failure::Newer,
+                        "written by a newer version of the game (store version " + std::to_string(version) + ")"};
+            }
+            if (version != kSchemaVersion) {
+                return {Failure::Unreadable, "unknown store version " + std::to_string(version), SQLITE_NOTADB};
+            }
+        }
 
         std::string check;
         if (OpenError e = queryText("PRAGMA integrity_check(1)", check); e.kind != Failure::None) return e;
         if (check != "ok") {
             for (char& c : check) c = c == '\n' ? ' ' : c;  // one log line
-            return {Failure::Unreadable, "integrity check failed: " + check};
+            return {Failure::Unreadable, "integrity check failed: " + check, SQLITE_CORRUPT};
         }
-
-        int64_t objects = 0;
-        if (OpenError e = queryInt("SELECT count(*) FROM sqlite_master", objects); e.kind != Failure::None) return e;
-
         if (objects != 0) {
-            int64_t appId = 0, version = 0;
-            if (OpenError e = queryInt("PRAGMA application_id", appId); e.kind != Failure::None) return e;
-            if (OpenError e = queryInt("PRAGMA user_version", version); e.kind != Failure::None) return e;
-            if (appId != kApplicationId) return {Failure::Unreadable, "not a settings store (foreign database)"};
-            if (version != kSchemaVersion) {
-                return {Failure::Unreadable, "unknown store version " + std::to_string(version)};
-            }
-            // Checked before anything below writes to the file, so that a store moved aside stays as found.
+            // Checked before anything below writes to the file, so that a damaged store stays as found.
             Statement probe;
             rc = sqlite3_prepare_v2(db, kSelectAll, -1, &probe.stmt, nullptr);
             if (rc != SQLITE_OK) return fail(Failure::Unreadable, "wrong schema", rc);
+            if (OpenError e = load(); e.kind != Failure::None) return e;
+        }
+        valuesRead = true;
+
+        if (sqlite3_db_readonly(db, "main") == 1) return {Failure::Unavailable, inQuotes(path) + " is read-only", SQLITE_READONLY};
+        if (std::string why; !os::folderWritable(folder, why)) {
+            return {Failure::Unavailable, "the folder is read-only: " + why, SQLITE_READONLY};
         }
 
         // Durability. WAL with synchronous=NORMAL survives kill -9 (only the process dies; the OS
@@ -265,6 +359,15 @@ struct StoredSettings::Impl {
             return e;
         }
         walMode = mode == "wal";
+        if (walMode) {
+            if (OpenError e = exec(("PRAGMA journal_size_limit=" + std::to_string(kCheckpointBytes)).c_str(),
+                                   "limiting the log");
+                e.kind != Failure::None) {
+                return e;
+            }
+        }
+        int chunk = kFileChunkBytes;
+        sqlite3_file_control(db, "main", SQLITE_FCNTL_CHUNK_SIZE, &chunk);
 
         if (objects == 0) {
             // The fval column has no declared type on purpose: REAL affinity would store -0.0 as the
@@ -276,13 +379,15 @@ struct StoredSettings::Impl {
                 "PRAGMA application_id=" + std::to_string(kApplicationId) + ";"
                 "PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";"
                 "COMMIT;";
-            if (OpenError e = exec(create.c_str(), "creating the store"); e.kind != Failure::None) return e;
+            if (OpenError e = exec(create.c_str(), "creating the store"); e.kind != Failure::None) {
+                exec("ROLLBACK", "");
+                return e;
+            }
         }
-
-        if (OpenError e = load(); e.kind != Failure::None) return e;
 
         // Prove that we can write now rather than failing silently at the first flush.
         if (OpenError e = exec("BEGIN IMMEDIATE; ROLLBACK;", "locking the store"); e.kind != Failure::None) {
+            if (!sqlite3_get_autocommit(db)) exec("ROLLBACK", "");
             return e;
         }
 
@@ -305,9 +410,67 @@ struct StoredSettings::Impl {
         if (walMode) sqlite3_wal_autocheckpoint(db, 0);
         // From now on a lock held elsewhere makes a commit fail at once; the values wait in memory.
         sqlite3_busy_timeout(db, 0);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
         return {};
     }
 
+    // One stored row as an entry; the reason when the row cannot be one.
+    static const char* decodeRow(int64_t type, const salvage::Column& ival, const salvage::Column& fval,
+                                 const salvage::Column& sval, Entry& e) {
+        switch (type) {
+            case int64_t(Type::Int):
+                if (ival.type != SQLITE_INTEGER) return "int value is not an integer";
+                if (ival.i < std::numeric_limits<int32_t>::min() || ival.i > std::numeric_limits<int32_t>::max()) {
+                    return "int value out of range";
+                }
+                e.type = Type::Int;
+                e.i = int32_t(ival.i);
+                return nullptr;
+            case int64_t(Type::Float): {
+                // SQLite stores a NaN as NULL; nothing else writes NULL here.
+                if (fval.type == SQLITE_NULL) {
+                    e.f = std::numeric_limits<float>::quiet_NaN();
+                } else if (fval.type == SQLITE_FLOAT || fval.type == SQLITE_INTEGER) {
+                    const double d = fval.type == SQLITE_FLOAT ? fval.d : double(fval.i);
+                    // Infinities are kept as written; a finite double beyond float would become one.
+                    if (std::isfinite(d) && std::fabs(d) > double(std::numeric_limits<float>::max())) {
+                        return "float value out of range";
+                    }
+                    e.f = float(d);
+                } else {
+                    return "float value is not a number";
+                }
+                e.type = Type::Float;
+                return nullptr;
+            }
+            case int64_t(Type::String):
+                if (sval.type != SQLITE_TEXT) return "string value is not text";
+                e.s.assign(sval.bytes);
+                e.type = Type::String;
+                return nullptr;
+            default:
+                return "unknown type";
+        }
+    }
+
+    static salvage::Column columnOf(sqlite3_stmt* st, int i) {
+        salvage::Column c;
+        c.type = sqlite3_column_type(st, i);
+        switch (c.type) {
+            case SQLITE_INTEGER: c.i = sqlite3_column_int64(st, i); break;
+            case SQLITE_FLOAT: c.d = sqlite3_column_double(st, i); break;
+            case SQLITE_TEXT:
+            case SQLITE_BLOB:
+                c.bytes = std::string_view(static_cast<const char*>(sqlite3_column_blob(st, i)),
+                                           size_t(sqlite3_column_bytes(st, i)));
+                break;
+            default: break;
+        }
+        return c;
+    }
+
+    // Reads the store's rows into memory. A value changed in memory since (the store could not
+    // be saved to, and is read again now that it can) is the newer one and stays.
     OpenError load() {
         Statement st;
         int rc = sqlite3_prepare_v2(db, kSelectAll, -1, &st.stmt, nullptr);
@@ -316,60 +479,55 @@ struct StoredSettings::Impl {
             std::string_view key(reinterpret_cast<const char*>(sqlite3_column_text(st.stmt, 0)),
                                  size_t(sqlite3_column_bytes(st.stmt, 0)));
             Entry e;
-            const char* bad = nullptr;
-            switch (sqlite3_column_int64(st.stmt, 1)) {
-                case int64_t(Type::Int): {
-                    const int64_t v = sqlite3_column_int64(st.stmt, 2);
-                    if (sqlite3_column_type(st.stmt, 2) != SQLITE_INTEGER) {
-                        bad = "int value is not an integer";
-                    } else if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) {
-                        bad = "int value out of range";
-                    }
-                    e.type = Type::Int;
-                    e.i = int32_t(v);
-                    break;
-                }
-                case int64_t(Type::Float): {
-                    const int t = sqlite3_column_type(st.stmt, 3);
-                    // SQLite stores a NaN as NULL; nothing else writes NULL here.
-                    if (t == SQLITE_NULL) {
-                        e.f = std::numeric_limits<float>::quiet_NaN();
-                    } else if (t == SQLITE_FLOAT || t == SQLITE_INTEGER) {
-                        const double d = sqlite3_column_double(st.stmt, 3);
-                        // Infinities are kept as written; a finite double beyond float would become one.
-                        if (std::isfinite(d) && std::fabs(d) > double(std::numeric_limits<float>::max())) {
-                            bad = "float value out of range";
-                        }
-                        e.f = float(d);
-                    } else {
-                        bad = "float value is not a number";
-                    }
-                    e.type = Type::Float;
-                    break;
-                }
-                case int64_t(Type::String): {
-                    if (sqlite3_column_type(st.stmt, 4) != SQLITE_TEXT) {
-                        bad = "string value is not text";
-                        break;
-                    }
-                    e.s.assign(reinterpret_cast<const char*>(sqlite3_column_text(st.stmt, 4)),
-                               size_t(sqlite3_column_bytes(st.stmt, 4)));
-                    e.type = Type::String;
-                    break;
-                }
-                default:
-                    bad = "unknown type";
-            }
-            if (bad) {
+            if (const char* bad = decodeRow(sqlite3_column_int64(st.stmt, 1), columnOf(st.stmt, 2), columnOf(st.stmt, 3),
+                                            columnOf(st.stmt, 4), e)) {
                 // One bad row costs that key only; the row stays until the key is written again.
                 log::warning("stored settings: ignoring the stored value of " + inQuotes(key) + " in " +
                              inQuotes(path) + ": " + bad);
                 continue;
             }
-            values.insert_or_assign(std::string(key), std::move(e));
+            keep(key, std::move(e));
         }
         if (rc != SQLITE_DONE) return fail(classify(rc), "reading the store", rc);
         return {};
+    }
+
+    void keep(std::string_view key, Entry&& e) {
+        auto it = values.find(key);
+        if (it == values.end()) {
+            values.emplace(std::string(key), std::move(e));
+        } else if (!it->second.dirty) {
+            it->second = std::move(e);
+        }
+    }
+
+    // Reads the values when the store cannot be opened for saving: read-only, and on a medium
+    // where even the log's index cannot be made, as the file alone.
+    void loadReadOnly(int waitMs) {
+        for (const char* query : {"?mode=ro", "?immutable=1"}) {
+            const std::string uri = fileUri(path) + query;
+            int rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                                     vfs.empty() ? nullptr : vfs.c_str());
+            bool read = false;
+            if (rc == SQLITE_OK) {
+                sqlite3_extended_result_codes(db, 1);
+                sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+                sqlite3_busy_timeout(db, waitMs);
+                int64_t appId = 0;
+                OpenError e = queryInt("PRAGMA application_id", appId);
+                if (e.kind == Failure::None && appId == kApplicationId) e = load();
+                read = e.kind == Failure::None && appId == kApplicationId;
+                if (!read) rc = e.code;
+            }
+            close();
+            if (read) {
+                valuesRead = true;
+                return;
+            }
+            // The file alone is read only where the log's index cannot be: when the store is
+            // locked by a writer, its file may be half written.
+            if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) return;
+        }
     }
 
     // Renames the store (and its journal files) to the first free "<path>.corrupt-<n>".
@@ -394,26 +552,197 @@ struct StoredSettings::Impl {
         return target;
     }
 
+    // Every row that can be read from the damaged store kept at `kept`, with its type. SQLite
+    // reads a copy (it may write to a file it opens); where it stops at a damaged page, the
+    // rows are also read from the raw pages, and what SQLite read wins.
+    Map salvageFrom(const std::string& kept) {
+        Map found;
+        auto add = [&](std::string_view key, Entry&& e) { found.insert_or_assign(std::string(key), std::move(e)); };
+        bool complete = false;
+        Map fromSql;
+        std::string error;
+        const std::string scratch = os::makeTempFolder("autogun-salvage-", &error);
+        if (!scratch.empty()) {
+            const std::string copy = (fs::path(scratch) / kFileName).string();
+            std::error_code ec;
+            fs::copy_file(kept, copy, ec);
+            if (!ec && fs::exists(kept + "-wal", ec)) fs::copy_file(kept + "-wal", copy + "-wal", ec);
+            sqlite3* h = nullptr;
+            if (!ec && sqlite3_open_v2(copy.c_str(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+                // Forwards until a damaged page stops the walk, then backwards from the end to it.
+                for (const char* sql : {"SELECT key, type, ival, fval, sval FROM settings ORDER BY key",
+                                        "SELECT key, type, ival, fval, sval FROM settings ORDER BY key DESC"}) {
+                    Statement st;
+                    if (sqlite3_prepare_v2(h, sql, -1, &st.stmt, nullptr) != SQLITE_OK) break;
+                    int rc;
+                    while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
+                        if (sqlite3_column_type(st.stmt, 0) != SQLITE_TEXT) continue;
+                        std::string_view key(reinterpret_cast<const char*>(sqlite3_column_text(st.stmt, 0)),
+                                             size_t(sqlite3_column_bytes(st.stmt, 0)));
+                        Entry e;
+                        if (!decodeRow(sqlite3_column_int64(st.stmt, 1), columnOf(st.stmt, 2), columnOf(st.stmt, 3),
+                                       columnOf(st.stmt, 4), e)) {
+                            fromSql.insert_or_assign(std::string(key), std::move(e));
+                        }
+                    }
+                    if (rc == SQLITE_DONE) {
+                        complete = true;
+                        break;
+                    }
+                }
+            }
+            sqlite3_close_v2(h);
+            fs::remove_all(scratch, ec);
+        } else {
+            log::warning("stored settings: no scratch copy for reading the damaged store: " + error);
+        }
+        if (!complete) {
+            salvage::scanPages(kept, kept + "-wal", [&](const salvage::Column (&row)[salvage::kColumns], bool guessed) {
+                Entry e;
+                if (row[0].type != SQLITE_TEXT || row[1].type != SQLITE_INTEGER ||
+                    decodeRow(row[1].i, row[2], row[3], row[4], e)) {
+                    return;
+                }
+                if (!guessed) add(row[0].bytes, std::move(e));
+                else found.try_emplace(std::string(row[0].bytes), std::move(e));
+            });
+        }
+        for (auto& [key, e] : fromSql) add(key, std::move(e));
+        return found;
+    }
+
+    // A damaged store: kept beside the new one as found, and what can be read of it carried over.
+    void repair(const OpenError& why) {
+        close();
+        const std::string kept = moveAside();
+        Map found;
+        if (why.ours) found = salvageFrom(kept);
+        const size_t recovered = found.size();
+        OpenError e = tryOpen(200);
+        for (auto& [key, entry] : found) {
+            auto& node = slot(key);
+            if (node.second.dirty) continue;  // changed in this run: newer than the damaged file
+            node.second = std::move(entry);
+            markDirty(node);
+        }
+        std::string line = "stored settings: " + inQuotes(path) + " could not be read (" + why.reason + "); kept it as " +
+                           inQuotes(kept) + " and ";
+        line += recovered ? "recovered " + std::to_string(recovered) + " stored value" + (recovered == 1 ? "" : "s") +
+                                " into a fresh store"
+                          : "started a fresh store";
+        log::warning(line);
+        if (why.ours) {
+            notices.push_back(recovered ? "Saved progress was damaged and has been repaired"
+                                        : "Saved progress was damaged and could not be recovered");
+        }
+        if (e.kind == Failure::None) {
+            enterSaving(true);
+            commitDirty();
+        } else {
+            close();
+            // The fresh store cannot be made now: the values found wait in memory with the rest.
+            startWaiting(e, true);
+        }
+    }
+
+    std::chrono::steady_clock::time_point clockNow() {
+        std::lock_guard lock(sync.m);
+        return sync.now();
+    }
+
+    void enterSaving(bool atStart) {
+        mode = Mode::Saving;
+        unsavedWhy.clear();
+        nextRetry.reset();
+        valuesRead = true;
+        if (!atStart) log::info("stored settings: saving to " + inQuotes(path) + " works again");
+        startSyncer();
+    }
+
+    static std::string noticeFor(int code, bool read) {
+        switch (code) {
+            case SQLITE_BUSY:
+            case SQLITE_LOCKED:
+                return read ? "Saved progress is in use by another program: it will be saved once it is free"
+                            : "Saved progress is in use by another program: playing from defaults until it is free";
+            case SQLITE_FULL:
+                return read ? "The disk is full: progress will be saved once there is space"
+                            : "The disk is full: playing from defaults, progress will be saved once there is space";
+            case SQLITE_READONLY:
+            case SQLITE_PERM:
+            case SQLITE_AUTH:
+                return "Saved progress is read-only: progress cannot be saved";
+            default:
+                return read ? "Progress cannot be saved now: the game keeps trying"
+                            : "Saved progress cannot be read: playing from defaults, the game keeps trying";
+        }
+    }
+
+    void startWaiting(const OpenError& e, bool tell) {
+        close();
+        mode = Mode::Waiting;
+        unsavedWhy = e.reason;
+        lastError = e.reason;
+        if (!tell) return;
+        log::warning("stored settings: cannot save to " + inQuotes(path) + " (" + e.reason + "); " +
+                     (valuesRead ? "playing with the values read" : "playing from defaults") +
+                     " and trying again every second");
+        notices.push_back(noticeFor(e.code, valuesRead));
+    }
+
+    // What the game does with the outcome of an open: save, wait, repair, or read only.
+    void settle(const OpenError& e, bool atStart) {
+        switch (e.kind) {
+            case Failure::None:
+                enterSaving(atStart);
+                return;
+            case Failure::Unreadable:
+                repair(e);
+                return;
+            case Failure::Newer:
+                close();
+                mode = Mode::Frozen;
+                unsavedWhy = lastError = inQuotes(path) + " is " + e.reason + ": nothing is saved to it";
+                log::warning("stored settings: " + unsavedWhy + "; playing with the values it holds");
+                notices.push_back("Saved progress is from a newer version of the game: progress is not saved");
+                return;
+            case Failure::Unavailable:
+                close();
+                if (!valuesRead && e.code != kStrangeFile) loadReadOnly(atStart ? 200 : 0);
+                startWaiting(e, atStart || mode != Mode::Waiting);
+                return;
+        }
+    }
+
     void open() {
         std::error_code ec;
         fs::create_directories(folder, ec);
-        if (ec) throw StoreError(storeError("cannot create it: " + ec.message()));
-        if (!fs::is_directory(folder, ec)) throw StoreError(storeError("not a folder"));
-        if (std::string why; !os::folderWritable(folder, why)) throw StoreError(storeError(why));
-
-        for (int attempt = 0;; ++attempt) {
-            OpenError e = tryOpen();
-            if (e.kind == Failure::None) {
-                startSyncer();
-                return;
-            }
-            close();
-            values.clear();
-            if (e.kind == Failure::Unusable || attempt > 0) throw StoreError(storeError(e.reason));
-            const std::string target = moveAside();
-            log::warning("stored settings: " + inQuotes(path) + " could not be read (" + e.reason + "); moved it to " +
-                         inQuotes(target) + " and started a fresh store");
+        if (ec && ec != std::errc::read_only_file_system && ec != std::errc::permission_denied &&
+            ec != std::errc::no_space_on_device) {
+            throw StoreError(storeError("cannot create it: " + ec.message()));
         }
+        if (ec) {
+            // A folder that cannot be made now (a read-only or full medium) is tried again later.
+            startWaiting({Failure::Unavailable, "cannot create the folder: " + ec.message(),
+                          ec == std::errc::no_space_on_device ? SQLITE_FULL : SQLITE_READONLY},
+                         true);
+            nextRetry = clockNow() + kRetryInterval;
+            return;
+        }
+        if (!fs::is_directory(folder, ec)) throw StoreError(storeError("not a folder"));
+        settle(tryOpen(200), true);
+        if (mode == Mode::Waiting) nextRetry = clockNow() + kRetryInterval;
+    }
+
+    // Waiting: tries the store again, at most once a retry interval unless `now`.
+    void retry(bool now) {
+        const auto t = clockNow();
+        if (!now && nextRetry && t < *nextRetry) return;
+        nextRetry = t + kRetryInterval;
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        if (ec) return;
+        settle(tryOpen(0), false);
     }
 
     // ---- writing ----
@@ -476,14 +805,8 @@ struct StoredSettings::Impl {
         return true;
     }
 
-    // One transaction for every change since the last commit. Never waits: a lock held elsewhere
-    // or a failing disk leaves the changes in memory for the next commit.
-    bool commitDirty() {
-        if (dirty.empty()) return true;
-        if (!db) {
-            clearDirty();
-            return true;
-        }
+    // One transaction for every dirty value; false (rolled back, `code` set) when it fails.
+    bool writeTransaction(int& code) {
         bool ok = sqlite3_step(begin) == SQLITE_DONE;
         sqlite3_reset(begin);
         ok = ok && writeDirty();
@@ -491,12 +814,62 @@ struct StoredSettings::Impl {
             ok = sqlite3_step(commit) == SQLITE_DONE;
             sqlite3_reset(commit);
         }
-        if (!ok) {
-            lastError = sqlite3_errmsg(db);
-            if (!sqlite3_get_autocommit(db)) {
-                sqlite3_step(rollback);
-                sqlite3_reset(rollback);
+        if (ok) return true;
+        code = sqlite3_extended_errcode(db) & 0xff;
+        lastError = sqlite3_errmsg(db);
+        if (!sqlite3_get_autocommit(db)) {
+            sqlite3_step(rollback);
+            sqlite3_reset(rollback);
+        }
+        return false;
+    }
+
+    // A full disk: the log keeps the size it grew to, and as space freed by others is taken by it
+    // again, every later commit fails. Folding it back into the database (which keeps room for
+    // that, see kFileChunkBytes) and cutting it to nothing frees its space for the commit.
+    bool cutLog() {
+        return walMode && sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK;
+    }
+
+    // During a full-disk outage the store is tried once a retry interval (cutting the log syncs),
+    // and at once when `urgent`.
+    bool fullDiskRetryDue(bool urgent) {
+        const auto t = clockNow();
+        if (!urgent && nextLogCut && t < *nextLogCut) return false;
+        nextLogCut = t + kRetryInterval;
+        return true;
+    }
+
+    // One transaction for every change since the last commit. Never waits: a lock held elsewhere
+    // or a failing disk leaves the changes in memory for the next commit. `urgent` (quit) tries
+    // a store that could not be saved to, and a full disk's log, at once.
+    bool commitDirty(bool urgent = false) {
+        if (mode == Mode::Waiting) retry(urgent);
+        if (dirty.empty()) return true;
+        if (mode == Mode::Memory) {
+            clearDirty();
+            return true;
+        }
+        if (mode != Mode::Saving) {
+            lastError = unsavedWhy;
+            return false;
+        }
+        int code = SQLITE_OK;
+        bool ok = false;
+        if (diskFull) {
+            // Space freed by others goes to the database first, then the log is cut.
+            if (fullDiskRetryDue(urgent)) cutLog();
+            ok = writeTransaction(code);
+        } else {
+            ok = writeTransaction(code);
+            if (!ok && code == SQLITE_FULL) {
+                diskFull = true;
+                fullDiskRetryDue(true);
+                if (cutLog()) ok = writeTransaction(code);
             }
+        }
+        if (ok) diskFull = false;
+        if (!ok) {
             // Say so once per outage; the values stay in memory and the next commit retries.
             if (!flushFailing) {
                 log::warning("stored settings: cannot save to " + inQuotes(path) + " (" + lastError +
@@ -669,8 +1042,9 @@ struct StoredSettings::Impl {
 
     // Quit: keep trying for `patience` (waiting for a lock is fine now), then sync.
     bool save(std::chrono::milliseconds patience) {
+        if (mode == Mode::Frozen) return dirty.empty();  // nothing to wait for
         const auto deadline = std::chrono::steady_clock::now() + patience;
-        while (!commitDirty() && std::chrono::steady_clock::now() < deadline) {
+        while (!commitDirty(true) && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return syncNow(true, false);
@@ -681,6 +1055,7 @@ StoredSettings::StoredSettings(const std::string& folder, std::string_view vfs) 
     impl_->folder = folder;
     impl_->path = (fs::path(folder) / kFileName).string();
     impl_->vfs = std::string(vfs);
+    impl_->mode = Impl::Mode::Waiting;  // until open() says otherwise
     impl_->open();
 }
 
@@ -782,7 +1157,15 @@ bool StoredSettings::dirty() const { return !impl_->dirty.empty(); }
 
 const std::string& StoredSettings::folder() const { return impl_->folder; }
 
+std::vector<std::string> StoredSettings::takeNotices() { return std::exchange(impl_->notices, {}); }
+
+bool StoredSettings::hasNotices() const { return !impl_->notices.empty(); }
+
+bool StoredSettings::saving() const { return impl_->mode == Impl::Mode::Saving || impl_->mode == Impl::Mode::Memory; }
+
 void StoredSettings::setSyncClock(SyncClock now) {
+    impl_->nextRetry.reset();
+    impl_->nextLogCut.reset();
     std::lock_guard lock(impl_->sync.m);
     impl_->sync.now = std::move(now);
 }

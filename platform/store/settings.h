@@ -7,7 +7,14 @@
 // A thread of the store syncs committed values to the disk at most once a second, and at once
 // when asked (sync(): the app goes to the background; save(): quit), so that a power cut loses
 // at most the last second. A commit never waits: when the store is locked elsewhere or the disk
-// fails, the values stay in memory, one warning is logged, and the next commit retries.
+// fails, the values stay in memory, one warning is logged, and the next commit retries; on a
+// full disk the log is folded back and cut to free its space first.
+//
+// Nothing stored is given up at the start either. A store that is locked, read-only or on a
+// full disk is played on in memory (with its values when they can be read, else with the
+// defaults) and tried again every second. A damaged store is kept beside a fresh one that gets
+// every row that can still be read. A store of a newer version is read and never written.
+// What the player should know of this is said once by a notice (takeNotices()).
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -15,6 +22,7 @@
 #include <string>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -48,7 +56,8 @@ class StoredSettings {
 public:
     // Opens (or creates) the store "settings.db" inside `folder`. A store file that cannot be read
     // is moved aside (kept, renamed with a ".corrupt-<n>" suffix) with a warning, and a fresh store
-    // starts. Throws StoreError with a message naming the folder when it cannot be written.
+    // starts with every value that could be read from it. Throws StoreError with a message naming
+    // the folder only when `folder` cannot be a folder (a path through a file).
     // `vfs` names a registered SQLite VFS (tests inject faults with one); empty: the default.
     explicit StoredSettings(const std::string& folder, std::string_view vfs = {});
     // A store that lives only in memory (tests, benchmarks).
@@ -88,12 +97,19 @@ public:
     bool save(std::chrono::milliseconds patience);
     bool dirty() const;
     size_t unsaved() const;
+    // Whether commits reach the store now (false: locked, read-only, full at the start, newer).
+    bool saving() const;
+    // Messages for the player about the store (progress cannot be saved now, it was repaired),
+    // each given once; taking them clears them.
+    std::vector<std::string> takeNotices();
+    bool hasNotices() const;
     const std::string& lastError() const;
     const std::string& folder() const;
     const std::string& path() const;  // the store file; empty for a memory-only store
 
-    // Tests pace the syncer by a clock they move by hand (default: the steady clock), so that
-    // its rate can be counted without waiting for real seconds. syncs() counts the syncs tried;
+    // Tests pace the syncer, and the retries of a store that cannot be saved to, by a clock they
+    // move by hand (default: the steady clock), so that rates can be counted without waiting for
+    // real seconds. syncs() counts the syncs tried;
     // settleSyncer() wakes the syncer and returns once it has looked at the clock again and
     // gone back to waiting.
     using SyncClock = std::function<std::chrono::steady_clock::time_point()>;

@@ -1,4 +1,5 @@
 #include "platform/ui/ui.h"
+#include "platform/ui/ui_system.h"
 #include "platform/base/json_text.h"
 
 #include <algorithm>
@@ -696,15 +697,12 @@ const FocusCandidate* nextFocus(const std::vector<FocusCandidate>& cands, const 
     return best;
 }
 
-class UISystem : public System {
-public:
-    explicit UISystem(Engine& engine) : engine_(engine) {}
+}  // namespace
 
-    void beginFrame() override {
-        Scene* scene = engine_.scene();
-        if (!scene) return;
-        const InputState& in = engine_.input();
-        const glm::ivec2 screen = engine_.device().screenSize();
+class ui::Ui::Buttons {
+public:
+    void beginFrame(Scene& sc, const InputState& in, glm::ivec2 screen) {
+        Scene* const scene = &sc;
         if (in.pointer) uiState().focusShown = false;
         if (in.nav != NavStep::None || in.submit) focusStep(*scene, in, screen);
         for (int k = 0; k < int(Shortcut::Count); ++k)
@@ -765,7 +763,7 @@ public:
         }
     }
 
-    void sceneUnloading(Scene&) override {
+    void sceneUnloading() {
         for (Press& p : presses_) release(p);
         UiState& st = uiState();
         st.focus = st.focusPanel = EntityRef();
@@ -832,12 +830,15 @@ private:
         p = Press{};
     }
 
-    Engine& engine_;
     Press presses_[InputState::kMaxTouches];
 };
 
-[[maybe_unused]] const bool kUISystem =
-    registerSystemFactory(40, "ui", [](Engine& e) { return std::make_unique<UISystem>(e); });
+ui::Ui::Ui() : buttons_(std::make_unique<Buttons>()) {}
+ui::Ui::~Ui() = default;
+void ui::Ui::beginFrame(Scene& scene, const InputState& input, glm::ivec2 screen) { buttons_->beginFrame(scene, input, screen); }
+void ui::Ui::sceneUnloading() { buttons_->sceneUnloading(); }
+
+namespace {
 
 // ---------------------------------------------------------------- component kinds
 

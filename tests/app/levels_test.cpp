@@ -82,6 +82,29 @@ TEST(LevelMap, HazardsAndClosedDoorsCutTheWayAndAnOpenDoorDoesNot) {
     EXPECT_EQ(reachableCount(map, open, at["Exit:TeleportLevel"]), 7);
 }
 
+// A body two cells wide passes the doorway two cells wide, not the one a cell wide, which a
+// one-cell walk still crosses.
+TEST(LevelMap, AWideBodyPassesOnlyDoorwaysTwoCellsWide) {
+    platform::Content content(fixture("level_map"));
+    LevelMap map;
+    std::string error;
+    ASSERT_TRUE(autogun::app::loadLevelMap(content, "Doorways", map, error)) << error;
+    const glm::ivec2 start = map.cellOf(map.playerStart);
+    const auto narrow = autogun::app::stepsFrom(map, start, false);
+    const auto wide = autogun::app::wideBodyReach(map, start, false);
+    std::map<std::string, glm::vec2> at;
+    for (auto& t : map.things) at[t.tag] = t.at;
+    ASSERT_EQ(at.size(), 2u);
+    struct Case {
+        const char* tag;
+        bool wideReach;
+    } cases[] = {{"Enemy", true}, {"Gem", false}};
+    for (const Case& c : cases) {
+        EXPECT_GE(reachableCount(map, narrow, at[c.tag]), 0) << c.tag;
+        EXPECT_EQ(bool(wide[size_t(map.index(map.cellOf(at[c.tag])))]), c.wideReach) << c.tag;
+    }
+}
+
 TEST(LevelMap, SceneWithoutTileMapsIsReported) {
     platform::Content content(fixture("level_map"));
     LevelMap map;
@@ -148,9 +171,32 @@ TEST_P(StoryLevel, FollowsTheNumberingRule) {
     EXPECT_EQ(b->onClick[0].arg, n);
 }
 
-// From the tile maps alone, without crossing a hazard: every enemy that is there from the start
-// is reachable on foot with the door closed (else the door never opens); hidden ambushers,
-// pickups, props and both portals with it open.
+bool wideReaches(const LevelMap& map, const std::vector<bool>& covered, glm::vec2 at) {
+    const glm::ivec2 c = map.cellOf(at);
+    return map.inside(c) && covered[size_t(map.index(c))];
+}
+
+// A level opens with its way held: the gate counts at least one enemy and its barrier stands,
+// so that no level (an ambush level whose walkers all hide, say) can be left before it is fought.
+TEST_P(StoryLevel, StartsWithItsGateClosed) {
+    const int n = GetParam();
+    TestEngine t(kContent);
+    ASSERT_TRUE(t->loadSceneNow(n)) << t->lastLoadError();
+    t.frames(3);
+    game::OpenDoor* gate = nullptr;
+    for (auto& e : t->scene()->entities())
+        if (auto* b = e->behaviour("OpenDoor")) gate = static_cast<game::OpenDoor*>(b);
+    ASSERT_NE(gate, nullptr);
+    EXPECT_GT(gate->toplamDusman, 0) << "no enemy holds the gate";
+    ASSERT_TRUE(gate->traps);
+    EXPECT_TRUE(gate->traps->activeSelf()) << "the barrier is down at start";
+}
+
+// From the tile maps alone, without crossing a hazard, by a body two cells wide (so that no
+// doorway the player must pass is narrower): every enemy that is there from the start is
+// reachable on foot with the door closed (else the door never opens); hidden ambushers,
+// pickups, props and both portals with it open. The exit is not reachable, even one cell wide,
+// while the door is closed.
 TEST_P(StoryLevel, EverythingIsReachableOnFoot) {
     const int n = GetParam();
     platform::Content content(kContent);
@@ -159,18 +205,22 @@ TEST_P(StoryLevel, EverythingIsReachableOnFoot) {
     ASSERT_TRUE(autogun::app::loadLevelMap(content, "Level" + std::to_string(n), map, error)) << error;
     ASSERT_TRUE(map.hasPlayer);
     const glm::ivec2 start = map.cellOf(map.playerStart);
-    const auto closed = autogun::app::stepsFrom(map, start, false);
-    const auto open = autogun::app::stepsFrom(map, start, true);
+    const auto closed = autogun::app::wideBodyReach(map, start, false);
+    const auto open = autogun::app::wideBodyReach(map, start, true);
+    const auto closedNarrow = autogun::app::stepsFrom(map, start, false);
     int exits = 0;
     for (const LevelMap::Thing& t : map.things) {
         const std::string where = t.name + " (" + t.tag + ") at " + std::to_string(int(std::lround(t.at.x))) + "," +
                                   std::to_string(int(std::lround(t.at.y)));
         exits += t.tag == "TeleportLevel";
+        if (t.tag == "TeleportLevel") {
+            EXPECT_LT(reachableCount(map, closedNarrow, t.at), 0) << where << " can be reached past the closed door";
+        }
         if (autogun::app::isEnemyTag(t.tag) && !t.hidden) {
-            EXPECT_GE(reachableCount(map, closed, t.at), 0) << where << " cannot be reached before the door opens";
+            EXPECT_TRUE(wideReaches(map, closed, t.at)) << where << " cannot be reached two cells wide before the door opens";
         } else if (autogun::app::isEnemyTag(t.tag) || autogun::app::isPickupTag(t.tag) || autogun::app::isPropTag(t.tag) ||
                    t.tag == "TeleportLevel" || t.tag == "TeleportMarket") {
-            EXPECT_GE(reachableCount(map, open, t.at), 0) << where << " cannot be reached even with the door open";
+            EXPECT_TRUE(wideReaches(map, open, t.at)) << where << " cannot be reached two cells wide even with the door open";
         }
     }
     EXPECT_EQ(exits, 1) << "one exit portal";

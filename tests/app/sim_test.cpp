@@ -20,7 +20,7 @@
 #include "platform/base/log.h"
 #include "platform/base/os.h"
 #include "platform/store/settings.h"
-#include "platform/core/registry.h"
+#include "platform/core/registration.h"
 #include "platform/render/render.h"
 #include "support.h"
 
@@ -435,6 +435,29 @@ TEST(Sim, HostileScriptsAreRefusedBeforeTheyRun) {
     }
 }
 
+// Standard input that never ends (a device, a pipe held open) is read only up to the cap.
+TEST(Sim, AScriptOnStandardInputIsReadOnlyUpToTheCap) {
+    struct Endless : std::streambuf {
+        char spaces[4096];
+        Endless() {
+            std::fill(std::begin(spaces), std::end(spaces), ' ');
+            setg(spaces, spaces, std::end(spaces));
+        }
+        int_type underflow() override {
+            setg(spaces, spaces, std::end(spaces));
+            return ' ';
+        }
+    } endless;
+    std::istream in(&endless);
+    autogun::app::SimOptions o;
+    o.content = testing_support::fixture("sim");
+    o.scene = "Probe";
+    o.script = "-";
+    std::ostringstream out, err;
+    EXPECT_EQ(autogun::app::sim(o, out, err, in), 2);
+    EXPECT_THAT(err.str(), HasSubstr("--script -: more than 64 MiB"));
+}
+
 TEST(Sim, ATinyFrameDeltaIsRefused) {
     for (const char* dt : {"1e-40", "0.00001", "0"}) {
         autogun::app::SimOptions o;
@@ -455,7 +478,7 @@ TEST(CommandLine, ABadCommandLineExits2WithAMessageForEverySubcommand) {
         {"check", "--bogus"}, {"check", "extra"}, {"--quit-after", "-1"}, {"--quit-after", "nan"},
         {"play", "--quit-after", "inf"}, {"--quit-after", ""}, {"--seed", "-1"}, {"play", "--seed", "12x"},
         {"--store", ""}, {"play", "--content", ""}, {"sim", "--dt", ""}, {"sim", "--seed", ""}, {"sim", "--script", ""},
-        {"check", "--content", ""}, {"--quit-after"}, {"nosuchcommand", "x"},
+        {"check", "--content", ""}, {"--quit-after"}, {"nosuchcommand", "x"}, {"--store", " "}, {"sim", "--store", "\t"},
     };
     for (const auto& args : bad) {
         std::vector<std::string> words = {"autogun"};
@@ -471,10 +494,58 @@ TEST(CommandLine, ABadCommandLineExits2WithAMessageForEverySubcommand) {
         EXPECT_THAT(err, HasSubstr("autogun: ")) << line;
     }
     std::string help = "--help", self = "autogun";
+    // Nothing is left of a bad command line: " " made a folder of that name.
+    EXPECT_FALSE(std::filesystem::exists(" "));
     char* argv[] = {self.data(), help.data()};
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(autogun::app::main(2, argv), 0);
     EXPECT_THAT(::testing::internal::GetCapturedStdout(), HasSubstr("Usage"));
+}
+
+// A scene the build does not have, named on the command line, never opens a window: the
+// mistyped subcommand or scene is named with the nearest real one. Every subcommand refuses a
+// content folder that is not there the same way.
+TEST(CommandLine, AnUnknownSceneOrContentExits2WithTheNearestName) {
+    const std::string sim = testing_support::fixture("sim");
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {{"chek"}, {"no scene named \"chek\"", "did you mean the subcommand `autogun check`?"}},
+        {{"help"}, {"no scene named \"help\"", "`autogun --help`"}},
+        {{"play", "playtest"}, {"no scene named \"playtest\"", "`autogun playtest`"}},
+        {{"/dev/null"}, {"no scene named \"/dev/null\""}},
+        {{"Secnd", "--content", sim}, {"no scene named \"Secnd\"", "did you mean \"Second\"?"}},
+        {{"play", "Zebra", "--content", sim}, {"no scene named \"Zebra\""}},
+        {{"7", "--content", sim}, {"no scene at build index 7"}},
+        {{"sim", "Secnd", "--content", sim}, {"no scene named \"Secnd\"", "did you mean \"Second\"?"}},
+        {{"check", "--content", "/nonexistent"}, {"--content \"/nonexistent\": no such folder or content archive"}},
+        {{"sim", "--content", "/nonexistent"}, {"--content \"/nonexistent\": no such folder or content archive"}},
+        {{"playtest", "--content", "/nonexistent"}, {"--content \"/nonexistent\": no such folder or content archive"}},
+        {{"play", "--content", "/nonexistent"}, {"--content \"/nonexistent\": no such folder or content archive"}},
+    };
+    for (const Case& c : cases) {
+        // Were the scene taken, the window would close again after a second, and the status be 0.
+        std::vector<std::string> words = {"autogun"};
+        words.insert(words.end(), c.args.begin(), c.args.end());
+        if (c.args[0] != "check" && c.args[0] != "sim" && c.args[0] != "playtest") words.insert(words.end(), {"--quit-after", "1"});
+        std::vector<char*> argv;
+        std::string line;
+        for (auto& w : words) {
+            argv.push_back(w.data());
+            line += "'" + w + "' ";
+        }
+        ::testing::internal::CaptureStderr();
+        const int status = autogun::app::main(int(argv.size()), argv.data());
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, 2) << line << "\n" << err;
+        for (const std::string& s : c.said) EXPECT_THAT(err, HasSubstr(s)) << line;
+    }
+    // The names that are meant are taken, and a slip is told from another word.
+    EXPECT_EQ(autogun::app::nearestName("chek", {"check", "sim", "play"}), "check");
+    EXPECT_EQ(autogun::app::nearestName("Level99", {"Level9", "Level19", "MainMenu"}), "Level9");
+    EXPECT_EQ(autogun::app::nearestName("zzzz", {"check", "sim", "play"}), "");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "game/props/BeachBallController.h"
 #include "game/props/BushDestroy.h"
 #include "game/props/CardBoxController.h"
+#include "game/props/DroppedPickup.h"
 #include "game/props/EnemyDeadEffDestroy.h"
 #include "game/props/RandomItemSpawnScript.h"
 #include "game/props/WoodBoxController.h"
@@ -17,6 +18,7 @@
 #include "platform/content/content.h"
 #include "platform/engine/engine.h"
 #include "platform/physics/physics.h"
+#include "platform/render/render.h"
 #include "player_support.h"
 
 using namespace platform;
@@ -83,16 +85,18 @@ void checkTable(const char* tmpl, int rolls, Expect (*table)(int), size_t rows) 
         drops[i]->setPosition({i * 2.0f, 200, 0});  // the spawn goes where the entity is then
     }
     EXPECT_EQ(seen.size(), rows) << "every row of the table came up";
+    // Each pickup is collected as soon as it is seen, as a player would, so that no kind piles
+    // up past what a scene keeps of uncollected drops.
+    std::map<std::string, std::set<int>> collected;
     auto spawned = [&] {
-        std::map<std::string, std::set<int>> out;
-        for (const auto& [name, count] : seen) {
-            if (name.empty()) continue;
-            for (glm::vec3 p : w.all(name)) {
-                EXPECT_FLOAT_EQ(p.y, 200.0f) << name;
-                out[name].insert(int(p.x / 2.0f + 0.5f));
-            }
+        for (const auto& e : w.t.scene().entities()) {
+            if (e->destroying() || !seen.count(e->name()) || e->name().empty()) continue;
+            const glm::vec3 p = e->position();
+            EXPECT_FLOAT_EQ(p.y, 200.0f) << e->name();
+            collected[e->name()].insert(int(p.x / 2.0f + 0.5f));
+            platform::destroy(*e);
         }
-        return out;
+        return collected;
     };
     auto check = [&](float seconds) {
         auto got = spawned();
@@ -284,5 +288,93 @@ TEST(Props, BreakOnceWhateverTouchesThemAgain) {
     EXPECT_EQ(v.all("BreakFx4").size(), 2u);
     EXPECT_EQ(v.all("DropB").size(), 1u);
 }
+
+// A player who never collects: only the newest few drops of each kind stay, the oldest beyond
+// them fades out first (untouchable while it goes), and the scene stops growing.
+namespace uncollected {
+
+constexpr int kKept = game::DroppedPickup::kKeptPerKind;
+
+struct Field : World {
+    game::RandomItemSpawnScript* drop = nullptr;
+    EntityRef dropper;
+    Field() {
+        dropper = EntityRef(spawn("DropBox", {0, 100, 0}));
+        drop = dropper->get<game::RandomItemSpawnScript>();
+        drop->destroyTime = 1e6f;  // a dropper that stays, spawning by hand
+        drop->gun1.tmpl = t->content().findTemplate("FadingPickup");
+        steps(1);
+    }
+    // Drops `n` of gun1's kind, one frame apart, at x = first, first + 1, ...
+    void dropGuns(int n, int first = 0) {
+        for (int i = 0; i < n; ++i) {
+            dropper->setPosition({float(first + i), 100, 0});
+            drop->gun1Up();
+            frames(1);
+        }
+    }
+    std::vector<Entity*> pickups(const std::string& name) {
+        std::vector<Entity*> out;
+        for (const auto& e : t.scene().entities())
+            if (e->name() == name && !e->destroying()) out.push_back(e.get());
+        return out;
+    }
+};
+
+TEST(UncollectedDrops, TheOldestOfAKindFadesOutPastTheLimitAndOtherKindsStay) {
+    Field f;
+    for (int i = 0; i < 3; ++i) f.drop->puFireSpeed();
+    const int extra = 4;
+    f.dropGuns(kKept + extra);
+    std::vector<Entity*> guns = f.pickups("FadingPickup");
+    ASSERT_EQ(guns.size(), size_t(kKept + extra)) << "a fading pickup is still there";
+    for (Entity* g : guns) {
+        const bool oldest = g->position().x < extra;
+        SCOPED_TRACE(g->position().x);
+        auto* d = g->get<game::DroppedPickup>();
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->fading(), oldest);
+        EXPECT_EQ(g->get<Collider>()->enabled(), !oldest) << "a going pickup cannot be taken";
+        const float alpha = g->children()[0]->get<SpriteRenderer>()->color.a;
+        if (oldest) {
+            EXPECT_LT(alpha, 1.0f);
+        } else {
+            EXPECT_EQ(alpha, 1.0f);
+        }
+    }
+    f.frames(int(game::DroppedPickup::kFadeSeconds * 60) + 2);
+    guns = f.pickups("FadingPickup");
+    ASSERT_EQ(guns.size(), size_t(kKept));
+    for (Entity* g : guns) EXPECT_GE(g->position().x, float(extra)) << "the newest stay";
+    EXPECT_EQ(f.pickups("DropPuFire").size(), 3u) << "another kind is not touched";
+}
+
+TEST(UncollectedDrops, CollectedDropsDoNotCount) {
+    Field f;
+    f.dropGuns(kKept);
+    for (Entity* g : f.pickups("FadingPickup"))
+        if (g->position().x < 3) platform::destroy(*g);  // taken by the player
+    f.dropGuns(3, kKept);
+    for (Entity* g : f.pickups("FadingPickup")) EXPECT_FALSE(g->get<game::DroppedPickup>()->fading());
+    EXPECT_EQ(f.pickups("FadingPickup").size(), size_t(kKept));
+}
+
+// Hours of enemy deaths compressed: thousands of death effects, nothing collected; the scene
+// holds no more than the kept drops of the eight kinds, the fading ones and the live effects.
+TEST(UncollectedDrops, TheSceneStopsGrowingWhenNothingIsCollected) {
+    World w;
+    const size_t before = w.t.scene().entities().size();
+    size_t most = 0;
+    for (int i = 0; i < 3000; ++i) {
+        w.spawn(i % 2 ? "DeadEff" : "DropBox", {float(i % 40) * 2.0f, 100, 0});
+        w.t.frames(1);
+        most = std::max(most, w.t.scene().entities().size());
+    }
+    const size_t liveDroppers = 62;  // one a frame, each living 1 s
+    const size_t fading = 31;        // at most one drop a frame, each fading 0.5 s
+    EXPECT_LE(most, before + 8 * kKept + fading + liveDroppers);
+}
+
+}  // namespace uncollected
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/ui/ui.h"
 #include "content_dir.h"
 #include "support.h"
+#include "platform/core/registration.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/content/content.h"
-#include "platform/core/registry.h"
+#include "platform/core/registration.h"
 #include "support.h"
 
 using namespace platform;

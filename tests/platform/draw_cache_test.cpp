@@ -194,6 +194,46 @@ TEST_F(Drawing, TheFastPathDrawsWhatEverySpriteOnItsOwnDraws) {
     expectSame(fast, reference, "the far sprite in view");
 }
 
+TEST_F(Drawing, TurnedSpritesAtASteadyAngleAreCopiedAndLookTheSame) {
+    Scene& sc = t.scene();
+    sc.find("Camera")->setPosition({0.3f, -0.6f, -10});
+    // A bullet in flight keeps its angle; one mirrored as well; a gun that turns every frame.
+    struct Turn {
+        const char* name;
+        glm::vec3 at, euler;
+    };
+    std::vector<SpriteRenderer*> sprites;
+    for (const Turn& c : {Turn{"Bullet", {-1.2f, 0.4f, 0}, {0, 0, 33.7f}}, Turn{"Mirrored", {1.1f, -0.7f, 0}, {0, 180, 71}},
+                          Turn{"Gun", {0.2f, -1.3f, 0}, {0, 0, 10}}}) {
+        Entity& e = sc.create(c.name);
+        e.setPosition(c.at);
+        e.setEulerAngles(c.euler);
+        e.setLocalScale({0.7f, 0.4f, 1});
+        auto& r = e.add<SpriteRenderer>();
+        r.sprite.sprite = sprites::find("gem");
+        r.sortingOrder = 18;
+        sprites.push_back(&r);
+    }
+    Entity* gun = sc.find("Gun");
+    for (int i = 0; i < 8; ++i) {
+        gun->setEulerAngles({0, 0, 10.0f + 7.0f * float(i)});
+        frame();
+        drawBoth();
+        if (i >= 2) expectSame(fast, reference, "turning frame " + std::to_string(i));
+    }
+    const sdl::RenderStats& s = fast.renderer->stats();
+    EXPECT_GT(s.turnedCopied, 0) << "the steady ones come from their copies";
+    EXPECT_LT(s.turnedCopied, s.turnedDraws) << "the turning gun is turned at every draw";
+    EXPECT_EQ(reference.renderer->stats().turnedCopied, 0);
+    // A flash changes what the steady bullet looks like: the flash is drawn, not the old copy.
+    sprites[0]->material = Material::white();
+    for (int i = 0; i < 3; ++i) {
+        frame();
+        drawBoth();
+        expectSame(fast, reference, "the bullet flashing, frame " + std::to_string(i));
+    }
+}
+
 TEST_F(Drawing, AChangedTileRedrawsWhereItChanged) {
     Scene& sc = t.scene();
     sc.find("Camera")->setPosition({0.3f, -0.6f, -10});

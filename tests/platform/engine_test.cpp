@@ -7,7 +7,7 @@
 
 #include "platform/content/content.h"
 #include "platform/base/random.h"
-#include "platform/core/registry.h"
+#include "platform/core/registration.h"
 #include "platform/core/scene_internal.h"
 #include "support.h"
 

@@ -85,6 +85,13 @@ TEST(HostileContent, NestingIsBoundedAndMessagesNeverDumpTheValue) {
     EXPECT_FALSE(jsontext::parse(nested(jsontext::kMaxDepth + 1), out, why));
     EXPECT_NE(why.find("nested more than"), std::string::npos) << why;
     EXPECT_TRUE(out.is_null());
+    // Brackets inside strings and comments are not nesting; an escaped quote does not end a string.
+    const std::string deep = nested(jsontext::kMaxDepth);
+    for (const std::string& text : {"[\"" + std::string(200, '[') + "\"]", "[\"\\\"[[[\", " + nested(jsontext::kMaxDepth - 1) + "]",
+                                    "// " + std::string(200, '{') + "\n[1]", "/* " + std::string(200, '[') + " */ [1]"})
+        EXPECT_TRUE(jsontext::parse(text, out, why)) << text.substr(0, 60) << ": " << why;
+    EXPECT_FALSE(jsontext::parse(R"({"a": {"deepest": )" + deep + "}}", out, why));
+    EXPECT_NE(why.find("(under \"deepest\")"), std::string::npos) << why;
 
     ContentDir dir;
     // 100,000 arrays deep in a template field, and a long value where a layer name belongs.
@@ -253,6 +260,54 @@ TEST(HostileContent, CheckDecodesEverySoundAndSpriteAndTheSpriteTable) {
         EXPECT_EQ(out.find("sounds/good.wav:"), std::string::npos) << out;
         EXPECT_EQ(out.find("sprites/good.svg:"), std::string::npos) << out;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A misspelt key in any content object is refused with the file and the key: the value it
+// was meant to set would otherwise be left at its default without a word.
+TEST(HostileContent, EveryContentObjectRefusesKeysItDoesNotKnow) {
+    struct Case {
+        const char* what;
+        std::string build;  // build.json, or "" for the default
+        json tilemap;       // Main's tile-map block, or null
+        const char* expected;
+    };
+    const json row = json::array({"#"});
+    const Case cases[] = {
+        {"build.json, top", R"({"scenes": [{"index": 0, "scene": "Main"}], "sceens": []})", nullptr,
+         "build.json: unknown key \"sceens\""},
+        {"build.json, entry", R"({"scenes": [{"index": 0, "scene": "Main", "scnee": "Other"}]})", nullptr,
+         "build.json [scenes]: unknown key \"scnee\""},
+        {"tile-map block", "", {{"rows", row}, {"legend", {{"#", "Block"}}}, {"orign", {1, 2}}},
+         "scenes/Main.json: unknown key \"orign\" in a tile map block"},
+        {"legend entry", "", {{"rows", row}, {"legend", {{"#", {{"template", "Block"}, {"solidd", true}}}}}},
+         "scenes/Main.json: legend '#': unknown key \"solidd\""},
+        {"legend entry in a list", "", {{"rows", row}, {"legend", {{"#", json::array({{{"template", "Block"}, {"tmplate", "x"}}})}}}},
+         "scenes/Main.json: legend '#': unknown key \"tmplate\""},
+    };
+    for (const Case& c : cases) {
+        ContentDir dir;
+        if (!c.build.empty()) dir.write("build.json", c.build);
+        dir.json("templates/Block.json", {{"name", "Block"}});
+        if (!c.tilemap.is_null())
+            dir.json("scenes/Main.json", {{"entities", json::array()}, {"tilemaps", json::array({c.tilemap})}});
+        Content content(dir.path());
+        EXPECT_TRUE(mentions(texts(content.validate()), c.expected)) << c.what;
+    }
+    // The keys the content uses are known.
+    ContentDir dir;
+    dir.json("templates/Block.json", {{"name", "Block"}});
+    dir.write("build.json", R"({"comment": "x", "scenes": [{"index": 0, "scene": "Main", "comment": "menu"}]})");
+    dir.json("scenes/Main.json", {{"entities", json::array()},
+                                  {"tilemaps", json::array({{{"rows", row}, {"origin", {1, 2}}, {"cell", 1}, {"name", "T"},
+                                                             {"wallName", "W"}, {"wallTag", "Wall"}, {"wallLayer", "Default"},
+                                                             {"comment", "c"},
+                                                             {"legend", {{"#", {{"template", "Block"}, {"solid", false}, {"comment", "c"}}}}}}})}});
+    Content content(dir.path());
+    for (const std::string& line : texts(content.validate())) EXPECT_EQ(line.find("unknown key"), std::string::npos) << line;
 }
 
 }  // namespace

@@ -383,30 +383,13 @@ TEST(StoredSettings, UnreadableStoreIsMovedAsideAndAFreshOneStarts) {
              for (char& c : bytes) c = char(rng());
              writeFile(dir.db(), bytes);
          }},
-        {"damaged page",
-         [](const TempDir& dir) {
-             {
-                 StoredSettings s(dir.path);
-                 for (int i = 0; i < 200; ++i) s.setString("key" + std::to_string(i), std::string(40, 'v'));
-             }
-             std::fstream f(dir.db(), std::ios::binary | std::ios::in | std::ios::out);
-             f.seekp(4096 + 8);
-             f << std::string(300, '\xA5');
-         }},
         {"foreign database", [](const TempDir& dir) { sql(dir.db(), "CREATE TABLE t(x); INSERT INTO t VALUES(1);"); }},
         {"wrong schema",
          [](const TempDir& dir) {
              sql(dir.db(),
                  "PRAGMA application_id=1095193428; PRAGMA user_version=1;"
-                 "CREATE TABLE settings(key TEXT PRIMARY KEY, value);");
-         }},
-        {"newer version",
-         [](const TempDir& dir) {
-             {
-                 StoredSettings s(dir.path);
-                 s.setInt("hs", 1);
-             }
-             sql(dir.db(), "PRAGMA user_version=2;");
+                 "CREATE TABLE settings(key TEXT PRIMARY KEY, value);"
+                 "INSERT INTO settings VALUES('hs', 4);");
          }},
     };
     for (const auto& c : cases) {
@@ -423,7 +406,7 @@ TEST(StoredSettings, UnreadableStoreIsMovedAsideAndAFreshOneStarts) {
             EXPECT_NE(warnings.lines[0].find(moved), std::string::npos) << warnings.lines[0];
             EXPECT_TRUE(readFile(moved) == original) << "the moved file differs from the unreadable one";
             EXPECT_EQ(s.getInt("hs", -1), -1);
-            EXPECT_EQ(s.getString("key0", "none"), "none");
+            EXPECT_TRUE(s.saving());
             s.setInt("hs", 9);
         }
         Warnings warnings;
@@ -440,6 +423,179 @@ TEST(StoredSettings, UnreadableStoreIsMovedAsideAndAFreshOneStarts) {
     StoredSettings{dir.path};
     EXPECT_EQ(readFile(dir.db() + ".corrupt-1"), "first bad store");
     EXPECT_EQ(readFile(dir.db() + ".corrupt-2"), "second bad store");
+}
+
+// A store of 301 earned values of every type, some long enough to spill onto overflow pages.
+constexpr int kEarned = 301;
+std::string earnedKey(int i) { return "earned" + std::to_string(1000 + i); }
+void writeEarned(StoredSettings& s) {
+    for (int i = 0; i < kEarned; ++i) {
+        if (i % 3 == 0) s.setInt(earnedKey(i), i * 7 - 1000);
+        else if (i % 3 == 1) s.setFloat(earnedKey(i), float(i) / 3.0f);
+        else s.setString(earnedKey(i), std::string(size_t(i % 50 == 2 ? 5000 : 20 + i % 30), char('a' + i % 26)));
+    }
+}
+// How many earned values read back with their own type and value; a wrong one fails the test.
+int countEarned(const StoredSettings& s) {
+    int found = 0;
+    for (int i = 0; i < kEarned; ++i) {
+        SCOPED_TRACE(earnedKey(i));
+        const std::string k = earnedKey(i);
+        if (i % 3 == 0) {
+            const int32_t v = s.getInt(k, INT32_MIN);
+            if (v == INT32_MIN) continue;
+            EXPECT_EQ(v, i * 7 - 1000);
+        } else if (i % 3 == 1) {
+            const float v = s.getFloat(k, -1.0f);
+            if (v == -1.0f) continue;
+            EXPECT_EQ(bits(v), bits(float(i) / 3.0f));
+        } else {
+            const std::string_view v = s.getString(k, "absent");
+            if (v == "absent") continue;
+            EXPECT_EQ(v, std::string(size_t(i % 50 == 2 ? 5000 : 20 + i % 30), char('a' + i % 26)));
+        }
+        ++found;
+    }
+    return found;
+}
+
+// Which page of the store's file holds a byte that only `key`'s row has.
+long pageOfRow(const std::string& file, const std::string& key) {
+    const std::string bytes = readFile(file);
+    const size_t at = bytes.find(key);
+    return at == std::string::npos ? -1 : long(at / 4096);
+}
+
+void damagePage(const std::string& file, long page) {
+    std::fstream f(file, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(page * 4096 + 8);
+    f << std::string(300, '\xA5');
+}
+
+// A damaged store costs only what cannot be read: every readable row goes with its type into
+// the fresh store, the damaged file stays beside it as found, and the player is told once.
+TEST(StoredSettings, ADamagedStoreIsRepairedWithEveryRowThatCanBeRead) {
+    struct Case {
+        const char* name;
+        std::function<void(const TempDir&)> damage;
+        int atLeast;  // values that must come back
+    };
+    const Case cases[] = {
+        // The table's root: SQLite cannot reach any row, yet every leaf is whole.
+        {"damaged root page", [](const TempDir& dir) { damagePage(dir.db(), 1); }, kEarned - 8},
+        {"damaged leaf page",
+         [](const TempDir& dir) { damagePage(dir.db(), pageOfRow(dir.db(), earnedKey(150))); }, kEarned - 10},
+        // A leaf holds about a hundred of these rows.
+        {"file cut short by its last page",
+         [](const TempDir& dir) {
+             const std::string header = readFile(dir.db()).substr(0, 100);
+             const auto byte = [&](int i) { return uint32_t(static_cast<unsigned char>(header[size_t(i)])); };
+             const uint32_t pages = byte(28) << 24 | byte(29) << 16 | byte(30) << 8 | byte(31);
+             fs::resize_file(dir.db(), (pages - 1) * 4096);
+         },
+         kEarned - 130},
+        {"garbage over the header", [](const TempDir& dir) { damagePage(dir.db(), 0); }, kEarned - 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        {
+            StoredSettings s(dir.path);
+            writeEarned(s);
+            s.setInt("openLevel", 12);
+        }
+        ASSERT_EQ(countEarned(StoredSettings(dir.path)), kEarned);
+        c.damage(dir);
+        const std::string original = readFile(dir.db());
+        const std::string kept = dir.db() + ".corrupt-1";
+        int recovered = 0;
+        {
+            Warnings warnings;
+            StoredSettings s(dir.path);
+            ASSERT_EQ(warnings.lines.size(), 1u);
+            EXPECT_NE(warnings.lines[0].find(kept), std::string::npos) << warnings.lines[0];
+            EXPECT_TRUE(readFile(kept) == original) << "the kept file differs from the damaged one";
+            recovered = countEarned(s);
+            EXPECT_GE(recovered, c.atLeast);
+            EXPECT_EQ(s.takeNotices(), std::vector<std::string>{"Saved progress was damaged and has been repaired"});
+            EXPECT_TRUE(s.takeNotices().empty()) << "told once";
+            EXPECT_TRUE(s.saving());
+        }
+        // The values recovered are stored: the next start reads them without a word.
+        Warnings warnings;
+        StoredSettings s(dir.path);
+        EXPECT_TRUE(warnings.lines.empty());
+        EXPECT_FALSE(s.hasNotices());
+        EXPECT_EQ(countEarned(s), recovered);
+    }
+}
+
+// A store whose file was cut to nothing while its log still held every commit (a file system
+// that lost the file's blocks): the log is read, not deleted.
+TEST(StoredSettings, AnEmptiedStoreIsRepairedFromItsLog) {
+    TempDir live, damaged;
+    {
+        StoredSettings s(live.path);
+        writeEarned(s);
+        s.flush();
+        // Copied while the store is open: the commits are in its log.
+        fs::copy_file(live.db(), damaged.db());
+        fs::copy_file(live.db() + "-wal", damaged.db() + "-wal");
+    }
+    ASSERT_GT(fs::file_size(damaged.db() + "-wal"), 0u);
+    fs::resize_file(damaged.db(), 0);
+    const std::string log = readFile(damaged.db() + "-wal");
+    StoredSettings s(damaged.path);
+    EXPECT_EQ(countEarned(s), kEarned);
+    EXPECT_EQ(readFile(damaged.db() + ".corrupt-1"), "");
+    EXPECT_TRUE(readFile(damaged.db() + ".corrupt-1-wal") == log) << "the log is kept beside the fresh store";
+    EXPECT_EQ(s.takeNotices(), std::vector<std::string>{"Saved progress was damaged and has been repaired"});
+}
+
+// A store written by a newer version of the game is never written by this one: its values are
+// played with, in memory, the player is told, and the file stays exactly as it was.
+TEST(StoredSettings, ANewerStoreIsReadAndNeverWritten) {
+    const struct {
+        const char* name;
+        const char* upgrade;
+        bool readable;
+    } cases[] = {
+        {"same table", "PRAGMA user_version=2;", true},
+        {"new table layout",
+         "PRAGMA user_version=7; CREATE TABLE s2(k TEXT PRIMARY KEY, v) WITHOUT ROWID;"
+         " INSERT INTO s2 SELECT key, ival FROM settings; DROP TABLE settings;",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        {
+            StoredSettings s(dir.path);
+            s.setInt("hs", 1);
+            s.setInt("openLevel", 14);
+        }
+        sql(dir.db(), c.upgrade);
+        const std::string original = readFile(dir.db());
+        {
+            Warnings warnings;
+            StoredSettings s(dir.path);
+            EXPECT_EQ(warnings.lines.size(), 1u);
+            EXPECT_EQ(s.getInt("openLevel"), c.readable ? 14 : 0);
+            EXPECT_EQ(s.takeNotices(),
+                      std::vector<std::string>{"Saved progress is from a newer version of the game: progress is not saved"});
+            EXPECT_FALSE(s.saving());
+            s.setInt("openLevel", 15);
+            s.flush();
+            s.sync();
+            EXPECT_EQ(s.getInt("openLevel"), 15) << "played on in memory";
+            EXPECT_FALSE(s.save(std::chrono::milliseconds(50))) << "a quit that cannot save says so";
+            EXPECT_NE(s.lastError().find("newer version"), std::string::npos) << s.lastError();
+            EXPECT_FALSE(s.hasNotices());
+        }
+        EXPECT_TRUE(readFile(dir.db()) == original) << "the newer store was written";
+        EXPECT_FALSE(fs::exists(dir.db() + ".corrupt-1"));
+        EXPECT_FALSE(fs::exists(dir.db() + "-wal") && fs::file_size(dir.db() + "-wal") > 0);
+    }
 }
 
 TEST(StoredSettings, EmptyFileIsAFreshStore) {
@@ -519,6 +675,8 @@ TEST(StoredSettings, MissingFolderIsCreated) {
 
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -527,11 +685,12 @@ using testing_support::FaultVfs;
 
 // The game keeps playing on a disk that fails: every value stays readable, one warning is
 // logged for the outage, and everything is saved by the first commit after the disk recovers.
+// (A full disk has its own test below: cutting the log frees space by itself.)
 TEST(StoredSettings, FailingDiskKeepsValuesWarnsOnceAndSavesOnRecovery) {
     const struct {
         const char* name;
         Fault fault;
-    } cases[] = {{"short write", Fault::ShortWrite}, {"I/O error", Fault::IoError}, {"disk full", Fault::DiskFull}};
+    } cases[] = {{"short write", Fault::ShortWrite}, {"I/O error", Fault::IoError}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
@@ -566,6 +725,240 @@ TEST(StoredSettings, FailingDiskKeepsValuesWarnsOnceAndSavesOnRecovery) {
         EXPECT_EQ(again.getInt("hs"), 41);
         EXPECT_EQ(again.getString("rateUs"), "openSurvive");
         for (int k = 0; k < 5; ++k) EXPECT_EQ(again.getFloat("f" + std::to_string(k)), float(40 - (40 - k) % 5) * 0.5f);
+    }
+}
+
+// A clock for the store's retries that the test moves by hand.
+struct HandClock {
+    std::atomic<long> ms{0};
+    void attach(StoredSettings& s) {
+        s.setSyncClock([this] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(ms.load())); });
+    }
+    void pass(long millis) { ms += millis; }
+};
+
+// The store's own file has just been folded back and cut: the log is empty, so nothing but
+// space freed by others can end a full disk.
+void cutLog(const TempDir& dir) { sql(dir.db(), "PRAGMA wal_checkpoint(TRUNCATE);"); }
+
+// A full disk, as a real file system is full: writes fail until space is freed, and the store's
+// log keeps the size it grew to. Every value played meanwhile is kept in memory and saved once
+// there is space, whether someone else frees it or the store frees its own log's.
+TEST(StoredSettings, AFullDiskLosesNoValueOnceThereIsSpaceAgain) {
+    const struct {
+        const char* name;
+        long long freeBytes;  // left when the outage starts
+        bool othersFreeSpace;  // space comes back from outside after a while
+    } cases[] = {
+        // Enough for the log to grow a little and then fill the disk: the store must cut its log.
+        {"log fills the last free space", 64 * 1024, false},
+        {"nothing free until space is freed", 0, true},
+    };
+    constexpr int kKeys = 24;  // the game writes the same few dozen keys over and over
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        FaultVfs vfs;
+        Warnings warnings;
+        int frame = 0;
+        {
+            StoredSettings s(dir.path);
+            HandClock clock;
+            clock.attach(s);
+            s.setString("rateUs", "openSurvive");
+            for (int k = 0; k < kKeys; ++k) s.setString("value" + std::to_string(k), std::string(200, '-'));
+            s.flush();
+            cutLog(dir);
+            vfs.setFreeBytes(c.freeBytes);
+            auto play = [&](int frames) {
+                for (int n = 0; n < frames; ++n, ++frame) {
+                    s.setInt("hs", frame);
+                    s.setString("value" + std::to_string(frame % kKeys), std::string(200, char('a' + frame % 26)));
+                    s.flush();
+                    clock.pass(17);
+                }
+            };
+            play(300);
+            EXPECT_GT(vfs.failures(), 0) << "the disk never filled";
+            if (c.othersFreeSpace) {
+                EXPECT_GT(s.unsaved(), 0u);
+                vfs.set(Fault::None);
+            }
+            play(300);
+            clock.pass(1000);
+            s.flush();
+            EXPECT_EQ(s.unsaved(), 0u) << s.lastError();
+            EXPECT_TRUE(s.save(std::chrono::milliseconds(500))) << s.lastError();
+        }
+        // The store that cuts its log itself never has to keep a value waiting.
+        EXPECT_EQ(warnings.lines.size(), c.othersFreeSpace ? 1u : 0u) << "one warning per outage";
+        vfs.set(Fault::None);
+        StoredSettings again(dir.path);
+        EXPECT_EQ(again.getString("rateUs"), "openSurvive");
+        EXPECT_EQ(again.getInt("hs"), frame - 1);
+        for (int n = frame - kKeys; n < frame; ++n) {
+            EXPECT_EQ(again.getString("value" + std::to_string(n % kKeys)), std::string(200, char('a' + n % 26))) << n;
+        }
+    }
+}
+
+// The store cannot be saved to when the game starts: the game plays on, with the stored values
+// where they can be read (else the defaults), tells the player once, and saves every value once
+// the store can be saved to again, retried every second without holding up a frame.
+TEST(StoredSettings, AStoreThatCannotBeSavedToAtTheStartIsPlayedOnAndSavedLater) {
+    struct Case {
+        const char* name;
+        bool existing;                                  // a store with values is there
+        std::function<std::function<void()>(const TempDir&, FaultVfs&)> block;  // returns the unblocking
+        bool valuesRead;
+        const char* notice;
+    };
+    static sqlite3* other = nullptr;
+    auto release = [] {
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        other = nullptr;
+    };
+    auto lockWith = [release](const char* statements) {
+        return [statements, release](const TempDir& dir, FaultVfs&) -> std::function<void()> {
+            EXPECT_EQ(sqlite3_open(dir.db().c_str(), &other), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(other, statements, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other);
+            return release;
+        };
+    };
+    auto fault = [](Fault f) {
+        return [f](const TempDir&, FaultVfs& vfs) -> std::function<void()> {
+            vfs.set(f);
+            return [&vfs] { vfs.set(Fault::None); };
+        };
+    };
+    const Case cases[] = {
+        {"locked by a writer", true, lockWith("BEGIN IMMEDIATE"), true,
+         "Saved progress is in use by another program: it will be saved once it is free"},
+        {"locked exclusively", true, lockWith("PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM settings"), false,
+         "Saved progress is in use by another program: playing from defaults until it is free"},
+        {"full disk, new store", false, fault(Fault::DiskFull), true,
+         "The disk is full: progress will be saved once there is space"},
+        {"read-only file", true, fault(Fault::ReadOnlyFile), true, "Saved progress is read-only: progress cannot be saved"},
+        {"read-only folder", true, fault(Fault::ReadOnlyFolder), true,
+         "Progress cannot be saved now: the game keeps trying"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        FaultVfs vfs;
+        if (c.existing) {
+            StoredSettings s(dir.path);
+            s.setInt("openLevel", 9);
+            s.setInt("hs", 120);
+        }
+        const std::function<void()> unblock = c.block(dir, vfs);
+        Warnings warnings;
+        {
+            std::unique_ptr<StoredSettings> opened;
+            ASSERT_NO_THROW(opened = std::make_unique<StoredSettings>(dir.path));
+            StoredSettings& s = *opened;
+            HandClock clock;
+            clock.attach(s);
+            EXPECT_FALSE(s.saving());
+            EXPECT_EQ(s.getInt("openLevel"), c.existing && c.valuesRead ? 9 : 0);
+            EXPECT_EQ(s.takeNotices(), std::vector<std::string>{c.notice});
+            EXPECT_EQ(warnings.lines.size(), 1u);
+
+            const auto start = std::chrono::steady_clock::now();
+            for (int n = 1; n <= 120; ++n) {
+                s.setInt("openLevel", 10);
+                s.setInt("frame", n);
+                s.flush();
+                clock.pass(17);
+            }
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "frames waited";
+            EXPECT_GT(s.unsaved(), 0u);
+            EXPECT_FALSE(s.hasNotices()) << "told once";
+            EXPECT_EQ(warnings.lines.size(), 1u) << "warned once";
+
+            unblock();
+            s.setInt("frame", 121);
+            s.flush();
+            EXPECT_GT(s.unsaved(), 0u) << "retried before a second was up";
+            clock.pass(1000);
+            s.flush();
+            EXPECT_TRUE(s.saving());
+            EXPECT_EQ(s.unsaved(), 0u) << s.lastError();
+            // Values not played with come from the store once it can be read.
+            EXPECT_EQ(s.getInt("hs"), c.existing ? 120 : 0);
+        }
+        StoredSettings again(dir.path);
+        EXPECT_EQ(again.getInt("frame"), 121);
+        EXPECT_EQ(again.getInt("openLevel"), 10);
+        EXPECT_EQ(again.getInt("hs"), c.existing ? 120 : 0);
+    }
+}
+
+// What the store has to tell the player reaches the screen once, at the end of the first frame.
+TEST(StoredSettings, TheGameShowsWhatTheStoreHasToSayOnce) {
+    TempDir dir;
+    {
+        StoredSettings s(dir.path);
+        s.setInt("openLevel", 5);
+    }
+    sql(dir.db(), "PRAGMA user_version=3;");
+    testing_support::TestEngine engine(testing_support::fixture("core"), dir.path);
+    EXPECT_EQ(engine->settings().getInt("openLevel"), 5);
+    engine.frames(30);
+    EXPECT_EQ(engine.device->notices,
+              std::vector<std::string>{"Saved progress is from a newer version of the game: progress is not saved"});
+}
+
+// A quit while the store still cannot be saved to says what is lost and why.
+TEST(StoredSettings, AQuitWhileTheStoreCannotBeSavedToSaysSo) {
+    TempDir dir;
+    {
+        StoredSettings s(dir.path);
+        s.setInt("hs", 1);
+    }
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.db().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    StoredSettings s(dir.path);
+    s.setInt("hs", 2);
+    EXPECT_FALSE(s.save(std::chrono::milliseconds(100)));
+    EXPECT_EQ(s.unsaved(), 1u);
+    EXPECT_NE(s.lastError().find("locked"), std::string::npos) << s.lastError();
+    // The lock goes while the quit still waits: the quit saves.
+    std::thread later([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    });
+    EXPECT_TRUE(s.save(std::chrono::seconds(3))) << s.lastError();
+    later.join();
+    sqlite3_close(other);
+    EXPECT_EQ(StoredSettings(dir.path).getInt("hs"), 2);
+}
+
+// A store file, log or index that is a folder or a FIFO is never opened (a FIFO would hold the
+// game up at the start): the game plays from defaults and saves once it is a file again.
+TEST(StoredSettings, AStoreFileThatIsNoRegularFileIsNotOpened) {
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        for (const bool fifo : {false, true}) {
+            SCOPED_TRACE(std::string(suffix) + (fifo ? " FIFO" : " folder"));
+            TempDir dir;
+            const std::string strange = dir.db() + suffix;
+            if (fifo) ASSERT_EQ(mkfifo(strange.c_str(), 0600), 0);
+            else fs::create_directory(strange);
+            StoredSettings s(dir.path);
+            HandClock clock;
+            clock.attach(s);
+            EXPECT_FALSE(s.saving());
+            EXPECT_EQ(s.takeNotices().size(), 1u);
+            s.setInt("hs", 3);
+            s.flush();
+            fs::remove(strange);
+            clock.pass(1000);
+            s.flush();
+            EXPECT_TRUE(s.saving());
+            EXPECT_EQ(s.unsaved(), 0u);
+        }
     }
 }
 

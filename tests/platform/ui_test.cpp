@@ -8,7 +8,7 @@
 
 #include "platform/content/content.h"
 #include "platform/content_dir.h"
-#include "platform/core/registry.h"
+#include "platform/core/registration.h"
 #include "platform/core/scene.h"
 #include "platform/ui/ui.h"
 #include "support.h"

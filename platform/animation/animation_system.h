@@ -1,0 +1,17 @@
+#pragma once
+// The engine's side of animation: after the late-frame hooks, every animator of the scene
+// advances.
+namespace platform {
+class Scene;
+}
+
+namespace platform::animation {
+
+class Animation {
+public:
+    // Advances the scene's animators: by the scaled delta, or the real one for controllers
+    // marked unscaled.
+    void update(Scene& scene, float dt, float realDt);
+};
+
+}  // namespace platform::animation

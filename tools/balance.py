@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+"""The difficulty ramp, measured: the playtest bot plays every story level and every survival
+scene over seeds 1-20 at each skill, and this prints one table per level and the targets.
+
+Targets (a casual player should meet a gentle first chapter and bosses that are a fight, not a
+wall; a novice should still get through):
+  casual  levels 1-5 at most 0.2 deaths on average; within each chapter the levels ramp (no level
+          more than 0.25 deaths easier than the one before it, the boss level the hardest);
+          every boss level (5, 10, 15, 20) at most 1.5 deaths on average
+  novice  every level cleared, within three lives on average (at most 2 deaths)
+  survival: casual lives at least 60 s in its first life in each survival scene (on average);
+          expert survives 3 minutes with the score rising every 30 s (on average over the seeds)
+
+Usage: tools/balance.py [--autogun PATH] [--jobs N] [--seeds N] [--levels 1-20] [--json FILE]
+A report, not a test: it exits 0 whatever the figures are, 1 only when the runs themselves fail.
+"""
+
+import argparse
+import concurrent.futures
+import json
+import os
+import subprocess
+import sys
+
+STORY = list(range(1, 21))
+SURVIVAL = [21, 22, 23]
+BOSSES = {5, 10, 15, 20}
+
+
+def run(autogun, content, scenes, seed, skill, minutes):
+    cmd = [autogun, "playtest", *["Level%d" % n for n in scenes], "--seed", str(seed), "--skill", skill,
+           "--minutes", str(minutes)]
+    if content:
+        cmd += ["--content", content]
+    p = subprocess.run(cmd, capture_output=True, text=True)
+    if p.returncode not in (0, 1):
+        raise RuntimeError("%s: exit %d: %s" % (" ".join(cmd), p.returncode, p.stderr.strip()))
+    return [json.loads(line) for line in p.stdout.splitlines() if line.strip()]
+
+
+def mean(xs):
+    return sum(xs) / len(xs) if xs else float("nan")
+
+
+def parse_levels(text):
+    out = []
+    for part in text.split(","):
+        if "-" in part:
+            a, b = part.split("-")
+            out += range(int(a), int(b) + 1)
+        else:
+            out.append(int(part))
+    return out
+
+
+def main(argv):
+    here = os.path.dirname(os.path.abspath(__file__))
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--autogun", default=os.path.join(here, "..", "build", "release", "autogun"))
+    ap.add_argument("--content", default="", help="content folder (default: the build's)")
+    ap.add_argument("--jobs", type=int, default=3, help="playtest processes at once (default 3)")
+    ap.add_argument("--seeds", type=int, default=20)
+    ap.add_argument("--levels", default="1-23", help="levels to play, e.g. 1-5,21 (default 1-23)")
+    ap.add_argument("--json", help="also write every run's line to this file")
+    a = ap.parse_args(argv)
+    levels = parse_levels(a.levels)
+    story = [n for n in levels if n in STORY]
+    survival = [n for n in levels if n in SURVIVAL]
+    seeds = range(1, a.seeds + 1)
+
+    jobs = []
+    for seed in seeds:
+        for skill in ("novice", "casual"):
+            if story:
+                jobs.append((story, seed, skill, 10))
+        for n in survival:
+            jobs.append(([n], seed, "casual", 1.5))
+            jobs.append(([n], seed, "expert", 3.1))
+    lines = []
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, a.jobs)) as pool:
+        futures = [pool.submit(run, a.autogun, a.content, *j) for j in jobs]
+        for f in futures:
+            lines += f.result()
+    if a.json:
+        with open(a.json, "w") as f:
+            for line in lines:
+                f.write(json.dumps(line) + "\n")
+
+    by = {}
+    for line in lines:
+        by.setdefault((line["index"], line["skill"]), []).append(line)
+
+    ok_all = True
+    print("Story levels, seeds 1-%d: deaths on average (cleared runs / runs)" % a.seeds)
+    print("%-6s %-8s %16s %16s  %s" % ("level", "", "novice", "casual", "targets"))
+    casual = {}
+    for n in story:
+        cells, notes = [], []
+        for skill in ("novice", "casual"):
+            runs = by.get((n, skill), [])
+            d = mean([r["deaths"] for r in runs])
+            cleared = sum(1 for r in runs if r["cleared"])
+            cells.append("%5.2f (%2d/%2d)" % (d, cleared, len(runs)))
+            if skill == "novice" and (d > 2.0 or cleared < len(runs)):
+                notes.append("novice over three lives" if d > 2.0 else "novice did not clear every run")
+            if skill == "casual":
+                casual[n] = d
+                if n <= 5 and d > 0.2:
+                    notes.append("casual over 0.2")
+                if n in BOSSES and d > 1.5:
+                    notes.append("boss over 1.5")
+        ok_all = ok_all and not notes
+        print("%-6d %-8s %16s %16s  %s" % (n, "boss" if n in BOSSES else "", cells[0], cells[1], ", ".join(notes) or "ok"))
+    for ch in range(4):
+        members = [n for n in range(ch * 5 + 1, ch * 5 + 6) if n in casual]
+        if len(members) < 2:
+            continue
+        steps = [casual[b] - casual[a] for a, b in zip(members, members[1:])]
+        ramp = all(s >= -0.25 for s in steps) and (members[-1] not in BOSSES or casual[members[-1]] >= max(casual[m] for m in members) - 1e-9)
+        ok_all = ok_all and ramp
+        print("chapter %d (levels %d-%d), casual: %s  %s" % (ch + 1, members[0], members[-1],
+              " -> ".join("%.2f" % casual[m] for m in members), "ramps" if ramp else "does not ramp"))
+
+    if survival:
+        print()
+        print("Survival, seeds 1-%d: casual's first life (s); expert's score every 30 s (mean), first life (s)" % a.seeds)
+        for n in survival:
+            c = by.get((n, "casual"), [])
+            e = by.get((n, "expert"), [])
+            life = mean([r["firstLife"] for r in c])
+            scores = [r["scores"] for r in e]
+            marks = []
+            for k in range(6):
+                vals = [s[k] for s in scores if len(s) > k]
+                marks.append(mean(vals) if len(vals) == len(scores) and vals else float("nan"))
+            rising_runs = sum(1 for s in scores if len(s) >= 6 and all(b > a for a, b in zip(s, s[1:])))
+            elife = mean([r["firstLife"] for r in e])
+            rising = all(m == m for m in marks) and all(b > a for a, b in zip(marks, marks[1:]))
+            notes = []
+            if life < 60.0:
+                notes.append("casual under 60 s")
+            if not rising:
+                notes.append("expert's score does not rise for 3 min")
+            ok_all = ok_all and not notes
+            print("Level%d  casual %6.1f s   expert %s  (rising in %d/%d runs, life %.1f s)  %s" % (
+                n, life, " ".join("%.1f" % m for m in marks), rising_runs, len(scores), elife, ", ".join(notes) or "ok"))
+    print()
+    print("every target met" if ok_all else "some targets missed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
