@@ -50,7 +50,9 @@ constexpr glm::ivec2 kScreen{1280, 720};
 constexpr float kNoProgressSeconds = 5.0f;  // a goal that comes no closer for this long is dropped
 constexpr float kBanSeconds = 10.0f;
 constexpr float kWobbleSeconds = 0.3f;      // a steering error is held this long
-constexpr double kScoreEvery = 30.0;         // survival: the run score is noted this often
+constexpr double kScoreEvery = 30.0;
+constexpr float kSurvivalRoom = 0.8f;
+constexpr float kBossBulk = 1.0f;  // how much further a boss's edge reaches than a walker's         // survival: the run score is noted this often
 constexpr float kTapFrames = 2;
 
 struct Failure {
@@ -253,7 +255,21 @@ void Bot::observe() {
             if (std::find(enemiesSeen_.begin(), enemiesSeen_.end(), r) == enemiesSeen_.end()) enemiesSeen_.push_back(r);
         }
     const int hearts = move_->playerCan;
-    if (hearts < lastHearts_) report_.heartsLost += lastHearts_ - hearts;
+    if (hearts < lastHearts_) {
+        report_.heartsLost += lastHearts_ - hearts;
+        if (trace_) {
+            // What was nearest when the heart went: the trace says what hurts.
+            const glm::vec2 at = xy(player_->position());
+            std::string what;
+            float best = 1e9f;
+            for (auto& up : en_.scene()->entities())
+                if (up->activeInHierarchy() && (isEnemyTag(up->tag()) || up->compareTag("enemyCopBullet") || up->compareTag("trap1"))) {
+                    const float d = glm::distance(xy(up->position()), at);
+                    if (d < best) best = d, what = up->name() + " (" + up->tag() + ")";
+                }
+            *trace_ << "heart lost at " << round2(at.x) << "," << round2(at.y) << ", nearest " << what << " at " << round2(best) << "\n";
+        }
+    }
     lastHearts_ = hearts;
     report_.gems = move_->gemCount;
     if (hearts <= 0 && !dead_) {
@@ -508,6 +524,45 @@ bool Bot::chooseGoal() {
         else if (isPropTag(tag)) consider(Goal::Prop, e, 14.0f);
         else if (tag == "TeleportLevel" && !enemiesLeft) consider(Goal::Exit, e, 10.0f);
     }
+    if (move_->survival) {
+        // Survival never runs out of enemies: walking at them is walking into the crowd. Hold
+        // the floor that keeps the nearest enemy furthest off, out to the gun's reach (so the
+        // gun keeps firing), not too far to walk; a pickup a few steps away is still taken.
+        if (best.kind != Goal::None && (best.kind == Goal::Pickup || best.kind == Goal::Gun) && bestScore < 3.0f)
+            ;  // keep it
+        else {
+            std::vector<glm::vec2> foes;
+            for (auto& up : en_.scene()->entities())
+                if (up->activeInHierarchy() && !up->destroying() && isEnemyTag(up->tag())) foes.push_back(xy(up->position()));
+            // Aiming turrets cannot be shot: their reach is floor to keep off.
+            std::vector<glm::vec2> turrets, hazards;
+            for (auto& up : en_.scene()->entities())
+                if (up->activeInHierarchy() && up->behaviour("EnemyTurretGun")) turrets.push_back(xy(up->position()));
+                else if (up->activeInHierarchy() && up->compareTag("trap1")) hazards.push_back(xy(up->position()));
+            const float reach = gun_ ? std::sqrt(std::max(0.0f, gun_->distance)) * 0.85f : 4.0f;
+            float bestHold = -1e9f;
+            best = Goal{};
+            for (int i = 0; i < int(map_.cells.size()); ++i) {
+                if (dist_[size_t(i)] > 10.0f) continue;
+                const glm::ivec2 c(i % map_.cols, i / map_.cols);
+                const glm::vec2 at = map_.centre(c);
+                float nearest = 1e9f;
+                for (const glm::vec2& f : foes) nearest = std::min(nearest, glm::distance(f, at));
+                // Cells by walls are corners to be caught in.
+                float hold = std::min(nearest, reach) - 0.12f * dist_[size_t(i)] - 0.3f * (cost_[size_t(i)] - 1.0f);
+                for (const glm::vec2& t : turrets)
+                    if (glm::distance(t, at) < 7.5f) hold -= 3.0f;
+                for (const glm::vec2& h : hazards)  // a saw sweeps: keep a step clear of its rail
+                    if (glm::distance(h, at) < 2.0f) hold -= 2.0f;
+                // Open floor all round: room to back away into, never a corner.
+                int open = 0;
+                for (int dy = -2; dy <= 2; ++dy)
+                    for (int dx = -2; dx <= 2; ++dx) open += free(c + glm::ivec2(dx, dy)) ? 1 : 0;
+                hold += 0.1f * float(open);
+                if (hold > bestHold) bestHold = hold, best = Goal{Goal::Explore, EntityRef(), c, at, "hold"};
+            }
+        }
+    }
     if (best.kind == Goal::None) {
         // Nothing in reach: walk to the nearest floor not yet walked, which wakes ambushes
         // and finds what hides behind corners.
@@ -631,18 +686,37 @@ bool Bot::reacted(bool seen, double& since) const {
     return now - since >= double(skill_.reaction) - 1e-9;
 }
 
+// How much further than a small walker's an enemy's body reaches: its solid circle's radius
+// (scaled) past the 0.42 of the common walker.
+float bulkOf(const Entity& e) {
+    for (auto& comp : e.components()) {
+        auto* col = dynamic_cast<const platform::Collider*>(comp.get());
+        if (!col || col->isTrigger() || col->shape().kind != platform::ColliderShape::Kind::Circle) continue;
+        const glm::vec3 sc = e.localScale();
+        return std::max(0.0f, col->shape().radius * std::max(std::fabs(sc.x), std::fabs(sc.y)) - 0.42f);
+    }
+    return 0.0f;
+}
+
 // The free direction that best keeps the nearest enemies at a distance.
 std::optional<glm::vec2> Bot::retreat() const {
     const glm::vec2 pos = xy(player_->position());
-    std::vector<glm::vec2> near;
+    // Distances are to an enemy's edge: a brute or a boss reaches further than a slime.
+    struct Near {
+        glm::vec2 at;
+        float bulk;
+    };
+    std::vector<Near> near;
     for (auto& up : en_.scene()->entities())
         if (up->activeInHierarchy() && isEnemyTag(up->tag())) {
             const glm::vec2 p = xy(up->position());
-            if (glm::distance(p, pos) < 4.0f) near.push_back(p);
+            const float bulk = bulkOf(*up);
+            if (glm::distance(p, pos) - bulk < 4.0f) near.push_back({p, bulk});
         }
     float closest = 1e9f;
-    for (const glm::vec2& p : near) closest = std::min(closest, glm::distance(p, pos));
-    if (closest > skill_.tooClose) return std::nullopt;
+    for (const Near& n : near) closest = std::min(closest, glm::distance(n.at, pos) - n.bulk);
+    // In survival the crowd never thins: back away sooner.
+    if (closest > skill_.tooClose + (move_->survival ? kSurvivalRoom : 0.0f)) return std::nullopt;
     std::optional<glm::vec2> best;
     float bestScore = -1e9f;
     for (int k = 0; k < 16; ++k) {
@@ -650,7 +724,7 @@ std::optional<glm::vec2> Bot::retreat() const {
         const glm::vec2 d(std::cos(a), std::sin(a));
         if (!clearLine(pos, pos + d * 1.2f)) continue;
         float score = 1e9f;
-        for (const glm::vec2& p : near) score = std::min(score, glm::distance(p, pos + d * 1.2f));
+        for (const Near& n : near) score = std::min(score, glm::distance(n.at, pos + d * 1.2f) - n.bulk);
         // Prefer ways with room behind them, so a retreat does not end in a corner.
         if (clearLine(pos, pos + d * 2.5f)) score += 0.5f;
         if (score > bestScore) bestScore = score, best = d;

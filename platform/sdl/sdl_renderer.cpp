@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "platform/ads/ads.h"
 #include "platform/content/content.h"
@@ -401,11 +402,16 @@ bool Renderer::drawTurned(const Quad& q) {
         turnedLoads_ = stats_.textureLoads;
     }
     const int w = int(q.dst.w), h = int(q.dst.h);
+    uint64_t hash = std::hash<const void*>{}(q.tex->tex);
+    auto mixIn = [&hash](uint64_t v) { hash ^= v + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2); };
+    mixIn(std::hash<double>{}(q.angle));
+    mixIn(uint64_t(w) << 32 | uint64_t(h) << 1 | uint64_t(q.flip));
+    mixIn(std::hash<float>{}(q.center.x) ^ std::hash<float>{}(q.center.y) << 1);
     Turned* hit = nullptr;
     Turned* victim = nullptr;
     for (Turned& t : turned_) {
-        if (t.from == q.tex->tex && t.w == w && t.h == h && t.angle == q.angle && t.flip == q.flip &&
-            t.center.x == q.center.x && t.center.y == q.center.y) {
+        if (t.hash == hash && t.from == q.tex->tex && t.w == w && t.h == h && t.angle == q.angle &&
+            t.flip == q.flip && t.center.x == q.center.x && t.center.y == q.center.y) {
             hit = &t;
             break;
         }
@@ -420,6 +426,7 @@ bool Renderer::drawTurned(const Quad& q) {
             hit = victim;
         }
         *hit = Turned{};
+        hit->hash = hash;
         hit->from = q.tex->tex;
         hit->w = w;
         hit->h = h;

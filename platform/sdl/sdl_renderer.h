@@ -143,6 +143,7 @@ private:
     // a bullet keeps its angle for its whole flight, so the software renderer copies these pixels
     // instead of turning the sprite again at every draw. Untinted draws only.
     struct Turned {
+        uint64_t hash = 0;            // of what follows, looked at first
         SDL_Texture* from = nullptr;  // the texture it was turned from
         SDL_Texture* tex = nullptr;
         int w = 0, h = 0;             // the drawn size before turning
@@ -299,7 +300,7 @@ private:
     bool shownKnown_ = false;
     uint64_t shownKey_ = 0;
     RenderStats stats_;
-    static constexpr size_t kTurnedCopies = 96;
+    static constexpr size_t kTurnedCopies = 256;
     std::vector<Turned> turned_;
     long turnedLoads_ = -1;  // textureLoads when the copies were last known good
     bool drawTurned(const Quad& q);
