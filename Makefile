@@ -5,7 +5,7 @@ CLANG_TEST_BUILD_DIR ?= build/test-clang
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: play test test-gcc test-clang bench check deps smoke clean install package package-test fuzz soak storm balance \
+.PHONY: play test test-gcc test-clang bench check deps smoke clean install package package-test package-repro fuzz soak storm balance \
         deps-web web web-serve test-web test-web-if-ready
 
 deps:
@@ -116,14 +116,22 @@ install: deps $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j$(JOBS) --target autogun
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
+# The package's time stamps are the last commit's time, so that the same sources give the same
+# bytes (https://reproducible-builds.org/specs/source-date-epoch/).
+SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
 package: deps $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j$(JOBS) --target autogun
-	cd $(BUILD_DIR) && cpack -G DEB
+	cd $(BUILD_DIR) && SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH) cpack -G DEB
 
-# The package installed with apt into a clean Debian made by debootstrap, and run there (root,
-# a Debian mirror and minutes; never part of `make test`).
+# The same sources built again in another folder must give the same package, byte for byte.
+package-repro: package
+	SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH) JOBS=$(JOBS) tools/package_repro.sh $(BUILD_DIR)
+
+# lintian (pedantic: no error, no warning), the reproducibility check, then the package
+# installed with apt into a clean Debian made by debootstrap, and run there (root, a Debian
+# mirror and minutes; never part of `make test`).
 package-test: package
-	tools/package_test.sh $(BUILD_DIR)
+	SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH) JOBS=$(JOBS) tools/package_test.sh $(BUILD_DIR)
 
 clean:
 	rm -rf build

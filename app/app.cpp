@@ -4,6 +4,7 @@
 #include "app/play.h"
 #include "app/playtest.h"
 #include "app/sim.h"
+#include "app/version.h"
 
 #include <SDL.h>
 
@@ -28,11 +29,29 @@ namespace {
 std::string jsontextQuote(std::string_view s) { return platform::jsontext::brief(nlohmann::json(std::string(s))); }
 }  // namespace
 
+std::string sourceContentDir() {
+#ifdef __ANDROID__
+    return "";
+#else
+    char* base = SDL_GetBasePath();
+    if (!base) return "";
+    const std::string dir(base);
+    SDL_free(base);
+    std::string named;
+    if (!platform::files::read(platform::files::join(dir, "content-source.txt"), named)) return "";
+    while (!named.empty() && (named.back() == '\n' || named.back() == '\r')) named.pop_back();
+    if (named.empty() || !platform::files::exists(platform::files::join(named, "build.json"))) return "";
+    return named;
+#endif
+}
+
 std::string defaultContentDir() {
 #ifdef __ANDROID__
     return "";  // the package's assets: relative paths are opened from there
 #else
-    // Beside the program: a build folder holds its own copy, an installed game its share folder.
+    // A build folder plays and checks the source tree's content: an edit is seen at once.
+    if (std::string source = sourceContentDir(); !source.empty()) return source;
+    // Else beside the program: a copy there, or an installed game's share folder.
     if (char* base = SDL_GetBasePath()) {
         const std::string dir(base);
         SDL_free(base);
@@ -186,6 +205,7 @@ bool parseDouble(std::string_view s, double& out) {
 int main(int argc, char** argv) {
     CLI::App cli{"Autogun: a top-down action shooter with an auto-aiming gun"};
     cli.require_subcommand(0, 1);
+    cli.set_version_flag("--version", "autogun " AUTOGUN_VERSION, "Print the version and exit");
     std::string contentDir = defaultContentDir();
 
     auto* checkCmd = cli.add_subcommand("check", "Validate every scene and template of the content");
@@ -216,6 +236,8 @@ int main(int argc, char** argv) {
                     "Draw with the accelerated renderer even when it is a software rasteriser (by default the "
                     "software renderer is taken then)")
             ->excludes(software);
+        a->add_flag("--watch", playOpt.watch,
+                    "Reload the current scene whenever a content file changes (F5 does it by hand in a build folder)");
         a->add_option("--log-frame-rate", playOpt.logFrameRate, "Log the frame rate every this many seconds")
             ->check(positiveSeconds("--log-frame-rate"))
             ->group("");

@@ -73,13 +73,7 @@ void compareIndex(const platform::Content& content, std::vector<platform::Conten
 
 }  // namespace
 
-int check(const std::string& contentDir, bool rewriteIndex) {
-    std::string why;
-    if (!openContent(contentDir, why)) {
-        std::fprintf(stderr, "autogun: %s\n", why.c_str());
-        return 1;
-    }
-    if (rewriteIndex) return writeIndex(contentDir);
+std::vector<std::string> contentProblems(const std::string& contentDir, size_t* scenes, size_t* templates) {
     platform::EngineConfig config;
     config.contentDir = contentDir;
     platform::Engine engine(config, std::make_unique<platform::HeadlessDevice>());
@@ -88,9 +82,21 @@ int check(const std::string& contentDir, bool rewriteIndex) {
     std::vector<std::string> lines;
     for (auto& e : errors) lines.push_back(e.text());
     for (auto& p : assetProblems(engine.content())) lines.push_back(p);
+    if (scenes) *scenes = engine.content().buildList().size();
+    if (templates) *templates = engine.content().templateNames().size();
+    return lines;
+}
+
+int check(const std::string& contentDir, bool rewriteIndex) {
+    std::string why;
+    if (!openContent(contentDir, why)) {
+        std::fprintf(stderr, "autogun: %s\n", why.c_str());
+        return 1;
+    }
+    if (rewriteIndex) return writeIndex(contentDir);
+    size_t scenes = 0, templates = 0;
+    const std::vector<std::string> lines = contentProblems(contentDir, &scenes, &templates);
     for (auto& l : lines) std::fprintf(stdout, "%s\n", l.c_str());
-    const size_t scenes = engine.content().buildList().size();
-    const size_t templates = engine.content().templateNames().size();
     if (lines.empty()) {
         std::fprintf(stdout, "content OK: %zu scenes, %zu templates in %s\n", scenes, templates, contentDir.c_str());
         return 0;

@@ -15,6 +15,7 @@ struct PlayOptions {
     bool software = false;            // draw with the software renderer
     bool accelerated = false;         // the accelerated renderer, even when a software rasteriser draws it
     double logFrameRate = 0.0;        // > 0: log the frame rate every that many seconds (measuring runs)
+    bool watch = false;               // reload the scene when a content file changes (F5 does it by hand)
 };
 
 int play(const PlayOptions& options);

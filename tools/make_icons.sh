@@ -6,8 +6,8 @@
 # Needs rsvg-convert (Debian's librsvg2-bin; ImageMagick here cannot read SVG).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-for n in 48 64 128 192 256 512; do
+for n in 16 24 32 48 64 128 192 256 512; do
   mkdir -p "$here/packaging/icons/${n}x${n}"
   rsvg-convert -w "$n" -h "$n" -o "$here/packaging/icons/${n}x${n}/autogun.png" "$here/packaging/autogun.svg"
 done
-echo "make_icons: packaging/icons/{48,64,128,192,256,512}"
+echo "make_icons: packaging/icons/{16,24,32,48,64,128,192,256,512}"

@@ -77,7 +77,7 @@ for run in $(seq "$RUNS"); do
     fps=$(span | sed 's/.*frame rate: \([0-9.]*\).*/\1/' | awk '{s += $1; n++} END {if (n) printf "%.1f", s / n}')
     # Loop passes and frames put on the screen differ once the picture freezes (a game over).
     shown=$(span | sed -n 's/.*, \([0-9.]*\) presented.*/\1/p' | awk '{s += $1; n++} END {if (n) printf "%.1f", s / n}')
-    renderer=$(grep -m1 "^\[info\] renderer:" "$STORE/autogun.log" | sed "s/.*renderer: //")
+    renderer=$(grep -m1 "\[info\] renderer:" "$STORE/autogun.log" | sed "s/.*renderer: //")
     awk -v c=$((c1 - c0)) -v x=$((x1 - x0)) -v t=$((t1 - t0)) -v hz="$TICKS" -v fps="${fps:-?}" -v shown="${shown:-0}" \
         -v rss="$rss" -v load="$load" -v scene="$SCENE" -v r="$renderer" -v run="$run" \
         'BEGIN { cpu = c / hz / (t / 1e9);

@@ -47,7 +47,7 @@ startup() {  # renderer flag (may be empty)
     t1=$(date +%s%N)
     rss=$(kib $pid VmRSS)
     wait $pid || true
-    echo "$(( (t1 - t0) / 1000000 )) $(( rss / 1024 )) $(grep -m1 "renderer:" "$STORE/autogun.log" | sed 's/^\[info\] //')"
+    echo "$(( (t1 - t0) / 1000000 )) $(( rss / 1024 )) $(grep -m1 "renderer:" "$STORE/autogun.log" | sed 's/^.*\[info\] //')"
 }
 
 inplay() {  # scene, renderer flag

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Proves that the Debian package from `make package` installs and runs on a clean Debian:
-# a minimal bookworm made by debootstrap (kept as a pristine copy, so later runs only copy it),
+# Proves that the Debian package from `make package` is one Debian would accept and that it
+# installs and runs on a clean Debian: lintian --pedantic reports no error and no warning; the
+# same sources built in another folder give the same bytes (tools/package_repro.sh); then a
+# minimal bookworm made by debootstrap (kept as a pristine copy, so later runs only copy it),
 # the package installed there with apt (so every Depends comes from the archive, nothing from
 # this machine), then `autogun check`, a headless `autogun sim` of a level and the level Tiled
 # draws, and a look at what the package holds. Needs root (debootstrap and chroot) and a
@@ -26,11 +28,21 @@ for lib in libsdl2-2.0-0 libsdl2-image-2.0-0 libsdl2-mixer-2.0-0 libsdl2-ttf-2.0
   [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 contents="$(dpkg-deb --contents "$deb")"
-for f in ./usr/bin/autogun ./usr/share/autogun/content/build.json ./usr/share/autogun/content/maps/Level2.tmx \
+for f in ./usr/games/autogun ./usr/share/man/man6/autogun.6.gz ./usr/share/doc/autogun/copyright \
+         ./usr/share/doc/autogun/changelog.gz ./usr/share/autogun/content/build.json ./usr/share/autogun/content/maps/Level2.tmx \
          ./usr/share/applications/autogun.desktop ./usr/share/metainfo/io.github.autogun.Autogun.metainfo.xml \
          ./usr/share/icons/hicolor/scalable/apps/autogun.svg ./usr/share/icons/hicolor/512x512/apps/autogun.png; do
   grep -q " $f\$" <<<"$contents" || fail "the package lacks $f"
 done
+
+command -v lintian >/dev/null || fail "lintian is missing: run scripts/install-deps"
+echo "package-test: lintian --pedantic"
+lint="$(lintian --pedantic --display-info "$deb" 2>&1 | grep -v "^running with root privileges" || true)"
+[ -z "$lint" ] || echo "$lint"
+if grep -qE "^[EW]: " <<<"$lint"; then fail "lintian reports errors or warnings"; fi
+echo "package-test: lintian: 0 errors, 0 warnings"
+
+"$(dirname "$0")/package_repro.sh" "$build"
 
 # A pristine minimal system, made once.
 if [ ! -x "$work/base/usr/bin/apt-get" ]; then
@@ -49,7 +61,7 @@ trap cleanup EXIT
 mount -t proc proc "$root/proc" 2>/dev/null || echo "package-test: (no /proc in the chroot: mounting is not allowed here)"
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
 cp "$deb" "$root/tmp/autogun.deb"
-in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
+in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin:/usr/games HOME=/root LANG=C.UTF-8 "$@"; }
 
 echo "package-test: apt-get install ./autogun.deb in the clean system"
 in_root apt-get update -q >"$work/apt.log" 2>&1 || fail "apt-get update failed (see $work/apt.log)"
@@ -58,7 +70,7 @@ in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-re
 in_root dpkg -s autogun | grep -E "^(Status|Version):"
 
 echo "package-test: every library the program needs resolves inside the clean system"
-missing="$(in_root ldd /usr/bin/autogun | grep "not found" || true)"
+missing="$(in_root ldd /usr/games/autogun | grep "not found" || true)"
 [ -z "$missing" ] || fail "unresolved libraries: $missing"
 
 out="$(in_root autogun check)" || fail "autogun check failed: $out"

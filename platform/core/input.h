@@ -33,7 +33,7 @@ constexpr int kSteeringTouchId = -1;
 
 enum class NavStep { None, Up, Down, Left, Right };
 
-enum class Key { Escape, F11, Count };
+enum class Key { Escape, F11, F5, Count };
 
 // The shortcuts a button can name in content, and their names there.
 enum class Shortcut { Stats, Count };

@@ -1,8 +1,8 @@
 #pragma once
 // The loop that runs the game's frames, as each system wants it run. On the desktop and on a
 // phone this is a loop that sleeps between frames; in a browser the page must not block, so the
-// browser's animation frames call `frame` and runFrameLoop returns at once, never to come back
-// (what the frames need lives on the heap).
+// browser's animation frames call `frame`, and runFrameLoop never returns: Emscripten leaves the
+// caller's stack as it is, so that the caller's locals that `frame` uses stay alive.
 #include <functional>
 #include <string>
 

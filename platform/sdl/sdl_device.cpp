@@ -11,12 +11,27 @@
 #include "platform/core/scene.h"
 #include "platform/sdl/renderer_choice.h"
 #include "platform/ui/ui.h"
+#include "platform/sdl/window_icon.h"
 
 namespace platform::sdl {
 
 namespace {
 constexpr Uint64 kNoticeMs = 4000;
 constexpr size_t kMaxNotices = 4;
+
+// The game's icon in the title bar and the task switcher (a desktop entry's icon reaches only
+// menus, and a build folder has none).
+void setWindowIcon(SDL_Window* window) {
+#if !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
+    SDL_Surface* icon = IMG_Load_RW(SDL_RWFromConstMem(kWindowIconPng, int(sizeof kWindowIconPng)), 1);
+    if (!icon) {
+        log::warning(std::string("cannot read the window's icon: ") + IMG_GetError());
+        return;
+    }
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+#endif
+}
 }  // namespace
 
 std::unique_ptr<SdlDevice> SdlDevice::open(const DeviceOptions& options, std::string& error) {
@@ -53,6 +68,7 @@ std::unique_ptr<SdlDevice> SdlDevice::open(const DeviceOptions& options, std::st
         return nullptr;
     }
     SDL_SetWindowMinimumSize(d->window_, 320, 180);
+    setWindowIcon(d->window_);
     // Game pads are optional: without the subsystem the game plays on without them.
     if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER) && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) d->ownsPads_ = true;
     d->options_ = options;
@@ -91,6 +107,7 @@ bool SdlDevice::createRenderer(std::string& error) {
                 return false;
             }
             SDL_SetWindowMinimumSize(window_, 320, 180);
+            setWindowIcon(window_);
             passedOver_ = true;
         }
     }
@@ -117,7 +134,7 @@ bool SdlDevice::createRenderer(std::string& error) {
     renderer_ = std::make_unique<Renderer>(sdlRenderer_);
     const std::string font = Renderer::findFont(options.contentDir);
     if (font.empty() || !renderer_->setFont(font))
-        notice("No UI font found (content/fonts or the build's fonts folder): texts are not shown");
+        notice("No UI font found (content/fonts, or Debian's fonts-dejavu-core): texts are not shown");
     return true;
 }
 
@@ -318,7 +335,7 @@ const std::vector<std::string>& SdlDevice::liveNotices() {
     notices_.erase(std::remove_if(notices_.begin(), notices_.end(), [now](const Notice& n) { return n.until <= now; }),
                    notices_.end());
     if (notices_.size() != before || noticesChanged_) {
-        noticeLines_.clear();
+        noticeLines_ = problems_;
         for (const Notice& n : notices_) noticeLines_.push_back(n.text);
         noticesChanged_ = false;
     }
@@ -343,6 +360,20 @@ void SdlDevice::notice(const std::string& message) {
         }
     if (notices_.size() == kMaxNotices) notices_.erase(notices_.begin());
     notices_.push_back(Notice{line, SDL_GetTicks64() + kNoticeMs});
+    noticesChanged_ = true;
+}
+
+void SdlDevice::setProblems(std::vector<std::string> lines) {
+    // A line is cut to what the screen's width holds at the notices' size; the log has it whole.
+    constexpr size_t kWidest = 100, kMost = 12;
+    problems_.clear();
+    for (size_t i = 0; i < lines.size() && i < kMost; ++i) {
+        const std::string& l = lines[i];
+        size_t cut = kWidest - 3;
+        while (cut > 0 && cut < l.size() && (static_cast<unsigned char>(l[cut]) & 0xC0) == 0x80) --cut;  // whole letters
+        problems_.push_back(l.size() > kWidest ? l.substr(0, cut) + "..." : l);
+    }
+    if (lines.size() > kMost) problems_.push_back("... and " + std::to_string(lines.size() - kMost) + " more (see autogun check)");
     noticesChanged_ = true;
 }
 

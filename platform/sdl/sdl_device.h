@@ -47,6 +47,9 @@ public:
     glm::ivec2 screenSize() const override;
     glm::vec4 safeInsets(glm::ivec2 screen) const override;
     void notice(const std::string& message) override;
+    // Lines that stay on screen, above the notices, until replaced or cleared (the content
+    // check's problems after a reload that was refused).
+    void setProblems(std::vector<std::string> lines);
     bool openUrl(const std::string& url) override;
 
     // Game pads open now (plugged in since start-up).
@@ -100,6 +103,7 @@ private:
     };
     std::vector<Notice> notices_;
     std::vector<std::string> noticeLines_;
+    std::vector<std::string> problems_;
     bool noticesChanged_ = false;
     bool ownsSdl_ = false;
     bool ownsPads_ = false;

@@ -143,6 +143,8 @@ void InputMapper::handle(const SDL_Event& e, glm::vec2 windowToPixels, glm::ivec
                 keys_[int(Key::Escape)] = true;
             else if (sc == SDL_SCANCODE_F11)
                 keys_[int(Key::F11)] = true;
+            else if (sc == SDL_SCANCODE_F5)
+                keys_[int(Key::F5)] = true;
             else if (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER || sc == SDL_SCANCODE_SPACE)
                 submit_ = true;
             else if (sc == SDL_SCANCODE_TAB)

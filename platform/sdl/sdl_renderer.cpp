@@ -92,11 +92,19 @@ bool Renderer::setFont(const std::string& path) {
 std::string Renderer::findFont(const std::string& contentDir) {
     std::vector<std::string> index;
     std::string why;
-    if (!content_index::read(contentDir, index, why)) return {};
-    const std::vector<std::string> ttf = content_index::inFolder(index, "fonts", ".ttf");
-    if (ttf.empty()) return {};
-    const bool dejavu = std::find(ttf.begin(), ttf.end(), "DejaVuSans.ttf") != ttf.end();
-    return files::join(contentDir, "fonts/" + (dejavu ? std::string("DejaVuSans.ttf") : ttf.front()));
+    if (content_index::read(contentDir, index, why)) {
+        const std::vector<std::string> ttf = content_index::inFolder(index, "fonts", ".ttf");
+        if (!ttf.empty()) {
+            const bool dejavu = std::find(ttf.begin(), ttf.end(), "DejaVuSans.ttf") != ttf.end();
+            return files::join(contentDir, "fonts/" + (dejavu ? std::string("DejaVuSans.ttf") : ttf.front()));
+        }
+    }
+#if !defined(__ANDROID__) && !defined(__EMSCRIPTEN__) && !defined(_WIN32)
+    // A desktop's packaged game uses the system's copy (Debian's fonts-dejavu-core) rather than
+    // carrying its own.
+    if (const char* system = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"; files::exists(system)) return system;
+#endif
+    return {};
 }
 
 TTF_Font* Renderer::font(int pixelSize) {

@@ -54,7 +54,7 @@ public:
     // The TTF font for UI text; without one, text is not drawn (a notice says so).
     bool setFont(const std::string& path);
     bool hasFont() const { return !fontPath_.empty(); }
-    // The UI font: content/fonts/DejaVuSans.ttf (or any .ttf there), else the build's copy.
+    // The UI font: content/fonts/DejaVuSans.ttf (or any .ttf there), else the system's DejaVu Sans.
     static std::string findFont(const std::string& contentDir);
 
     // Clears and draws the world and the UI for an output of that size (no present). While the

@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/os.h"
+#include "platform/sdl/sdl_renderer.h"
 
 namespace {
 
@@ -38,12 +39,8 @@ const Shape kShapes[] = {{1280, 720},  {1920, 1080}, {2340, 1080}, {2400, 1080},
 // font; without it the rules on text fitting and covered letters would check nothing.
 std::string contentDir() { return AUTOGUN_CONTENT; }
 
-bool hasFont() {
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(fs::path(contentDir()) / "fonts", ec))
-        if (e.path().extension() == ".ttf") return true;
-    return false;
-}
+// The content's own font, else the system's DejaVu Sans: what the game itself would draw with.
+bool hasFont() { return !platform::sdl::Renderer::findFont(contentDir()).empty(); }
 
 std::vector<std::string> sceneNames() {
     std::vector<std::string> names;

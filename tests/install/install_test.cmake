@@ -1,5 +1,5 @@
 # Installs the build into a scratch DESTDIR and runs `autogun check` from there, with the
-# source tree out of reach; checks that each PNG icon has the size its folder says, and
+# source tree out of reach; checks that every version it shows is the project's; checks that each PNG icon has the size its folder says, and
 # validates the desktop entry and AppStream metadata (install-deps installs both validators;
 # without them the test fails).
 set(dest ${BUILD}/install-test)
@@ -9,21 +9,43 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${dest} ${CMAKE_COMMAND}
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${rc}")
 endif()
-foreach(f usr/bin/autogun usr/share/autogun/content/build.json usr/share/autogun/content/fonts/DejaVuSans.ttf
+set(sizes 16 24 32 48 64 128 256 512)
+set(files usr/games/autogun usr/share/autogun/content/build.json
           usr/share/applications/autogun.desktop usr/share/icons/hicolor/scalable/apps/autogun.svg
-          usr/share/icons/hicolor/48x48/apps/autogun.png usr/share/icons/hicolor/64x64/apps/autogun.png
-          usr/share/icons/hicolor/128x128/apps/autogun.png usr/share/icons/hicolor/256x256/apps/autogun.png
-          usr/share/icons/hicolor/512x512/apps/autogun.png
-          usr/share/metainfo/io.github.autogun.Autogun.metainfo.xml)
+          usr/share/metainfo/io.github.autogun.Autogun.metainfo.xml usr/share/man/man6/autogun.6.gz
+          usr/share/doc/autogun/copyright usr/share/doc/autogun/changelog.gz)
+foreach(size ${sizes})
+  list(APPEND files usr/share/icons/hicolor/${size}x${size}/apps/autogun.png)
+endforeach()
+foreach(f ${files})
   if(NOT EXISTS ${dest}/${f})
     message(FATAL_ERROR "not installed: ${f}")
   endif()
 endforeach()
-execute_process(COMMAND ${dest}/usr/bin/autogun check RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+# The desktop game draws its texts with the system's DejaVu Sans, never a copy of its own.
+foreach(f usr/bin/autogun usr/share/autogun/content/fonts/DejaVuSans.ttf)
+  if(EXISTS ${dest}/${f})
+    message(FATAL_ERROR "installed, but should not be: ${f}")
+  endif()
+endforeach()
+execute_process(COMMAND ${dest}/usr/games/autogun check RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0 OR NOT out MATCHES "content OK: .* in ${dest}/usr/share/autogun/content")
   message(FATAL_ERROR "the installed autogun check: ${rc}\n${out}${err}")
 endif()
-foreach(size 48 64 128 256 512)
+# One version everywhere: the program's, the metadata's newest release, the manual page's.
+execute_process(COMMAND ${dest}/usr/games/autogun --version RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+if(NOT rc EQUAL 0 OR NOT out STREQUAL "autogun ${VERSION}\n")
+  message(FATAL_ERROR "autogun --version printed \"${out}\" (exit ${rc}), not autogun ${VERSION}")
+endif()
+file(READ ${dest}/usr/share/metainfo/io.github.autogun.Autogun.metainfo.xml metainfo)
+string(REGEX MATCH "<release version=\"([^\"]*)\"" release "${metainfo}")
+if(NOT CMAKE_MATCH_1 STREQUAL VERSION)
+  message(FATAL_ERROR "the metadata's newest release is \"${CMAKE_MATCH_1}\", not ${VERSION}")
+endif()
+if(NOT metainfo MATCHES "<binary>autogun</binary>")
+  message(FATAL_ERROR "the metadata does not say that it provides the program autogun")
+endif()
+foreach(size ${sizes})
   # A PNG's width and height are the big-endian words at bytes 16 and 20.
   file(READ ${dest}/usr/share/icons/hicolor/${size}x${size}/apps/autogun.png head LIMIT 24 HEX)
   string(SUBSTRING "${head}" 32 8 w)
