@@ -2,12 +2,24 @@
 // with SIGKILL at a random moment after at least one frame has finished, and checks the store:
 // it must pass PRAGMA integrity_check and hold every value of every finished frame.
 //
+// Then, where a small file system can be mounted (as root), the full-disk plays: a game on a
+// 600 KiB and a 4 MiB tmpfs whose space another file takes and gives back during play, a game
+// that starts on a full one, and one that starts on the file system mounted read-only. Every
+// value played must be in the store at the end.
+//
 //   autogun_storm [RUNS] [SEED]      (make storm; default 1000 runs)
 #include <sqlite3.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cinttypes>
+#include <cstring>
+#include <functional>
+#include <vector>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -80,6 +92,145 @@ bool integrityOk(const std::string& db, std::string& why) {
 }
 
 }  // namespace
+
+// ---- full and read-only file systems ----
+
+long long freeBytes(const std::string& path) {
+    struct statvfs st {};
+    return ::statvfs(path.c_str(), &st) == 0 ? (long long)(st.f_bavail) * (long long)(st.f_frsize) : -1;
+}
+
+// Takes every free byte of the file system at `path` (a file that grows until the disk is full).
+void fillDisk(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (fd < 0) return;
+    std::vector<char> block(4096, 'f');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    while (::write(fd, block.data(), 1) > 0) {
+    }
+    ::close(fd);
+}
+
+struct DiskPlay {
+    const char* name;
+    const char* size;    // of the tmpfs
+    int frames;          // frames played
+    int fillAt, freeAt;  // the other file takes the space at frame fillAt and gives it back at freeAt
+    bool readOnlyStart;  // the file system is mounted read-only when the game starts, read-write at freeAt
+};
+
+// One game on a small tmpfs: every frame writes a new key and the score, as a long run would.
+// Returns the number of values played that the store does not hold at the end (-1: no mount).
+int playOnSmallDisk(const DiskPlay& p, const std::string& base) {
+    const std::string mountPoint = base + "/" + p.name;
+    fs::create_directories(mountPoint);
+    const std::string options = std::string("size=") + p.size;
+    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+        std::printf("storm: full disk: skipped (cannot mount a %s tmpfs here: %s)\n", p.size, std::strerror(errno));
+        return -1;
+    }
+    const std::string store = mountPoint + "/store";
+    const std::string filler = mountPoint + "/other-program";
+    platform::log::setEcho(false);
+    // The store's warnings say that the disk did fill up (one an outage).
+    int warnings = 0;
+    platform::log::setSink([&](platform::log::Level level, std::string_view) {
+        if (level == platform::log::Level::Warning) ++warnings;
+    });
+    int notices = 0;
+    long long filledTo = -1;  // bytes free once the other program took the space
+    size_t unsavedAtEnd = 0;
+    std::string quitError;
+    {
+        if (p.readOnlyStart) {
+            // A store with values, then the file system goes read-only under it.
+            {
+                platform::StoredSettings s(store);
+                s.setInt("before", 1);
+            }
+            ::mount("tmpfs", mountPoint.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, options.c_str());
+        }
+        if (p.fillAt == 0) {
+            fillDisk(filler);
+            filledTo = freeBytes(mountPoint);
+        }
+        platform::EngineConfig config;
+        config.contentDir = std::string(AUTOGUN_FIXTURES) + "/core";
+        config.storeDir = store;
+        config.headless = true;
+        auto device = std::make_unique<platform::HeadlessDevice>();
+        platform::HeadlessDevice* dev = device.get();
+        try {
+            platform::Engine engine(config, std::move(device));
+            engine.loadSceneNow("Empty");
+            platform::StoredSettings& s = engine.settings();
+            for (int n = 1; n <= p.frames; ++n) {
+                if (n == p.fillAt) {
+                    fillDisk(filler);
+                    filledTo = freeBytes(mountPoint);
+                }
+                if (n == p.freeAt) {
+                    std::error_code ec;
+                    fs::remove(filler, ec);
+                    if (p.readOnlyStart) {
+                        ::mount("tmpfs", mountPoint.c_str(), "tmpfs", MS_REMOUNT | MS_NOSUID | MS_NODEV, options.c_str());
+                    }
+                }
+                s.setInt("value" + std::to_string(n), n);
+                s.setInt("hs", n);
+                engine.frame(1.0f / 60.0f);
+                // The store retries once a second of real time: frames of 2 ms give it a few
+                // hundred frames a retry.
+                usleep(2000);
+            }
+            // Space came back more than a second ago: everything is saved already, before the quit.
+            unsavedAtEnd = s.unsaved();
+            quitError = engine.saveStoredSettings();
+            notices = int(dev->notices.size());
+        } catch (const std::exception& e) {
+            std::printf("storm: full disk %s: the game stopped: %s\n", p.name, e.what());
+            ::umount(mountPoint.c_str());
+            platform::log::setSink(nullptr);
+            return p.frames;
+        }
+    }
+    platform::log::setSink(nullptr);
+    int lost = 0;
+    {
+        platform::StoredSettings s(store);
+        for (int n = 1; n <= p.frames; ++n) lost += s.getInt("value" + std::to_string(n)) != n ? 1 : 0;
+        if (s.getInt("hs") != p.frames) ++lost;
+        if (p.readOnlyStart && s.getInt("before") != 1) ++lost;
+    }
+    std::printf("storm: full disk %s (%s tmpfs, %d frames): %d of %d values lost, %zu unsaved before the quit, "
+                "%lld bytes free while full, %d warning%s, %d notice%s%s%s\n",
+                p.name, p.size, p.frames, lost, p.frames + 1, unsavedAtEnd, filledTo, warnings, warnings == 1 ? "" : "s", notices,
+                notices == 1 ? "" : "s", quitError.empty() ? "" : ", at quit: ", quitError.c_str());
+    std::fflush(stdout);
+    ::umount(mountPoint.c_str());
+    return lost + int(unsavedAtEnd) + (quitError.empty() ? 0 : 1);
+}
+
+int fullDisks() {
+    std::string base = (fs::temp_directory_path() / "autogun-storm-disks-XXXXXX").string();
+    if (!mkdtemp(base.data())) return 1;
+    const DiskPlay plays[] = {
+        {"outage-600k", "600k", 4500, 1000, 2500, false},
+        {"outage-4m", "4m", 4500, 1000, 2500, false},
+        {"full-at-start", "600k", 1500, 0, 700, false},
+        {"read-only-at-start", "600k", 1500, -1, 700, true},
+    };
+    int bad = 0;
+    for (const DiskPlay& p : plays) {
+        const int lost = playOnSmallDisk(p, base);
+        if (lost < 0) break;  // cannot mount here: said once
+        bad += lost;
+    }
+    std::error_code ec;
+    fs::remove_all(base, ec);
+    return bad;
+}
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::atoi(argv[1]) : 1000;
@@ -157,5 +308,6 @@ int main(int argc, char** argv) {
                 runs, framesTotal, corrupt, lost, failed);
     std::error_code ec;
     fs::remove_all(store, ec);
-    return corrupt || lost || failed ? 1 : 0;
+    const int diskLosses = fullDisks();
+    return corrupt || lost || failed || diskLosses ? 1 : 0;
 }

@@ -199,23 +199,36 @@ void ItemInfoControl::reload(const platform::StoredSettings& store) {
     DegerleriKontrolEt = store.getInt(kDegerleriKontrolEt, 0);
 }
 
-// Whatever else changed these four since the last frame (a special gun, a damage power-up)
-// gives way to the stored values.
+// The four live values are what the stored ones say (the default gun with the parts' bonuses),
+// or, once a special gun is taken, that gun's values with the same bonuses; the damage power-ups
+// of this level go on top. Anything else that changed them since the last frame gives way.
 void ItemInfoControl::restoreLiveValues(const platform::StoredSettings& store) {
     MovePlayer* player = my_player_script.get();
     FindNear* gun = my_findNear_script.get();
-    const float realSpeed = store.getFloat(kRealSpeed, 0.0f);
-    const int weaponDamage = store.getInt(kWeaponDamage, 0);
-    const float distance = store.getFloat(kDistance, 0.0f);
-    const float fireDelay = store.getFloat(kFireDelay, 0.0f);
+    GunValues v{store.getInt(kWeaponDamage, 0), store.getFloat(kFireDelay, 0.0f), store.getFloat(kDistance, 0.0f),
+                store.getFloat(kRealSpeed, 0.0f)};
+    if (player && player->holdsSpecialGun()) v = withBonuses(player->specialGunValues());
     if (player) {
-        player->realSpeed = realSpeed;
-        player->weaponDamage = weaponDamage;
+        player->realSpeed = v.realSpeed;
+        player->weaponDamage = v.weaponDamage + player->damagePowerUps();
     }
     if (gun) {
-        gun->distance = distance;
-        gun->fireDelay = fireDelay;
+        gun->distance = v.distance;
+        gun->fireDelay = v.fireDelay;
     }
+}
+
+// The bonus record's effect, with the signs ApplySpecs gives it, over a gun's own values.
+GunValues ItemInfoControl::withBonuses(GunValues v) const {
+    for (const RecordEntry& e : kRecord) {
+        switch (e.kind) {
+            case kMoveSpeed: v.realSpeed = v.realSpeed + float(this->*e.i); break;
+            case kFireSpeed: v.fireDelay = v.fireDelay - this->*e.f; break;
+            case kGunRange: v.distance = v.distance + float(this->*e.i); break;
+            case kDamage: v.weaponDamage = v.weaponDamage + this->*e.i; break;
+        }
+    }
+    return v;
 }
 
 void ItemInfoControl::restoreEquipped(const platform::StoredSettings& store) {
@@ -407,10 +420,23 @@ void ItemInfoControl::ApplySpecs() {
     const Slot offered = slotOf(randomItem);
     MovePlayer* player = my_player_script.get();
     FindNear* gun = my_findNear_script.get();
+    platform::StoredSettings& store = platform::settings();
     float realSpeed = player ? player->realSpeed : 0.0f;
-    int weaponDamage = player ? player->weaponDamage : 0;
+    int weaponDamage = player ? player->weaponDamage - player->damagePowerUps() : 0;
     float fireDelay = gun ? gun->fireDelay : 0.0f;
     float distance = gun ? gun->distance : 0.0f;
+    // What is stored is the default gun with its bonuses, never a special gun's values or a
+    // power-up: while a special gun is held, the bonuses move the default gun's values.
+    if (player && player->holdsSpecialGun()) {
+        GunValues v = MovePlayer::defaultGunValues();
+        if (store.getInt(kDegerleriKontrolEt, 0) == keys::kMarkerPresent)
+            v = {store.getInt(kWeaponDamage, 0), store.getFloat(kFireDelay, 0.0f), store.getFloat(kDistance, 0.0f),
+                 store.getFloat(kRealSpeed, 0.0f)};
+        realSpeed = v.realSpeed;
+        weaponDamage = v.weaponDamage;
+        fireDelay = v.fireDelay;
+        distance = v.distance;
+    }
 
     for (const RecordEntry& e : kRecord) {
         if (e.slot != offered) continue;
@@ -468,16 +494,6 @@ void ItemInfoControl::ApplySpecs() {
             }
         }
     }
-    if (player) {
-        player->realSpeed = realSpeed;
-        player->weaponDamage = weaponDamage;
-    }
-    if (gun) {
-        gun->fireDelay = fireDelay;
-        gun->distance = distance;
-    }
-
-    platform::StoredSettings& store = platform::settings();
     for (const RecordEntry& e : kRecord) {
         if (e.f) store.setFloat(e.key.name, this->*e.f);
         else store.setInt(e.key.name, this->*e.i);
@@ -488,6 +504,7 @@ void ItemInfoControl::ApplySpecs() {
     store.setFloat(keys::fireDelay, fireDelay);
     store.setFloat(keys::distance, distance);
     store.setInt(keys::DegerleriKontrolEt, keys::kMarkerPresent);
+    restoreLiveValues(store);
 }
 
 AUTOGUN_BEHAVIOUR(ItemInfoControl) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/player/GunValues.h"
 #include "platform/core/behaviour.h"
 #include "platform/core/entity.h"
 #include "platform/core/registry.h"
@@ -148,6 +149,7 @@ public:
 private:
     void reload(const platform::StoredSettings& store);
     void restoreLiveValues(const platform::StoredSettings& store);
+    GunValues withBonuses(GunValues v) const;
     void restoreEquipped(const platform::StoredSettings& store);
     void roll();
     void drawAmount(int kind, bool second);

@@ -9,6 +9,7 @@
 #include "game/common/keys.h"
 #include "game/common/names.h"
 #include "game/loot/ItemInfoControl.h"
+#include "game/loot/MarketExit.h"
 #include "platform/engine/engine.h"
 #include "platform/base/log.h"
 #include "platform/base/random.h"
@@ -115,7 +116,7 @@ void MovePlayer::onStart() {
     takeDamage = true;
     // Every level start begins a new survival run.
     platform::settings().deleteKey(keys::hs);
-    weaponDamage = 2;
+    weaponDamage = kStartWeaponDamage;
     kalp1 = findNamed(names::PlayerCanIcon);
     kalp2 = findNamed(names::PlayerCanIcon2);
     kalp3 = findNamed(names::PlayerCanIcon3);
@@ -149,7 +150,7 @@ void MovePlayer::onStart() {
     rb = entity().get<platform::Body>();
     AddpuMoveSpeed = 0;
     AddpuFireSpeed = 0.0f;
-    realSpeed = 8.0f;
+    realSpeed = kStartRealSpeed;
     faceRight = true;
     anim = entity().get<platform::Animator>();
     spriteRendererDipcik = componentOf<platform::SpriteRenderer>(dipcik, "dipcik", "sprite renderer");
@@ -355,7 +356,11 @@ void MovePlayer::onOverlapBegin(Entity& other) {
         startSequence(StopTime());
         platform::destroy(other);
     }
-    if (other.compareTag(tags::TeleportMarket)) platform::engine().loadScene(scenes::NewMarket);
+    if (other.compareTag(tags::TeleportMarket)) {
+        // The market leads on to where this level's exit would have.
+        marketTrip().nextLevel = sceneANumber;
+        platform::engine().loadScene(scenes::NewMarket);
+    }
     if (other.compareTag(tags::TeleportLevel)) {
         if (reklamOynat) ShowInterstitialAd();
         // A build without that scene shows its notice and the level goes on.
@@ -379,6 +384,7 @@ void MovePlayer::onOverlapBegin(Entity& other) {
     if (other.compareTag(tags::PuDamageUp)) {
         SoundControlScript::PlaySound("powerUp");
         weaponDamage = weaponDamage + 1;  // until the scene ends
+        ++damagePowerUps_;
         platform::destroy(other);
     }
     if (other.compareTag(tags::Bush1)) {
@@ -435,11 +441,23 @@ void MovePlayer::takeSpecialGun(int row, Entity& pickup) {
         gun->bulletForce = g.bulletForce;
         gun->distance = g.distance;
     }
-    weaponDamage = g.weaponDamage;
+    // The gun replaces the base values; the damage power-ups of this level stay on top.
+    specialGun_ = row;
+    weaponDamage = g.weaponDamage + damagePowerUps_;
     realSpeed = g.realSpeed;
     SoundControlScript::PlaySound("randomBoxOpen");
     spawnAt(rainbowEff, pickup);
     platform::destroy(pickup);
+}
+
+GunValues MovePlayer::specialGunValues() const {
+    if (specialGun_ < 0) return defaultGunValues();
+    const SpecialGun& g = kSpecialGuns[specialGun_];
+    return {g.weaponDamage, g.fireDelay, g.distance, g.realSpeed};
+}
+
+GunValues MovePlayer::defaultGunValues() {
+    return {kStartWeaponDamage, FindNear::kStartFireDelay, FindNear::kStartDistance, kStartRealSpeed};
 }
 
 void MovePlayer::onOverlapEnd(Entity& other) {

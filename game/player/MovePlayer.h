@@ -7,6 +7,7 @@
 #include <glm/glm.hpp>
 
 #include "game/menus/KeyEscape.h"
+#include "game/player/GunValues.h"
 #include "game/weapons/FindNear.h"
 #include "platform/ads/ads.h"
 #include "platform/animation/animation.h"
@@ -156,6 +157,17 @@ public:
     // StopTime sequences still waiting (the dead state keeps at most one).
     int stopTimePending() const { return stopTimePending_; }
 
+    // The values a level starts with: the default gun's, before any part.
+    static constexpr int kStartWeaponDamage = 2;
+    static constexpr float kStartRealSpeed = 8.0f;
+    // The special gun taken in this level (the base values that gun parts add to for the rest
+    // of it), if any; and the damage power-ups taken in it, which last until it ends. The
+    // gun-part system's every-frame restore puts both back over the stored values.
+    bool holdsSpecialGun() const { return specialGun_ >= 0; }
+    GunValues specialGunValues() const;  // only while holdsSpecialGun()
+    static GunValues defaultGunValues();
+    int damagePowerUps() const { return damagePowerUps_; }
+
 private:
     void hurt(const platform::Entity& other, bool withSound);
     void turn();
@@ -164,6 +176,8 @@ private:
     void storeGems();
 
     int stopTimePending_ = 0;
+    int specialGun_ = -1;  // row of the special-gun table, -1: the default gun
+    int damagePowerUps_ = 0;
     int storedGems_ = 0;  // the "gem" value last written or read
 };
 

@@ -30,9 +30,9 @@ namespace game {
 using platform::Color;
 
 void FindNear::onStart() {
-    fireDelay = 0.7f;
+    fireDelay = kStartFireDelay;
     bulletForce = 15.0f;
-    distance = 20.0f;
+    distance = kStartDistance;
     canShoot = false;
     anim = entity().get<platform::Animator>();
     PowerUpFireSpeed = 0.0f;

@@ -35,6 +35,10 @@ public:
     float distance = 0.0f;
     platform::Ref<platform::Animator> anim;
 
+    // The default gun's values at the start of a level.
+    static constexpr float kStartFireDelay = 0.7f;
+    static constexpr float kStartDistance = 20.0f;
+
     void onStart() override;
     void onFrame() override;
     void Shoot();

@@ -182,6 +182,7 @@ struct StoredSettings::Impl {
         uint64_t attempts = 0;   // syncs tried, good or bad
         bool urgent = false;     // sync now (background, quit)
         bool checkpoint = false; // also fold the WAL back into the database file
+        bool fold = false;       // the WAL outgrew kCheckpointBytes: fold it back now, sync or not
         bool stop = false;
         std::string error;       // the last failure, reported by the main thread
         bool errorShown = false;
@@ -198,6 +199,7 @@ struct StoredSettings::Impl {
     sqlite3_stmt* erase = nullptr;
     static constexpr int kBatchRows = 8;
     bool walMode = false;
+    int64_t pageBytes = 4096;
 
     ~Impl() { close(); }
 
@@ -366,8 +368,7 @@ struct StoredSettings::Impl {
                 return e;
             }
         }
-        int chunk = kFileChunkBytes;
-        sqlite3_file_control(db, "main", SQLITE_FCNTL_CHUNK_SIZE, &chunk);
+        if (OpenError e = queryInt("PRAGMA page_size", pageBytes); e.kind != Failure::None) return e;
 
         if (objects == 0) {
             // The fval column has no declared type on purpose: REAL affinity would store -0.0 as the
@@ -656,7 +657,9 @@ struct StoredSettings::Impl {
         nextRetry.reset();
         valuesRead = true;
         if (!atStart) log::info("stored settings: saving to " + inQuotes(path) + " works again");
+        reserveRoom(db);
         startSyncer();
+        if (walMode) sqlite3_wal_hook(db, &Impl::onWalCommit, this);
     }
 
     static std::string noticeFor(int code, bool read) {
@@ -831,6 +834,34 @@ struct StoredSettings::Impl {
         return walMode && sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK;
     }
 
+    // Keeps a chunk of room in the database file beyond its pages, taken while there is space,
+    // for the pages that the next fold of the log adds.
+    static void reserveRoom(sqlite3* conn) {
+        int chunk = kFileChunkBytes;
+        sqlite3_file_control(conn, "main", SQLITE_FCNTL_CHUNK_SIZE, &chunk);
+        Statement count, size;
+        if (sqlite3_prepare_v2(conn, "PRAGMA page_count", -1, &count.stmt, nullptr) != SQLITE_OK ||
+            sqlite3_step(count.stmt) != SQLITE_ROW || sqlite3_prepare_v2(conn, "PRAGMA page_size", -1, &size.stmt, nullptr) != SQLITE_OK ||
+            sqlite3_step(size.stmt) != SQLITE_ROW) {
+            return;
+        }
+        sqlite3_int64 want = sqlite3_column_int64(count.stmt, 0) * sqlite3_column_int64(size.stmt, 0) + kFileChunkBytes;
+        sqlite3_file_control(conn, "main", SQLITE_FCNTL_SIZE_HINT, &want);  // a full disk: no room, no harm
+    }
+
+    // After each commit: a log past kCheckpointBytes is folded back by the syncer at once, so that
+    // a game that commits many times a second does not grow it over a small disk in between.
+    static int onWalCommit(void* self, sqlite3*, const char*, int frames) {
+        Impl& impl = *static_cast<Impl*>(self);
+        if (uint64_t(frames) * uint64_t(impl.pageBytes) <= kCheckpointBytes || !impl.sync.thread.joinable()) return SQLITE_OK;
+        std::unique_lock lock(impl.sync.m);
+        if (impl.sync.fold) return SQLITE_OK;
+        impl.sync.fold = true;
+        lock.unlock();
+        impl.sync.wake.notify_one();
+        return SQLITE_OK;
+    }
+
     // During a full-disk outage the store is tried once a retry interval (cutting the log syncs),
     // and at once when `urgent`.
     bool fullDiskRetryDue(bool urgent) {
@@ -858,14 +889,17 @@ struct StoredSettings::Impl {
         bool ok = false;
         if (diskFull) {
             // Space freed by others goes to the database first, then the log is cut.
-            if (fullDiskRetryDue(urgent)) cutLog();
+            if (fullDiskRetryDue(urgent) && cutLog()) reserveRoom(db);
             ok = writeTransaction(code);
         } else {
             ok = writeTransaction(code);
             if (!ok && code == SQLITE_FULL) {
                 diskFull = true;
                 fullDiskRetryDue(true);
-                if (cutLog()) ok = writeTransaction(code);
+                if (cutLog()) {
+                    ok = writeTransaction(code);
+                    reserveRoom(db);
+                }
             }
         }
         if (ok) diskFull = false;
@@ -933,6 +967,8 @@ struct StoredSettings::Impl {
         }
         sqlite3_extended_result_codes(sync.db, 1);
         sqlite3_wal_autocheckpoint(sync.db, 0);
+        int chunk = kFileChunkBytes;
+        sqlite3_file_control(sync.db, "main", SQLITE_FCNTL_CHUNK_SIZE, &chunk);
         sync.walPath = path + "-wal";
         sync.stop = false;
         sync.thread = std::thread([this] { syncLoop(); });
@@ -961,8 +997,16 @@ struct StoredSettings::Impl {
         if (checkpoint || (!ec && walBytes > kCheckpointBytes)) {
             const int rc = sqlite3_wal_checkpoint_v2(sync.db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
             if (rc != SQLITE_OK && rc != SQLITE_BUSY) return std::string("checkpoint: ") + sqlite3_errmsg(sync.db);
+            reserveRoom(sync.db);
         }
         return {};
+    }
+
+    // Folds the log back without counting as a sync (the fold syncs what it folds).
+    void foldLog() {
+        if (sqlite3_wal_checkpoint_v2(sync.db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) == SQLITE_OK) {
+            reserveRoom(sync.db);
+        }
     }
 
     // Goes back to waiting (for `timeout`, or until woken), saying so to settleSyncer().
@@ -977,8 +1021,15 @@ struct StoredSettings::Impl {
         std::optional<std::chrono::steady_clock::time_point> last;  // none yet: the first is due at once
         std::unique_lock lock(sync.m);
         for (;;) {
-            const bool due = sync.committed != sync.synced || sync.checkpoint;
             if (sync.stop) break;
+            if (sync.fold) {
+                sync.fold = false;
+                lock.unlock();
+                foldLog();
+                lock.lock();
+                continue;
+            }
+            const bool due = sync.committed != sync.synced || sync.checkpoint;
             if (!due) {
                 rest(lock, std::nullopt);
                 continue;

@@ -19,6 +19,7 @@
 #include "game/player/MovePlayer.h"
 #include "platform/content/content.h"
 #include "platform/base/log.h"
+#include "platform/store/settings.h"
 #include "platform/ui/ui.h"
 #include "support.h"
 
@@ -267,6 +268,54 @@ TEST_P(StoryLevel, PlaytestBotFinishesIt) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, StoryLevel, ::testing::ValuesIn(storyLevels()),
                          [](const ::testing::TestParamInfo<int>& i) { return "Level" + std::to_string(i.param); });
+
+// Walks the player onto the first active entity tagged `tag` and runs frames until the scene
+// changes; returns the new scene's name ("" if it never changed).
+std::string walkInto(TestEngine& t, const char* tag) {
+    platform::Entity* portal = t->scene()->findWithTag(tag);
+    platform::Entity* player = t->scene()->find("Player1");
+    if (!portal || !player) return "";
+    const std::string was = t->scene()->name();
+    for (int i = 0; i < 30 && t->scene()->name() == was; ++i) {
+        if (platform::Entity* p = t->scene()->find("Player1")) p->setPosition(portal->position());
+        t.frames(1);
+    }
+    return t->scene()->name() == was ? "" : t->scene()->name();
+}
+
+// A market visit costs nothing: the market's exit leads on to the level after the one whose
+// market portal led there, and reaching it unlocks it as any exit does.
+TEST(Story, TheMarketLeadsOnToTheNextLevel) {
+    platform::Content content(kContent);
+    int markets = 0;
+    for (int n = 1; n <= 20; ++n) {
+        LevelMap map;
+        std::string error;
+        if (!autogun::app::loadLevelMap(content, "Level" + std::to_string(n), map, error)) continue;
+        bool market = false;
+        for (auto& thing : map.things) market = market || thing.tag == "TeleportMarket";
+        if (!market) continue;
+        ++markets;
+        SCOPED_TRACE("Level" + std::to_string(n));
+        TestEngine t(kContent);
+        ASSERT_TRUE(t->loadSceneNow(n)) << t->lastLoadError();
+        t.frames(2);
+        ASSERT_EQ(walkInto(t, "TeleportMarket"), "NewMarket");
+        t.frames(2);
+        const std::string next = n < 20 ? "Level" + std::to_string(n + 1) : "Ending";
+        ASSERT_EQ(walkInto(t, "TeleportLevel"), next);
+        t.frames(2);
+        if (n < 20) {
+            EXPECT_EQ(t->settings().getInt("openLevel"), n + 1);
+        }
+    }
+    EXPECT_GE(markets, 4);
+    // Opened on its own (no level's portal led there), the market still leads to the menu.
+    TestEngine t(kContent);
+    ASSERT_TRUE(t->loadSceneNow("NewMarket")) << t->lastLoadError();
+    t.frames(2);
+    EXPECT_EQ(walkInto(t, "TeleportLevel"), "MainMenu");
+}
 
 TEST(Story, TheBuildHoldsTwentyLevelsAndTheEnding) {
     platform::Content content(kContent);

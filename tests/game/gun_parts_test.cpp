@@ -473,14 +473,14 @@ TEST(GunPartRestore, TheRollComparesWithTheLinesRestoredInTheSameFrame) {
     EXPECT_EQ(f.text("HUD/OfferPanel/SavedDipcik2"), "1 MOVE SPEED");
 }
 
-TEST(GunPartRestore, StoredValuesWinOverASpecialGunFromTheNextFrame) {
+TEST(GunPartRestore, OtherWritesGiveWayToTheStoredValuesFromTheNextFrame) {
     Level f;
     f.frames(1);
     f.offer(2, C::kDamage, 3, C::kGunRange, 4, "gunbody_a");
     f.info().ButtonYES();
     f.frames(1);
     const float storedDelay = f.store().getFloat("fireDelay");
-    // A sniper pickup's values, as the player's pickup writes them.
+    // Values written by something other than a gun pickup or a power-up.
     f.player().weaponDamage = 10;
     f.player().realSpeed = 7.5f;
     f.gun().fireDelay = 4.0f;
@@ -499,6 +499,150 @@ TEST(GunPartRestore, StoredValuesWinOverASpecialGunFromTheNextFrame) {
     EXPECT_LE(f.player().realSpeed, 25.0f);
     f.info().reloadAndRestore();
     EXPECT_EQ(f.player().realSpeed, 25.0f);
+}
+
+// ---------------------------------------------------------------- parts over loot
+
+// The four values that the parts' bonuses move.
+struct Values {
+    int weaponDamage;
+    float fireDelay, distance, realSpeed;
+};
+
+// The bonuses of these tests: a stock with 3 DAMAGE and 4 GUN RANGE, a body with 2 MOVE SPEED
+// and 1 FIRE SPEED (0.1 s off the delay).
+void equipStockAndBody(Level& f) {
+    f.offer(0, C::kDamage, 3, C::kGunRange, 4, "dipcik_a");
+    f.info().ButtonYES();
+    f.offer(2, C::kMoveSpeed, 2, C::kFireSpeed, 1, "gunbody_a");
+    f.info().ButtonYES();
+    f.frames(1);
+}
+
+// Walks the player onto a pickup of the Loot scene and stays until it is gone (a special gun
+// after its hold of more than 2 s), then one more frame for the gun-part restore.
+void take(Level& f, const std::string& name) {
+    platform::Entity* pickup = f.t->scene().findPathAny(name);
+    ASSERT_NE(pickup, nullptr) << name;
+    const glm::vec3 at = pickup->position();
+    for (int i = 0; i < 200 && f.t->scene().findPathAny(name); ++i) {
+        f.entity("Player1").setPosition(at);
+        f.frames(1);
+    }
+    ASSERT_EQ(f.t->scene().findPathAny(name), nullptr) << name << " was never taken";
+    f.entity("Player1").setPosition({0, 0, 0});
+    f.frames(2);
+}
+
+// What the owners make of a value every frame: the player keeps its speed within [4, 20] and
+// its damage at 2 or more, the gun its delay within [0.1, 1.3].
+void expectLive(Level& f, Values want) {
+    EXPECT_EQ(f.player().weaponDamage, std::max(want.weaponDamage, 2));
+    EXPECT_FLOAT_EQ(f.player().realSpeed, std::clamp(want.realSpeed, 4.0f, 20.0f));
+    EXPECT_NEAR(f.gun().fireDelay, std::clamp(want.fireDelay, 0.1f, 1.3f), 1e-5f);
+    EXPECT_FLOAT_EQ(f.gun().distance, want.distance);
+}
+
+struct GunRow {
+    const char* pickup;
+    Values values;
+};
+const GunRow kGuns[] = {
+    {"Yellow", {2, 0.4f, 20, 8}}, {"Blue", {4, 0.7f, 20, 11}},  {"Red", {1, 0.3f, 80, 12}},
+    {"Cyan", {3, 0.2f, 12, 8}},   {"Sniper", {10, 4, 65, 7.5f}}, {"Seken", {4, 0.8f, 55, 9}},
+};
+
+// With parts equipped, a special gun replaces the gun's base values for the rest of the level
+// and the parts' bonuses apply over it, as over the default gun; the next level starts again
+// from the stored values.
+TEST(PartsOverLoot, ASpecialGunKeepsItsValuesWithTheBonusesOnTop) {
+    for (const GunRow& g : kGuns) {
+        SCOPED_TRACE(g.pickup);
+        TempDir dir;
+        Level f("Loot", dir.path);
+        f.frames(1);
+        equipStockAndBody(f);
+        const Values stored{f.store().getInt("weaponDamage"), f.store().getFloat("fireDelay"),
+                               f.store().getFloat("distance"), f.store().getFloat("realSpeed")};
+        EXPECT_EQ(stored.weaponDamage, 2 + 3);
+        EXPECT_FLOAT_EQ(stored.distance, 20.0f + 4.0f);
+        take(f, g.pickup);
+        const Values want{g.values.weaponDamage + 3, g.values.fireDelay - 0.1f, g.values.distance + 4.0f,
+                             g.values.realSpeed + 2.0f};
+        expectLive(f, want);
+        f.frames(30);
+        expectLive(f, want);
+        EXPECT_EQ(f.store().getInt("weaponDamage"), stored.weaponDamage) << "the stored values stay the default gun's";
+        EXPECT_FLOAT_EQ(f.store().getFloat("distance"), stored.distance);
+
+        f.load("Level2");
+        f.frames(2);
+        expectLive(f, stored);
+    }
+}
+
+// Each power-up acts over the live values while it lasts; its reversal takes it off. The
+// damage power-up has none: it lasts to the end of the level, on top of a special gun too.
+TEST(PartsOverLoot, PowerUpsActOverTheRestoredValues) {
+    Level f("Loot");
+    f.frames(1);
+    equipStockAndBody(f);
+    const int damage = f.store().getInt("weaponDamage");
+
+    take(f, "PuDamage");
+    EXPECT_EQ(f.player().weaponDamage, damage + 1);
+    f.frames(60);
+    EXPECT_EQ(f.player().weaponDamage, damage + 1) << "the restore keeps the power-up";
+    EXPECT_EQ(f.store().getInt("weaponDamage"), damage) << "a power-up is never stored";
+
+    take(f, "PuMove");
+    EXPECT_EQ(f.player().AddpuMoveSpeed, 2);
+    take(f, "PuFire");
+    EXPECT_NEAR(f.gun().PowerUpFireSpeed, 0.2f, 1e-6f);
+    EXPECT_FLOAT_EQ(f.player().realSpeed, f.store().getFloat("realSpeed"));
+    f.frames(6 * 60);
+    EXPECT_EQ(f.player().AddpuMoveSpeed, 0) << "reversed after 5 s";
+    EXPECT_NEAR(f.gun().PowerUpFireSpeed, 0.0f, 1e-6f) << "reversed after 5 s";
+
+    take(f, "Sniper");
+    EXPECT_EQ(f.player().weaponDamage, 10 + 3 + 1);
+    EXPECT_FLOAT_EQ(f.gun().distance, 65.0f + 4.0f);
+}
+
+// Accepting a part while a special gun is held stores the default gun's values with the new
+// bonuses, never the gun's; the gun keeps its values with the new bonuses on top. The first
+// acceptance ever, gun in hand, starts from the default gun.
+TEST(PartsOverLoot, AcceptingWhileASpecialGunIsHeldStoresTheDefaultGun) {
+    {
+        SCOPED_TRACE("parts already equipped");
+        Level f("Loot");
+        f.frames(1);
+        equipStockAndBody(f);
+        take(f, "Sniper");
+        f.offer(4, C::kDamage, 2, C::kGunRange, 1, "muzzle_a");
+        f.info().ButtonYES();
+        f.frames(1);
+        EXPECT_EQ(f.store().getInt("weaponDamage"), 2 + 3 + 2);
+        EXPECT_FLOAT_EQ(f.store().getFloat("distance"), 20.0f + 4.0f + 1.0f);
+        EXPECT_FLOAT_EQ(f.store().getFloat("realSpeed"), 8.0f + 2.0f);
+        EXPECT_NEAR(f.store().getFloat("fireDelay"), 0.7f - 0.1f, 1e-6f);
+        expectLive(f, {10 + 3 + 2, 4.0f - 0.1f, 65.0f + 4.0f + 1.0f, 7.5f + 2.0f});
+    }
+    {
+        SCOPED_TRACE("the first part ever");
+        Level f("Loot");
+        f.frames(1);
+        take(f, "Sniper");
+        expectLive(f, {10, 4.0f, 65.0f, 7.5f});
+        f.offer(0, C::kDamage, 3, C::kGunRange, 4, "dipcik_a");
+        f.info().ButtonYES();
+        f.frames(1);
+        EXPECT_EQ(f.store().getInt("weaponDamage"), 2 + 3);
+        EXPECT_FLOAT_EQ(f.store().getFloat("distance"), 20.0f + 4.0f);
+        EXPECT_FLOAT_EQ(f.store().getFloat("realSpeed"), 8.0f);
+        EXPECT_NEAR(f.store().getFloat("fireDelay"), 0.7f, 1e-6f);
+        expectLive(f, {10 + 3, 4.0f, 65.0f + 4.0f, 7.5f});
+    }
 }
 
 TEST(GunPartRestore, AStoreWithoutAUsableLookFallsBackToTheSpriteTable) {
