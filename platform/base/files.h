@@ -31,9 +31,18 @@ bool exists(const std::string& path);
 // that a broken file is reported and only a missing one is passed over.
 bool present(const std::string& path);
 
+// Files of the content folder `folder` may be links, but none that leads out of it: such a link
+// is refused as a path with ".." is. Called for each content folder as it is opened.
+void confineToFolder(const std::string& folder);
+// Whether `path` lies in a confined folder and, links followed, ends outside it.
+bool leavesContent(const std::string& path);
+
 // Serves the zip archive `zipBytes` under `root`: "root/scenes/Menu.json" is that entry.
-// Stored and deflated entries only; false with the reason when the archive cannot be used.
-bool mountArchive(const std::string& root, std::string_view zipBytes, std::string& error);
+// Stored and deflated entries only; false with the reason when the archive cannot be used
+// (damaged, or an entry that inflates far beyond its stored size, or more than 256 MiB in all).
+// The archive is kept packed; an entry is inflated when it is opened, into memory that is its
+// stream's until it is closed.
+bool mountArchive(const std::string& root, std::string zipBytes, std::string& error);
 void unmountArchive(const std::string& root);
 bool isMounted(const std::string& root);
 // The file names of the archive mounted at `root`, sorted; empty when none is.

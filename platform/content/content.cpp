@@ -278,7 +278,8 @@ void parseFile(const std::string& text, Matrix& matrix, std::vector<std::string>
 void Content::readJson(const std::string& file, json& out, std::vector<ContentError>& errors) {
     std::string text;
     if (!files::read(path(file), text)) {
-        errors.push_back(ContentError{file, "", "", "cannot read the file"});
+        errors.push_back(ContentError{file, "", "", files::leavesContent(path(file)) ? "a link that leads outside the content folder (refused)"
+                                                                                   : "cannot read the file"});
         out = nullptr;
         return;
     }
@@ -287,6 +288,7 @@ void Content::readJson(const std::string& file, json& out, std::vector<ContentEr
 }
 
 Content::Content(std::string dir) : dir_(std::move(dir)) {
+    files::confineToFolder(dir_);
     std::string why;
     if (!content_index::read(dir_, files_, why)) loadErrors_.push_back(ContentError{content_index::kFile, "", "", why});
     json build;

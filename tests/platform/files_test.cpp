@@ -25,6 +25,7 @@ struct ZipEntry {
     std::string name;
     std::string data;
     bool deflate = false;
+    uint32_t claimedSize = 0;  // the unpacked size the directory gives, when not the data's own
 };
 std::string makeZip(const std::vector<ZipEntry>& entries, bool breakCrc = false) {
     std::string out, dir;
@@ -49,11 +50,12 @@ std::string makeZip(const std::vector<ZipEntry>& entries, bool breakCrc = false)
         const uint32_t at = uint32_t(out.size());
         const uint32_t method = e.deflate ? 8 : 0;
         u32(out, 0x04034b50); u16(out, 20); u16(out, 0); u16(out, method); u32(out, 0);
-        u32(out, crc); u32(out, uint32_t(packed.size())); u32(out, uint32_t(e.data.size()));
+        const uint32_t size = e.claimedSize ? e.claimedSize : uint32_t(e.data.size());
+        u32(out, crc); u32(out, uint32_t(packed.size())); u32(out, size);
         u16(out, uint32_t(e.name.size())); u16(out, 0);
         out += e.name + packed;
         u32(dir, 0x02014b50); u16(dir, 20); u16(dir, 20); u16(dir, 0); u16(dir, method); u32(dir, 0);
-        u32(dir, crc); u32(dir, uint32_t(packed.size())); u32(dir, uint32_t(e.data.size()));
+        u32(dir, crc); u32(dir, uint32_t(packed.size())); u32(dir, size);
         u16(dir, uint32_t(e.name.size())); u16(dir, 0); u16(dir, 0); u16(dir, 0); u16(dir, 0); u32(dir, 0); u32(dir, at);
         dir += e.name;
     }
@@ -115,6 +117,9 @@ TEST(Files, ArchiveEntriesReadLikeFiles) {
 }
 
 TEST(Files, DamagedArchivesAreRefusedWithAReason) {
+    std::string noise(1u << 20, '\0');  // does not deflate
+    uint32_t state = 1;
+    for (char& c : noise) c = char((state = state * 1103515245u + 12345u) >> 24);
     struct Case {
         const char* what;
         std::string zip;
@@ -125,6 +130,13 @@ TEST(Files, DamagedArchivesAreRefusedWithAReason) {
         {"checksum", makeZip({{"a.json", "{}"}}, true), "checksum mismatch"},
         {"escaping path", makeZip({{"../a.json", "{}"}}), "not a plain relative path"},
         {"cut short", makeZip({{"a.json", std::string(400, 'a'), true}}).substr(30), "zip"},
+        // A zip bomb: 20 MiB of zeros packed into a few KiB.
+        {"bomb", makeZip({{"a.wav", std::string(20u << 20, '\0'), true}}), "inflates to more than 100 times its stored size"},
+        // Each entry plausible, all of them together more than content can need.
+        {"too much in all", makeZip({{"1", noise, true, 60u << 20}, {"2", noise, true, 60u << 20}, {"3", noise, true, 60u << 20},
+                                     {"4", noise, true, 60u << 20}, {"5", noise, true, 60u << 20}}),
+         "more than 256 MiB unpacked"},
+        {"inflates beyond its size", makeZip({{"a.json", std::string(5000, 'a'), true, 100}}), "cannot be inflated"},
     };
     for (const Case& c : cases) {
         std::string error;

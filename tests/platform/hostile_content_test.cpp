@@ -311,3 +311,32 @@ TEST(HostileContent, EveryContentObjectRefusesKeysItDoesNotKnow) {
 }
 
 }  // namespace
+
+namespace {
+
+// A link in the content is followed only while it stays inside the content folder: one that
+// leads out is refused as a path with ".." is, and says so.
+TEST(HostileContent, ALinkThatLeadsOutOfTheContentFolderIsRefused) {
+    ContentDir outside, dir;
+    outside.json("Out.json", {{"name", "Out"}});
+    dir.json("shared/In.json", {{"name", "In"}});
+    dir.write("templates/Out.json", "");
+    dir.write("templates/In.json", "");
+    namespace fs = std::filesystem;
+    fs::remove(dir.path() + "/templates/Out.json");
+    fs::remove(dir.path() + "/templates/In.json");
+    fs::create_symlink(outside.path() + "/Out.json", dir.path() + "/templates/Out.json");
+    fs::create_symlink("../shared/In.json", dir.path() + "/templates/In.json");
+    Content content(dir.path());
+    const auto errors = texts(content.validate());
+    EXPECT_TRUE(mentions(errors, "templates/Out.json: a link that leads outside the content folder (refused)"));
+    EXPECT_EQ(content.findTemplate("Out"), nullptr);
+    EXPECT_NE(content.findTemplate("In"), nullptr) << "a link that stays inside is content like any other";
+    std::string text;
+    EXPECT_FALSE(files::read(dir.path() + "/templates/Out.json", text));
+    EXPECT_FALSE(files::read(dir.path() + "/templates/../../" + fs::path(outside.path()).filename().string() + "/Out.json", text))
+        << "a path that climbs out ends outside too";
+    EXPECT_TRUE(files::read(outside.path() + "/Out.json", text)) << "outside any content folder, files are read as ever";
+}
+
+}  // namespace
