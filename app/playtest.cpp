@@ -1,5 +1,7 @@
 #include "app/playtest.h"
 
+#include "app/headless_game.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -21,6 +23,7 @@
 #include "app/level_map.h"
 #include "game/common/keys.h"
 #include "game/enemies/Boss.h"
+#include "game/enemies/cSawMove.h"
 #include "game/player/MovePlayer.h"
 #include "game/weapons/FindNear.h"
 #include "platform/content/content.h"
@@ -381,6 +384,17 @@ void Bot::buildBlocked() {
         if (isEnemyTag(tag) || isPropTag(tag) || isPickupTag(tag)) continue;
         const bool hazard = tag == "trap1";
         if (hazard && forgetting_) continue;
+        if (hazard) {
+            // A saw sweeps its whole rail: the rail is closed, not only where the saw is now.
+            if (auto* b = e.behaviour("cSawMove")) {
+                const auto& saw = *static_cast<game::cSawMove*>(b);
+                if (saw.leftPoint && saw.rightPoint) {
+                    const glm::vec2 a = xy(saw.leftPoint->position()), z = xy(saw.rightPoint->position());
+                    const glm::vec2 pad(0.9f);
+                    mark(glm::min(a, z) - pad, glm::max(a, z) + pad, 1);
+                }
+            }
+        }
         const bool avoid = tag == "TeleportMarket" || (tag == "TeleportLevel" && enemiesLeft);
         for (auto& comp : e.components()) {
             auto* col = dynamic_cast<platform::Collider*>(comp.get());
@@ -941,27 +955,21 @@ std::string reportLine(const Report& r, uint64_t seed, const std::string& skill)
 // One scene on a fresh engine and a fresh store, as a new player would meet it.
 Report runScene(const std::string& contentDir, const std::string& sceneArg, uint64_t seed, const PlaytestSkill& skill,
                 double limit, std::ostream* trace) {
-    const std::string tmpl = platform::os::makeTempFolder("autogun-playtest-");
-    if (tmpl.empty()) throw Failure{kPlaytestNotCleared, "cannot make a temporary store folder"};
-    struct Cleanup {
-        std::string dir;
-        ~Cleanup() {
-            std::error_code e;
-            std::filesystem::remove_all(dir, e);
-        }
-    } cleanup{tmpl};
-
-    platform::EngineConfig config;
-    config.contentDir = contentDir;
-    config.storeDir = tmpl;
-    config.seed = seed;
-    config.headless = true;
-    config.screen = kScreen;
-    auto device = std::make_unique<platform::HeadlessDevice>(kScreen);
-    platform::HeadlessDevice& dev = *device;
+    HeadlessGame::Setup setup;
+    setup.contentDir = contentDir;
+    setup.tempPrefix = "autogun-playtest-";
+    setup.seed = seed;
+    setup.screen = kScreen;
     Report r;
     {
-        platform::Engine engine(config, std::move(device));
+        std::unique_ptr<HeadlessGame> game;
+        try {
+            game = std::make_unique<HeadlessGame>(setup);
+        } catch (const HeadlessGame::NoTempFolder&) {
+            throw Failure{kPlaytestNotCleared, "cannot make a temporary store folder"};
+        }
+        platform::Engine& engine = game->engine();
+        platform::HeadlessDevice& dev = game->device();
         if (!engine.content().errors().empty())
             throw Failure{kPlaytestContentError, engine.content().errors().front().text()};
         platform::Content& content = engine.content();

@@ -1,8 +1,12 @@
 #pragma once
 // Shared helpers for tests: an engine on the headless device with a fixture content folder.
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
+#include "platform/base/os.h"
 #include "platform/engine/engine.h"
 #include "platform/headless/headless_device.h"
 
@@ -15,6 +19,26 @@ inline std::string fixture(const std::string& name) {
     path += name;
     return path;
 }
+
+// A fresh folder for one test, removed with everything in it afterwards.
+struct TempDir {
+    std::string path;
+    explicit TempDir(const std::string& prefix = "autogun-test-") : path(platform::os::makeTempFolder(prefix)) {
+        if (path.empty()) throw std::runtime_error("cannot make a temporary folder");
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string file(const std::string& rel) const { return path + "/" + rel; }
+    // Writes a file below the folder, making the folders on its way.
+    void write(const std::string& rel, const std::string& text) const {
+        std::filesystem::create_directories(std::filesystem::path(file(rel)).parent_path());
+        std::ofstream(file(rel)) << text;
+    }
+};
 
 struct TestEngine {
     platform::HeadlessDevice* device = nullptr;

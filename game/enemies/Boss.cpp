@@ -278,8 +278,10 @@ void Boss::onPhysicsStep() {
 }
 
 void Boss::onContactBegin(const platform::Contact& contact) {
-    // A charge ends on the wall it runs into.
-    if (phase == Attacking && attack == Charge && contact.other->compareTag(tags::Wall)) enter(Resting);
+    // A charge ends on the wall or the player it runs into: one hit, not a push across the room.
+    if (phase == Attacking && attack == Charge &&
+        (contact.other->compareTag(tags::Wall) || contact.other->compareTag(tags::Player)))
+        enter(Resting);
 }
 
 void Boss::die() {

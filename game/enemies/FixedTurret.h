@@ -5,7 +5,7 @@
 #include "game/enemies/TurretCanFire.h"
 #include "platform/animation/animation.h"
 #include "platform/core/behaviour.h"
-#include "platform/core/registration.h"
+#include "platform/core/registry.h"
 
 namespace game {
 
@@ -38,19 +38,5 @@ private:
 
 // What a fixed turret cannot work without (a content rule).
 void checkFixedTurret(const FixedTurret& t, platform::CheckReport& report);
-
-// The fields and the method of FixedTurret, in their declared order, for a class's description.
-template <class Turret>
-void describeFixedTurret(platform::ClassBuilder<Turret>& c) {
-    AUTOGUN_FIELD(bulletPolice);
-    AUTOGUN_FIELD(bulletPoliceForce);
-    AUTOGUN_FIELD(fireElapsedTime);
-    AUTOGUN_FIELD(realFireDelay);
-    AUTOGUN_FIELD(turretFirePoint);
-    AUTOGUN_FIELD(myTCFScript);
-    AUTOGUN_FIELD(anim);
-    AUTOGUN_METHOD(Shoot);
-    AUTOGUN_CHECK(&checkFixedTurret);
-}
 
 }  // namespace game

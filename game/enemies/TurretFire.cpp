@@ -1,4 +1,6 @@
 #include "game/enemies/TurretFire.h"
+
+#include "game/enemies/fixed_turret_fields.h"
 #include "platform/core/registration.h"
 
 namespace game {

@@ -4,7 +4,7 @@
 #include <span>
 
 #include "platform/core/behaviour.h"
-#include "platform/core/registration.h"
+#include "platform/core/registry.h"
 
 namespace game {
 
@@ -49,28 +49,5 @@ private:
     int rolls_;
     std::span<const Row> table_;
 };
-
-// The fields and methods of PickupDrop, in their declared order, for a class's description.
-template <class Drop>
-void describePickupDrop(platform::ClassBuilder<Drop>& c) {
-    AUTOGUN_FIELD(destroyTime);
-    AUTOGUN_FIELD(gun1);
-    AUTOGUN_FIELD(gun2);
-    AUTOGUN_FIELD(gun3);
-    AUTOGUN_FIELD(gun4);
-    AUTOGUN_FIELD(gun5);
-    AUTOGUN_FIELD(gun6);
-    AUTOGUN_FIELD(puMoveSpeedItem);
-    AUTOGUN_FIELD(puFireSpeedItem);
-    AUTOGUN_FIELD(randomItemNumber);
-    AUTOGUN_METHOD(puFireSpeed);
-    AUTOGUN_METHOD(puMoveSpeed);
-    AUTOGUN_METHOD(gun1Up);
-    AUTOGUN_METHOD(gun2Up);
-    AUTOGUN_METHOD(gun3Up);
-    AUTOGUN_METHOD(gun4Up);
-    AUTOGUN_METHOD(gun5Up);
-    AUTOGUN_METHOD(gun6Up);
-}
 
 }  // namespace game

@@ -1,4 +1,6 @@
 #include "game/props/RandomItemSpawnScript.h"
+
+#include "game/props/pickup_drop_fields.h"
 #include "platform/core/registration.h"
 
 namespace game {

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 
@@ -44,7 +45,8 @@ bool hasFont() { return !platform::sdl::Renderer::findFont(contentDir()).empty()
 
 std::vector<std::string> sceneNames() {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(fs::path(contentDir()) / "scenes"))
+    std::error_code ec;  // read when the tests are listed: no throwing then
+    for (const auto& e : fs::directory_iterator(fs::path(contentDir()) / "scenes", ec))
         if (e.path().extension() == ".json") names.push_back(e.path().stem().string());
     std::sort(names.begin(), names.end());
     return names;
@@ -98,13 +100,15 @@ struct State {
 
 constexpr int kSettle = 90;  // frames for panels to finish animating in
 
-class Layout : public ::testing::TestWithParam<Shape> {};
+// One test per scene and shape, so that ctest -j spreads the runs over the cores.
+class Layout : public ::testing::TestWithParam<std::tuple<Shape, std::string>> {};
 
 TEST_P(Layout, EveryControlFitsTheScreen) {
-    const Shape shape = GetParam();
+    const Shape shape = std::get<0>(GetParam());
+    const std::string& scene = std::get<1>(GetParam());
     const bool upright = shape.h > shape.w;
     ASSERT_TRUE(hasFont()) << contentDir() << " has no UI font to measure texts with";
-    for (const std::string& scene : sceneNames()) {
+    {
         SCOPED_TRACE("scene " + scene + " at " + shape.text());
         const json first = json::array({json{{"run", kSettle}},
                                         json{{"print", {"layout", "layout.problems", "@MovePlayer.exists",
@@ -119,7 +123,7 @@ TEST_P(Layout, EveryControlFitsTheScreen) {
             for (const json& e : opened[0]["layout"])
                 turn = turn && e["path"].get<std::string>().rfind("(turn your phone)", 0) == 0;
             EXPECT_TRUE(turn) << scene << " at " << shape.text() << " shows " << opened[0]["layout"].dump();
-            continue;
+            return;
         }
         const std::vector<std::string> initial = pressable(opened[0]["layout"]);
         const bool level = opened[0]["@MovePlayer.exists"].get<bool>();
@@ -131,9 +135,9 @@ TEST_P(Layout, EveryControlFitsTheScreen) {
                               {json{{"set", "@MovePlayer:MovePlayer.playerCan"}, {"value", 0}}}});
         for (const std::string& b : initial) states.push_back({"after pressing " + b, {json{{"click", b}}}});
 
-        // One run per state, each from a fresh load of the scene.
-        auto check = [&](const std::vector<State>& list) {
-            json steps = json::array();
+        // One run per state, each from a fresh load of the scene; `first`: steps before the
+        // first load, on the scene as the command line opened it.
+        auto check = [&](const std::vector<State>& list, json steps, size_t firstLines) {
             for (const State& s : list) {
                 steps.push_back({{"load", scene}});
                 steps.push_back({{"run", 2}});
@@ -144,10 +148,29 @@ TEST_P(Layout, EveryControlFitsTheScreen) {
                 steps.push_back({{"print", {"scene.name", "layout.problems", "layout"}}});
             }
             std::vector<json> got = sim(scene, shape, steps);
-            EXPECT_EQ(got.size(), list.size());
+            EXPECT_EQ(got.size(), firstLines + list.size());
             return got;
         };
-        const std::vector<json> depth1 = check(states);
+        // The gun's range, with the normal gun and with the longest one (the red gun's 80), stays
+        // well inside the view: at least 15% more on the short half-extent. Checked first in the
+        // run of the states, on the scene as it opens.
+        const bool gun = opened[0]["@FindNear.exists"].get<bool>();
+        json gunSteps = json::array();
+        if (gun)
+            gunSteps = json::array({json{{"run", 2}}, json{{"print", {"view", "@FindNear:FindNear.distance"}}},
+                                    json{{"set", "@FindNear:FindNear.distance"}, {"value", 80}}, json{{"run", 1}},
+                                    json{{"print", {"view", "@FindNear:FindNear.distance"}}}});
+        const size_t gunLines = gun ? 2 : 0;
+        std::vector<json> depth1 = check(states, gunSteps, gunLines);
+        for (size_t i = 0; i < gunLines && i < depth1.size(); ++i) {
+            const json& v = depth1[i];
+            ASSERT_FALSE(v["view"].is_null()) << scene << " has a gun but no main view";
+            const float range = std::sqrt(v["@FindNear:FindNear.distance"].get<float>());
+            const float half = std::min(v["view"]["halfExtent"][0].get<float>(), v["view"]["halfExtent"][1].get<float>());
+            EXPECT_GE(half, range * 1.15f) << scene << " at " << shape.text() << ": the view shows " << half
+                                           << " units each way from the player, the gun reaches " << range;
+        }
+        depth1.erase(depth1.begin(), depth1.begin() + std::ptrdiff_t(std::min(gunLines, depth1.size())));
         std::vector<State> deeper;
         for (size_t i = 0; i < depth1.size() && i < states.size(); ++i) {
             if (depth1[i]["scene.name"] != scene) continue;  // it left the scene: checked on its own
@@ -164,7 +187,7 @@ TEST_P(Layout, EveryControlFitsTheScreen) {
             }
         }
         if (!deeper.empty()) {
-            const std::vector<json> depth2 = check(deeper);
+            const std::vector<json> depth2 = check(deeper, json::array(), 0);
             for (size_t i = 0; i < depth2.size() && i < deeper.size(); ++i) {
                 if (depth2[i]["scene.name"] != scene) continue;
                 for (const json& p : depth2[i]["layout.problems"])
@@ -173,23 +196,16 @@ TEST_P(Layout, EveryControlFitsTheScreen) {
             }
         }
 
-        if (!opened[0]["@FindNear.exists"].get<bool>()) continue;
-        // The gun's range, with the normal gun and with the longest one (the red gun's 80), stays
-        // well inside the view: at least 15% more on the short half-extent.
-        json steps = json::array({json{{"run", 2}}, json{{"print", {"view", "@FindNear:FindNear.distance"}}},
-                                  json{{"set", "@FindNear:FindNear.distance"}, {"value", 80}}, json{{"run", 1}},
-                                  json{{"print", {"view", "@FindNear:FindNear.distance"}}}});
-        for (const json& v : sim(scene, shape, steps)) {
-            ASSERT_FALSE(v["view"].is_null()) << scene << " has a gun but no main view";
-            const float range = std::sqrt(v["@FindNear:FindNear.distance"].get<float>());
-            const float half = std::min(v["view"]["halfExtent"][0].get<float>(), v["view"]["halfExtent"][1].get<float>());
-            EXPECT_GE(half, range * 1.15f) << scene << " at " << shape.text() << ": the view shows " << half
-                                           << " units each way from the player, the gun reaches " << range;
-        }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, Layout, ::testing::ValuesIn(kShapes),
-                         [](const ::testing::TestParamInfo<Shape>& i) { return "s" + i.param.text(); });
+INSTANTIATE_TEST_SUITE_P(Shapes, Layout, ::testing::Combine(::testing::ValuesIn(kShapes), ::testing::ValuesIn(sceneNames())),
+                         [](const ::testing::TestParamInfo<std::tuple<Shape, std::string>>& i) {
+                             return "s" + std::get<0>(i.param).text() + "_" + std::get<1>(i.param);
+                         });
+
+// The scenes above are read from the built content when the tests are listed: a content copy
+// without scenes would leave nothing to lay out.
+TEST(Layout, TheBuiltContentHasScenesToLayOut) { EXPECT_FALSE(sceneNames().empty()) << contentDir(); }
 
 }  // namespace

@@ -356,21 +356,36 @@ TEST(Playtest, SameSeedSameLineAndBadArgumentsAreReported) {
     autogun::app::playtest(o, b, err);
     EXPECT_EQ(a.str(), b.str());
     EXPECT_THAT(a.str(), ::testing::HasSubstr("\"seed\": 4"));
+    EXPECT_THAT(a.str(), ::testing::HasSubstr("\"skill\": \"expert\"")) << "the default";
+    // The lesser skills slip by their own dice, and those dice are seeded too.
+    for (const char* skill : {"novice", "casual"}) {
+        o.skill = skill;
+        std::ostringstream c, d;
+        autogun::app::playtest(o, c, err);
+        autogun::app::playtest(o, d, err);
+        EXPECT_EQ(c.str(), d.str()) << skill;
+        EXPECT_THAT(c.str(), ::testing::HasSubstr(std::string("\"skill\": \"") + skill + "\""));
+    }
+    o.skill = "expert";
 
     struct Bad {
         std::vector<std::string> scenes;
         std::string seed, minutes;
         int status;
         const char* says;
+        std::string skill = "expert";
     } bad[] = {{{"Nowhere"}, "1", "1", autogun::app::kPlaytestBadCommand, "no scene named"},
                {{"../x"}, "1", "1", autogun::app::kPlaytestBadCommand, "no scene named"},
                {{"99"}, "1", "1", autogun::app::kPlaytestBadCommand, "no scene at build index 99"},
                {{"Level2"}, "x", "1", autogun::app::kPlaytestBadCommand, "--seed"},
-               {{"Level2"}, "1", "0", autogun::app::kPlaytestBadCommand, "--minutes"}};
+               {{"Level2"}, "1", "0", autogun::app::kPlaytestBadCommand, "--minutes"},
+               {{"Level2"}, "1", "1", autogun::app::kPlaytestBadCommand, "--skill \"pro\"", "pro"},
+               {{"Level2"}, "1", "1", autogun::app::kPlaytestBadCommand, "--skill \"Casual\"", "Casual"}};
     for (const Bad& c : bad) {
         o.scenes = c.scenes;
         o.seed = c.seed;
         o.minutes = c.minutes;
+        o.skill = c.skill;
         std::ostringstream out, e;
         EXPECT_EQ(autogun::app::playtest(o, out, e), c.status) << c.says;
         EXPECT_THAT(e.str(), ::testing::HasSubstr(c.says));
@@ -390,6 +405,34 @@ TEST(Playtest, AWayOutThatNeverOpensIsReportedStuck) {
     EXPECT_TRUE(line["stuck"].is_object()) << out.str();
     EXPECT_TRUE(line["stuck"]["at"].is_array());
     EXPECT_GT(line["enemiesKilled"].get<int>(), 0) << "it fought";
+}
+
+}  // namespace
+
+namespace {
+
+// A survival scene is played for one life: the line says how long it lasted and the run score
+// at every 30 s of it, and a game over (whose restart draws another arena) is never a clear.
+TEST(Playtest, ASurvivalSceneIsOneLifeWithItsScoreEveryThirtySeconds) {
+    for (const char* skill : {"novice", "expert"}) {
+        autogun::app::PlaytestOptions o;
+        o.scenes = {"Level21"};
+        o.minutes = "1.1";
+        o.skill = skill;
+        o.content = kContent;
+        std::ostringstream out, err;
+        EXPECT_EQ(autogun::app::playtest(o, out, err), autogun::app::kPlaytestNotCleared) << out.str();
+        const auto line = nlohmann::json::parse(out.str());
+        EXPECT_FALSE(line["cleared"].get<bool>());
+        const double life = line["firstLife"].get<double>();
+        EXPECT_GT(life, 0.0);
+        EXPECT_LE(life, 66.0 + 0.05) << out.str();
+        EXPECT_LE(line["deaths"].get<int>(), 1) << "one life";
+        EXPECT_EQ(line["scores"].size(), size_t(std::floor(life / 30.0 + 1e-6))) << out.str();
+        if (line["deaths"].get<int>() == 0) {
+            EXPECT_NEAR(life, 66.0, 0.05) << "lived to the time limit";
+        }
+    }
 }
 
 }  // namespace

@@ -22,17 +22,8 @@
 namespace loot_fixture {
 
 // A fresh folder, removed afterwards.
-struct TempDir {
-    std::string path;
-    TempDir() {
-        std::string pattern = platform::os::makeTempFolder("autogun-loot-");
-        if (pattern.empty()) throw std::runtime_error("cannot make a temporary folder");
-        path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
+struct TempDir : testing_support::TempDir {
+    TempDir() : testing_support::TempDir("autogun-loot-") {}
 };
 
 struct Level {

@@ -10,6 +10,7 @@
 #include "platform/base/log.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_internal.h"
+#include "support.h"
 
 #include <gtest/gtest.h>
 
@@ -30,21 +31,8 @@ using platform::physics::raycast;
 
 constexpr float kStep = 0.02f;
 
-struct TempDir {
-    std::string path;
-    TempDir() {
-        std::string pattern = platform::os::makeTempFolder("autogun-physics-");
-        if (pattern.empty()) throw std::runtime_error("cannot make a temporary folder");
-        path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    void write(const std::string& rel, const std::string& text) const {
-        fs::create_directories(fs::path(path + "/" + rel).parent_path());
-        std::ofstream(path + "/" + rel) << text;
-    }
+struct TempDir : testing_support::TempDir {
+    TempDir() : testing_support::TempDir("autogun-physics-") {}
 };
 
 // One hook call as a behaviour saw it.

@@ -2,6 +2,7 @@
 #include "platform/store/settings.h"
 
 #include "platform/base/log.h"
+#include "support.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -28,18 +29,9 @@ using platform::StoredSettings;
 using platform::StoreError;
 
 // A fresh folder per test, removed afterwards.
-struct TempDir {
-    std::string path;
-    TempDir() {
-        std::string pattern = platform::os::makeTempFolder("autogun-settings-");
-        if (pattern.empty()) throw std::runtime_error("cannot make a temporary folder");
-        path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::string db() const { return path + "/settings.db"; }
+struct TempDir : testing_support::TempDir {
+    TempDir() : testing_support::TempDir("autogun-settings-") {}
+    std::string db() const { return file("settings.db"); }
 };
 
 // Collects warnings while alive.
@@ -671,7 +663,6 @@ TEST(StoredSettings, MissingFolderIsCreated) {
 // ---- a disk that fails, a store locked elsewhere ----
 
 #include "platform/fault_vfs.h"
-#include "support.h"
 
 #include <atomic>
 #include <chrono>

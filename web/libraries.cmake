@@ -1,17 +1,11 @@
-# The web build: the game compiled by Emscripten into autogun.js + autogun.wasm, beside its page,
-# manifest, service worker, icons and the content as one archive (`make web` runs this).
+# The web build's libraries, included by CMakeLists.txt when Emscripten compiles (`make web`):
 #
-#   emcmake cmake -S web -B build/web-build -DAUTOGUN_WEB_DEPS=<prefix from scripts/build-web-deps>
+#   emcmake cmake -S . -B build/web-build -DAUTOGUN_WEB_DEPS=<prefix from scripts/build-web-deps>
 #
 # The libraries come from scripts/build-web-deps (Debian's sources, built once); the header-only
 # ones (nlohmann-json, GLM, CLI11) are Debian's own headers, reached through a folder that holds
 # nothing else, so that no header of the machine's C library is seen.
-cmake_minimum_required(VERSION 3.20)
-project(autogun_web C CXX)
-
-if(NOT EMSCRIPTEN)
-  message(FATAL_ERROR "web/CMakeLists.txt is built with Emscripten (emcmake cmake)")
-endif()
+enable_language(C)
 if(NOT AUTOGUN_WEB_DEPS OR NOT EXISTS ${AUTOGUN_WEB_DEPS}/.complete)
   message(FATAL_ERROR "AUTOGUN_WEB_DEPS must name the prefix that scripts/build-web-deps prints")
 endif()
@@ -67,34 +61,12 @@ foreach(lib nlohmann_json::nlohmann_json glm::glm CLI11::CLI11)
 endforeach()
 
 # Standard headers that Emscripten's libc++ 13 has under another name (web/compat).
-include_directories(SYSTEM ${CMAKE_CURRENT_SOURCE_DIR}/compat)
+include_directories(SYSTEM ${CMAKE_CURRENT_LIST_DIR}/compat)
 # The game catches C++ exceptions (a store that cannot be used, bad content values).
 string(APPEND CMAKE_CXX_FLAGS " -fexceptions")
 # web/compat/coroutine gives the standard names to the experimental coroutine types.
 string(APPEND CMAKE_CXX_FLAGS " -Wno-deprecated-experimental-coroutine")
-set(AUTOGUN_BUILD_TESTS OFF CACHE BOOL "" FORCE)
-set(AUTOGUN_PCH OFF CACHE BOOL "" FORCE)
 # A browser has no system fonts to take the UI font from: the content carries it.
-set(AUTOGUN_BUNDLE_FONT ON CACHE BOOL "" FORCE)
-add_subdirectory(${CMAKE_CURRENT_SOURCE_DIR}/.. autogun)
-
-target_link_options(autogun PRIVATE
-  -fexceptions
-  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
-  # Stored settings live in IndexedDB (the page mounts it before the game starts).
-  -lidbfs.js
-  -sEXPORTED_RUNTIME_METHODS=[FS,IDBFS,addRunDependency,removeRunDependency,ccall]
-  -sENVIRONMENT=web -sEXIT_RUNTIME=0 -sMIN_WEBGL_VERSION=1
-  # JavaScript helpers that SDL's audio calls (Emscripten's SDL port would pull them in).
-  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_CURRENT_SOURCE_DIR}/sdl_js_helpers.json
-  # The page is ours (web/index.html): emcc's generated page is not used.
-  -sINVOKE_RUN=1)
-set_target_properties(autogun PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${AUTOGUN_WEB_OUT})
-
-# The page: index.html, the manifest, the service worker (its cache named after this build's
-# files, so that a new build replaces the old cache), the icons and content.zip.
-add_custom_target(autogun_page ALL
-  COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_CURRENT_SOURCE_DIR}/.. -DCONTENT=${CMAKE_BINARY_DIR}/autogun/content
-          -DOUT=${AUTOGUN_WEB_OUT} -P ${CMAKE_CURRENT_SOURCE_DIR}/lay_out_page.cmake
-  COMMENT "Laying out the page in ${AUTOGUN_WEB_OUT}" VERBATIM)
-add_dependencies(autogun_page autogun autogun_content)
+set(AUTOGUN_BUNDLE_FONT ON)
+# Fortify and RELRO are for a native program's libc and loader; a page has neither.
+set(AUTOGUN_HARDEN OFF)
