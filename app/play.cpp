@@ -88,9 +88,10 @@ bool loadFirstScene(platform::Engine& engine, const std::string& scene) {
     return engine.loadSceneNow(scene);
 }
 
-}  // namespace
-
-int play(const PlayOptions& options) {
+// The whole session, start-up and frames, as one coroutine: its locals live across frames in
+// its own frame on the heap, which is what a browser needs (the page's animation frames resume
+// it; nothing may wait there). `options` is a copy for the same reason.
+platform::sdl::FrameLoop playFrames(PlayOptions options) {
     RunLog runLog;
     std::string store = options.storeDir.empty() ? userDataFolder() : options.storeDir;
     std::string moved;
@@ -99,7 +100,7 @@ int play(const PlayOptions& options) {
         std::filesystem::create_directories(store, ec);
         if (ec) {
             std::fprintf(stderr, "autogun: cannot use the data folder %s: %s\n", store.c_str(), ec.message().c_str());
-            return 1;
+            co_return 1;
         }
         // Before anything opens a file there: the store, the window's size and the log move as one.
         if (options.storeDir.empty()) moved = moveOldDataFolder(store);
@@ -147,7 +148,7 @@ int play(const PlayOptions& options) {
         platform::log::setEcho(false);  // said once on stderr already
         platform::log::warning(error);
         platform::log::setEcho(true);
-        return 1;
+        co_return 1;
     }
     psdl::SdlDevice* dev = device.get();
 
@@ -169,7 +170,7 @@ int play(const PlayOptions& options) {
         }
     };
     std::unique_ptr<platform::Engine> owned = makeEngine();
-    if (!owned) return 1;
+    if (!owned) co_return 1;
     platform::Engine* engine = owned.get();
 
     if (!engine->content().errors().empty()) {
@@ -185,7 +186,7 @@ int play(const PlayOptions& options) {
         platform::log::setEcho(false);
         platform::log::warning(error);
         platform::log::setEcho(true);
-        return 1;
+        co_return 1;
     }
     runLog.start(rendererName(*dev));
     // Looked at in this run: kept for the next one (a driver may have come or gone).
@@ -247,12 +248,28 @@ int play(const PlayOptions& options) {
     long rateFrames = 0;
     long ratePresented = 0;  // a frozen frame passes the loop but puts nothing on the screen
     double rateInFrames = 0.0;  // seconds spent in the game's frames (not waiting for the display)
-    int status = 0;
-    // One frame, and how long to wait for the next. The loop that runs it is the system's: in a
-    // browser the page's animation frames, and runFrameLoop does not return (this function's
-    // locals stay alive for the frames).
-    auto frame = [&]() -> psdl::FrameWait {
-        if (!engine->running()) return {0.0, true};
+    // "scene": the scene's name; "frame": the frames played; "position PATH": where that entity
+    // stands ("x y"); "stored KEY": a stored whole number. Nothing when there is no such thing.
+    psdl::setInspector([&](const std::string& question) -> std::string {
+        platform::Scene* scene = engine->scene();
+        if (!scene) return {};
+        if (question == "scene") return scene->name();
+        if (question == "frame") return std::to_string(engine->time().frame);
+        if (question.rfind("stored ", 0) == 0) {
+            constexpr int32_t none = std::numeric_limits<int32_t>::min();
+            const int32_t v = engine->settings().getInt(std::string_view(question).substr(7), none);
+            return v == none ? std::string() : std::to_string(v);
+        }
+        if (question.rfind("position ", 0) == 0) {
+            const platform::Entity* e = scene->findPath(question.substr(9));
+            if (!e) return {};
+            char text[64];
+            std::snprintf(text, sizeof text, "%.3f %.3f", double(e->position().x), double(e->position().y));
+            return text;
+        }
+        return {};
+    });
+    while (engine->running()) {
         const Uint64 now = SDL_GetPerformanceCounter();
         const float dt = float(double(now - last) / freq);
         last = now;
@@ -301,66 +318,46 @@ int play(const PlayOptions& options) {
                     }
                 }
             }
-            if (asked && !reload()) {
-                status = 1;
-                return {0.0, true};
+            if (asked && !reload()) co_return 1;
+        }
+        if (dev->inBackground()) {
+            co_await psdl::nextFrame(0.05);  // nothing to draw: wait for the window to come back
+        } else if (!dev->presented()) {
+            // The screen already shows this frame: no present waited for the display.
+            co_await psdl::nextFrame(pacer.period());
+        } else {
+            const double sleep = pacer.afterFrame(double(SDL_GetPerformanceCounter() - start) / freq);
+            if (!pacingLogged && pacer.pacing()) {
+                pacingLogged = true;
+                char line[128];
+                std::snprintf(line, sizeof line, "vsync has no effect (%.0f frames a second): pacing to %.0f Hz",
+                              pacer.measuredFps(), 1.0 / pacer.period());
+                platform::log::info(line);
             }
+            co_await psdl::nextFrame(sleep);
         }
-        if (!engine->running()) return {0.0, true};
-        if (dev->inBackground()) return {0.05, false};  // nothing to draw: wait for the window to come back
-        // The screen already shows this frame: no present waited for the display.
-        if (!dev->presented()) return {pacer.period(), false};
-        const double sleep = pacer.afterFrame(double(SDL_GetPerformanceCounter() - start) / freq);
-        if (!pacingLogged && pacer.pacing()) {
-            pacingLogged = true;
-            char line[128];
-            std::snprintf(line, sizeof line, "vsync has no effect (%.0f frames a second): pacing to %.0f Hz",
-                          pacer.measuredFps(), 1.0 / pacer.period());
-            platform::log::info(line);
-        }
-        return {sleep, false};
-    };
-    auto finished = [&] {
-        if (status != 0) return;  // a reload found no engine to save from
-        // The window as the player left it; a full-screen window keeps the windowed size it had.
-        window.fullscreen = dev->fullscreen();
-        window.size = dev->windowedSize();
-        if (!store.empty() && !writeWindowSettings(store, window)) platform::log::warning("cannot keep the window's size in " + store);
-        const double seconds = double(SDL_GetPerformanceCounter() - start) / freq;
-        char line[96];
-        std::snprintf(line, sizeof line, "%ld frames in %.1f s (%.0f a second)", engine->time().frame, seconds,
-                      seconds > 0 ? double(engine->time().frame) / seconds : 0.0);
-        platform::log::info(line);
-        // Nothing the player earned may be dropped silently.
-        if (const std::string lost = engine->saveStoredSettings(); !lost.empty()) {
-            std::fprintf(stderr, "autogun: %s\n", lost.c_str());
-            platform::log::warning(lost);
-            status = 1;
-        }
-    };
-    // "scene": the scene's name; "frame": the frames played; "position PATH": where that entity
-    // stands ("x y"); "stored KEY": a stored whole number. Nothing when there is no such thing.
-    psdl::setInspector([&](const std::string& question) -> std::string {
-        platform::Scene* scene = engine->scene();
-        if (!scene) return {};
-        if (question == "scene") return scene->name();
-        if (question == "frame") return std::to_string(engine->time().frame);
-        if (question.rfind("stored ", 0) == 0) {
-            constexpr int32_t none = std::numeric_limits<int32_t>::min();
-            const int32_t v = engine->settings().getInt(std::string_view(question).substr(7), none);
-            return v == none ? std::string() : std::to_string(v);
-        }
-        if (question.rfind("position ", 0) == 0) {
-            const platform::Entity* e = scene->findPath(question.substr(9));
-            if (!e) return {};
-            char text[64];
-            std::snprintf(text, sizeof text, "%.3f %.3f", double(e->position().x), double(e->position().y));
-            return text;
-        }
-        return {};
-    });
-    psdl::runFrameLoop(frame, finished);
-    return status;
+    }
+    psdl::setInspector(nullptr);
+    // The window as the player left it; a full-screen window keeps the windowed size it had.
+    window.fullscreen = dev->fullscreen();
+    window.size = dev->windowedSize();
+    if (!store.empty() && !writeWindowSettings(store, window)) platform::log::warning("cannot keep the window's size in " + store);
+    const double seconds = double(SDL_GetPerformanceCounter() - start) / freq;
+    char line[96];
+    std::snprintf(line, sizeof line, "%ld frames in %.1f s (%.0f a second)", engine->time().frame, seconds,
+                  seconds > 0 ? double(engine->time().frame) / seconds : 0.0);
+    platform::log::info(line);
+    // Nothing the player earned may be dropped silently.
+    if (const std::string lost = engine->saveStoredSettings(); !lost.empty()) {
+        std::fprintf(stderr, "autogun: %s\n", lost.c_str());
+        platform::log::warning(lost);
+        co_return 1;
+    }
+    co_return 0;
 }
+
+}  // namespace
+
+int play(const PlayOptions& options) { return platform::sdl::runFrameLoop(playFrames(options)); }
 
 }  // namespace autogun::app

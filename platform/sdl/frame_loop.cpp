@@ -2,8 +2,6 @@
 
 #include <SDL.h>
 
-#include <memory>
-
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 #endif
@@ -14,22 +12,13 @@ namespace platform::sdl {
 
 namespace {
 
-struct Loop {
-    std::function<FrameWait()> frame;
-    std::function<void()> finished;
-    bool done = false;
-};
-Loop* running = nullptr;  // one game per page
+FrameLoop::Handle running;  // one game per page
 std::function<std::string(const std::string&)> inspector;
 
-void step(void* arg) {
-    Loop* loop = static_cast<Loop*>(arg);
-    if (loop->done) return;
-    if (loop->frame().stop) {
-        loop->done = true;
-        emscripten_cancel_main_loop();
-        loop->finished();
-    }
+void step() {
+    if (!running || running.done()) return;
+    running.resume();
+    if (running.done()) emscripten_cancel_main_loop();  // the game quit: the page stays as it is
 }
 
 // The page's lifecycle as a phone's: hidden (another tab, the phone locked, the page closed)
@@ -39,7 +28,7 @@ void lifecycle(bool hidden) {
     SDL_Event e{};
     e.type = hidden ? SDL_APP_DIDENTERBACKGROUND : SDL_APP_DIDENTERFOREGROUND;
     SDL_PushEvent(&e);
-    if (running) step(running);
+    step();
 }
 
 }  // namespace
@@ -56,8 +45,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* autogun_inspect(const char* question
 
 void setInspector(std::function<std::string(const std::string&)> answer) { inspector = std::move(answer); }
 
-void runFrameLoop(std::function<FrameWait()> frame, std::function<void()> finished) {
-    running = new Loop{std::move(frame), std::move(finished)};
+int runFrameLoop(FrameLoop loop) {
+    FrameLoop::Handle h = loop.release();
+    if (h.done()) {
+        const int status = h.promise().status;
+        h.destroy();
+        return status;
+    }
+    running = h;  // kept for the page's life
     // The page tells of its lifecycle; SDL already tells of visibility, the page also of leaving.
     EM_ASM({
         const hidden = () => Module._autogun_page_hidden();
@@ -65,24 +60,28 @@ void runFrameLoop(std::function<FrameWait()> frame, std::function<void()> finish
             if (document.visibilityState === 'hidden') hidden();
             else Module._autogun_page_shown();
         });
-        Module.autogunInspect = (question) => Module.ccall('autogun_inspect', 'string', ['string'], [question]);
         window.addEventListener('pagehide', hidden);
+        Module.autogunInspect = (question) => Module.ccall('autogun_inspect', 'string', ['string'], [question]);
     });
     // 0: the browser's animation frames; true: this call does not return (the page goes on).
-    emscripten_set_main_loop_arg(step, running, 0, true);
+    emscripten_set_main_loop(step, 0, true);
+    return 0;
 }
 
 bool framesPacedBySystem() { return true; }
 
 #else
 
-void runFrameLoop(std::function<FrameWait()> frame, std::function<void()> finished) {
-    for (;;) {
-        const FrameWait wait = frame();
-        if (wait.stop) break;
-        if (wait.seconds > 0.0) SDL_Delay(Uint32(wait.seconds * 1000.0));
+int runFrameLoop(FrameLoop loop) {
+    FrameLoop::Handle h = loop.release();
+    while (!h.done()) {
+        const double wait = h.promise().wait;
+        if (wait > 0.0) SDL_Delay(Uint32(wait * 1000.0));
+        h.resume();
     }
-    finished();
+    const int status = h.promise().status;
+    h.destroy();
+    return status;
 }
 
 void setInspector(std::function<std::string(const std::string&)>) {}

@@ -75,10 +75,22 @@ export class Browser {
   }
 
   async close() {
-    try { await Promise.race([this.send('Browser.close'), new Promise((r) => setTimeout(r, 3000))]); } catch { /* gone */ }
-    this.proc.kill();
-    await Promise.race([this.exited, new Promise((r) => setTimeout(r, 3000))]);
-    rmSync(this.profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    const wait = (ms) => new Promise((r) => setTimeout(r, ms));
+    try { await Promise.race([this.send('Browser.close'), wait(3000)]); } catch { /* gone */ }
+    if ((await Promise.race([this.exited.then(() => true), wait(5000).then(() => false)])) === false) {
+      this.proc.kill();
+      await Promise.race([this.exited, wait(3000)]);
+    }
+    // Its helper processes may still be writing the profile for a moment.
+    for (let i = 0; ; ++i) {
+      try {
+        rmSync(this.profile, { recursive: true, force: true });
+        return;
+      } catch (e) {
+        if (i === 30) throw e;
+        await wait(100);
+      }
+    }
   }
 }
 
