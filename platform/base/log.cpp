@@ -1,5 +1,7 @@
 #include "platform/base/log.h"
 
+#include "platform/base/os.h"
+
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -30,7 +32,8 @@ std::string now() {
 }
 
 void openPath() {
-    g_file = std::fopen(g_path.c_str(), "a");
+    // A folder or a FIFO in its place is not opened: a FIFO would hold the game up at the start.
+    g_file = os::openRegularFile(g_path, "a");
     g_bytes = 0;
     if (g_file && std::fseek(g_file, 0, SEEK_END) == 0) {
         const long at = std::ftell(g_file);

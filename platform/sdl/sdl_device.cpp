@@ -58,9 +58,20 @@ std::unique_ptr<SdlDevice> SdlDevice::open(const DeviceOptions& options, std::st
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    // A size kept from a bigger screen (or written by hand) opens no bigger than the display's
+    // usable area: a window far past the screen draws at a frame a second, and is kept again.
+    glm::ivec2 size = options.size;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        size = glm::min(size, glm::ivec2(usable.w, usable.h));
+        if (size != options.size) {
+            log::info("the window's kept size " + std::to_string(options.size.x) + "x" + std::to_string(options.size.y) +
+                      " is fitted to the display: " + std::to_string(size.x) + "x" + std::to_string(size.y));
+        }
+    }
     auto createWindow = [&] {
-        return SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.size.x,
-                                options.size.y, flags);
+        return SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
+                                flags);
     };
     d->window_ = createWindow();
     if (!d->window_) {
@@ -72,7 +83,8 @@ std::unique_ptr<SdlDevice> SdlDevice::open(const DeviceOptions& options, std::st
     // Game pads are optional: without the subsystem the game plays on without them.
     if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER) && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) d->ownsPads_ = true;
     d->options_ = options;
-    d->windowedSize_ = options.size;
+    d->options_.size = size;
+    d->windowedSize_ = size;
     if (!options.deferRenderer && !d->createRenderer(error)) return nullptr;
     return d;
 }

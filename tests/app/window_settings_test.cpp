@@ -56,3 +56,64 @@ TEST(WindowSettings, TheKnownRendererHoldsOnlyForTheEnvironmentItWasFoundIn) {
     }
     std::filesystem::remove_all(dir);
 }
+
+// window.json and renderer.json that are a folder or a FIFO (left there by a mistake or by
+// another program): the game starts with the defaults instead of stopping on an error or waiting
+// forever for a writer, and saving replaces neither a folder nor waits on a FIFO.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+namespace {
+
+// Runs `body` in a child process: whether it returned (true) rather than crashed, threw or hung
+// past `seconds`.
+bool returnsWithin(const std::function<void()>& body, int seconds) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        alarm(unsigned(seconds));
+        try {
+            body();
+        } catch (...) {
+            _exit(2);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+TEST(WindowSettings, AFolderOrAFifoInPlaceOfTheFilesGivesTheDefaults) {
+    using autogun::app::readKnownRenderer;
+    using autogun::app::writeKnownRenderer;
+    for (const char* name : {"window.json", "renderer.json"}) {
+        for (const bool fifo : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (fifo ? " is a FIFO" : " is a folder"));
+            const auto dir = std::filesystem::temp_directory_path() / ("autogun-strange-" + std::to_string(getpid()));
+            std::filesystem::remove_all(dir);
+            std::filesystem::create_directories(dir);
+            const auto strange = dir / name;
+            if (fifo) ASSERT_EQ(mkfifo(strange.c_str(), 0600), 0);
+            else std::filesystem::create_directory(strange);
+            EXPECT_TRUE(returnsWithin(
+                [&] {
+                    const WindowSettings w = readWindowSettings(dir.string());
+                    if (w.size != glm::ivec2(1280, 720) || w.fullscreen) _exit(3);
+                    if (readKnownRenderer(dir.string(), "DISPLAY=:0;")) _exit(4);
+                    writeWindowSettings(dir.string(), WindowSettings{{1600, 900}, false});
+                    writeKnownRenderer(dir.string(), "DISPLAY=:0;", "llvmpipe");
+                },
+                5))
+                << "threw, hung or read something";
+            if (!fifo) {
+                EXPECT_TRUE(std::filesystem::is_directory(strange)) << "a folder was replaced";
+            }
+            std::filesystem::remove_all(dir);
+        }
+    }
+}

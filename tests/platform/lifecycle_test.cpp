@@ -127,3 +127,26 @@ TEST_F(Lifecycle, TerminatingSavesAndStops) {
 }
 
 }  // namespace
+
+// A window size kept from a bigger screen (or written by hand) opens no bigger than the
+// display's usable area: 16384 pixels a side would draw at one frame a second.
+TEST(WindowSize, AKeptSizeIsFittedToTheDisplay) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Rect usable{};
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0) << SDL_GetError();
+    for (const glm::ivec2 wanted : {glm::ivec2(16384, 16384), glm::ivec2(usable.w + 1, 400), glm::ivec2(400, 300)}) {
+        SCOPED_TRACE(std::to_string(wanted.x) + "x" + std::to_string(wanted.y));
+        std::string error;
+        sdl::DeviceOptions o;
+        o.size = wanted;
+        o.software = true;
+        o.contentDir = testing_support::fixture("core");
+        auto device = sdl::SdlDevice::open(o, error);
+        ASSERT_NE(device, nullptr) << error;
+        const glm::ivec2 fitted = glm::min(wanted, glm::ivec2(usable.w, usable.h));
+        EXPECT_EQ(device->windowedSize(), fitted) << "kept for the next run";
+        EXPECT_EQ(device->screenSize(), fitted);
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}

@@ -94,3 +94,34 @@ TEST_F(LogFile, RotatesPastItsSizeKeepingOneOlderPart) {
     ASSERT_EQ(fresh.size(), 1u);
     EXPECT_EQ(fresh[0].rfind("==== autogun next", 0), 0u);
 }
+
+// autogun.log that is a folder or a FIFO: the game logs to the terminal only, rather than
+// stopping or waiting for a reader of the FIFO at the start.
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+namespace {
+
+TEST_F(LogFile, AFolderOrAFifoInPlaceOfTheLogIsNotOpened) {
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "folder");
+        fs::remove_all(file);
+        if (fifo) ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+        else fs::create_directory(file);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            alarm(5);
+            plog::openFile(file.string());
+            plog::startRun("autogun test");
+            plog::info("a line");
+            plog::openFile("");
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "stopped or hung (status " << status << ")";
+        EXPECT_EQ(fifo ? fs::is_fifo(file) : fs::is_directory(file), true);
+    }
+}
+
+}  // namespace
