@@ -2,7 +2,9 @@
 
 #include "game/common/checks.h"
 #include "game/player/MovePlayer.h"
+#include "platform/core/registration.h"
 #include "platform/engine/engine.h"
+#include "platform/core/registration.h"
 
 namespace game {
 

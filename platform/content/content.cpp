@@ -5,9 +5,8 @@
 #include <algorithm>
 #include <set>
 
-#include "platform/engine/engine.h"
 #include "platform/base/log.h"
-#include "platform/render/render.h"
+#include "platform/core/locals.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_internal.h"
 #include "platform/content/tiled_map.h"
@@ -710,8 +709,7 @@ void Content::buildTilemap(const json& spec, Scene& scene, BuildContext& ctx) {
                 if (!e) continue;
                 e->setPosition(at + glm::vec3(0, 0, e->localPosition().z));
                 // A cell that is only a picture (no behaviour, body or children) is a tile.
-                if (e->components().size() == 1 && e->children().empty())
-                    if (SpriteRenderer* r = e->getExact<SpriteRenderer>()) r->tile = true;
+                if (e->components().size() == 1 && e->children().empty()) e->components()[0]->becomeTile();
             }
         }
         solidRows.push_back(solid);
@@ -972,8 +970,7 @@ Entity* Content::copyPrototype(const Compiled& c, Scene& scene) {
     // Recolouring a template's own renderer recolours every later spawn of it.
     for (size_t i = 0; i < made.size(); ++i)
         if (c.rootOf[i])
-            if (const SpriteRenderer* proto = c.rootOf[i]->prototype<SpriteRenderer>())
-                if (SpriteRenderer* r = made[i]->getExact<SpriteRenderer>()) copyRendererState(*r, *proto);
+            for (auto& comp : made[i]->components()) comp->takeTemplateState(*c.rootOf[i]);
     // References inside the template point into this copy.
     const CloneMap map(c.entities, made);
     for (Entity* e : made)
