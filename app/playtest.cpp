@@ -744,7 +744,8 @@ std::optional<glm::vec2> Bot::retreat() const {
         if (up->activeInHierarchy() && isEnemyTag(up->tag())) {
             const glm::vec2 p = xy(up->position());
             const float bulk = bulkOf(*up);
-            if (glm::distance(p, pos) - bulk < 4.0f) near.push_back({p, bulk});
+            // In survival the crowd behind counts too: a way out must not lead into the next group.
+            if (glm::distance(p, pos) - bulk < (move_->survival ? 6.0f : 4.0f)) near.push_back({p, bulk});
         }
     float closest = 1e9f;
     for (const Near& n : near) closest = std::min(closest, glm::distance(n.at, pos) - n.bulk);
