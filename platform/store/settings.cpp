@@ -521,8 +521,9 @@ struct StoredSettings::Impl {
         }
     }
 
-    // Renames the store (and its journal files) to the first free "<path>.corrupt-<n>".
-    std::string moveAside() {
+    // Renames the store (and its journal files) to the first free "<path>.corrupt-<n>"; empty
+    // (and `error` set) when it cannot be renamed.
+    std::string moveAside(std::string& error) {
         std::error_code ec;
         std::string target;
         for (int n = 1;; ++n) {
@@ -531,14 +532,14 @@ struct StoredSettings::Impl {
                 break;
             }
         }
+        fs::rename(path, target, ec);
+        if (ec) {
+            error = ec.message();
+            return {};
+        }
         // The WAL goes with the file: left behind, it could be replayed into the fresh store.
         for (const char* suffix : {"-wal", "-journal", "-shm"}) {
             if (fs::exists(path + suffix, ec)) fs::rename(path + suffix, target + suffix, ec);
-        }
-        fs::rename(path, target, ec);
-        if (ec) {
-            throw StoreError(
-                storeError("cannot move the unreadable store " + inQuotes(path) + " aside: " + ec.message()));
         }
         return target;
     }
@@ -603,25 +604,38 @@ struct StoredSettings::Impl {
     }
 
     // A damaged store: kept beside the new one as found, and what can be read of it carried over.
-    void repair(const OpenError& why) {
+    // Where it cannot be moved aside (a read-only folder), what can be read is played with and
+    // the repair is tried again with the other retries.
+    void repair(const OpenError& why, bool tell) {
         close();
-        const std::string kept = moveAside();
+        std::string moveError;
+        const std::string kept = moveAside(moveError);
         Map found;
-        if (why.ours) found = salvageFrom(kept);
+        if (why.ours) found = salvageFrom(kept.empty() ? path : kept);
         const size_t recovered = found.size();
-        OpenError e = tryOpen(200);
         for (auto& [key, entry] : found) {
             auto& node = slot(key);
             if (node.second.dirty) continue;  // changed in this run: newer than the damaged file
             node.second = std::move(entry);
             markDirty(node);
         }
-        std::string line = "stored settings: " + inQuotes(path) + " could not be read (" + why.reason + "); kept it as " +
-                           inQuotes(kept) + " and ";
-        line += recovered ? "recovered " + std::to_string(recovered) + " stored value" + (recovered == 1 ? "" : "s") +
-                                " into a fresh store"
-                          : "started a fresh store";
-        log::warning(line);
+        valuesRead = valuesRead || recovered > 0;
+        const std::string what = "stored settings: " + inQuotes(path) + " could not be read (" + why.reason + "); ";
+        if (kept.empty()) {
+            if (tell) {
+                log::warning(what + "cannot keep it aside (" + moveError + "); playing with the " +
+                             std::to_string(recovered) + " values read from it and trying again every second");
+                notices.push_back("Saved progress was damaged and cannot be repaired now: the game keeps trying");
+            }
+            mode = Mode::Waiting;
+            unsavedWhy = lastError = "the damaged store cannot be moved aside: " + moveError;
+            return;
+        }
+        OpenError e = tryOpen(200);
+        log::warning(what + "kept it as " + inQuotes(kept) + " and " +
+                     (recovered ? "recovered " + std::to_string(recovered) + " stored value" + (recovered == 1 ? "" : "s") +
+                                      " into a fresh store"
+                                : std::string("started a fresh store")));
         if (why.ours) {
             notices.push_back(recovered ? "Saved progress was damaged and has been repaired"
                                         : "Saved progress was damaged and could not be recovered");
@@ -690,7 +704,7 @@ struct StoredSettings::Impl {
                 enterSaving(atStart);
                 return;
             case Failure::Unreadable:
-                repair(e);
+                repair(e, atStart || mode != Mode::Waiting);
                 return;
             case Failure::Newer:
                 close();
