@@ -460,8 +460,9 @@ struct StoredSettings::Impl {
         return c;
     }
 
-    // Reads the store's rows into memory. A value changed in memory since (the store could not
-    // be saved to, and is read again now that it can) is the newer one and stays.
+    // Reads the store's rows into memory. A key already in memory keeps its value: it was read
+    // before, or played with while the store could not be read, and a view of it handed to the
+    // game must stay valid (see getString()).
     OpenError load() {
         Statement st;
         int rc = sqlite3_prepare_v2(db, kSelectAll, -1, &st.stmt, nullptr);
@@ -484,12 +485,7 @@ struct StoredSettings::Impl {
     }
 
     void keep(std::string_view key, Entry&& e) {
-        auto it = values.find(key);
-        if (it == values.end()) {
-            values.emplace(std::string(key), std::move(e));
-        } else if (!it->second.dirty) {
-            it->second = std::move(e);
-        }
+        if (values.find(key) == values.end()) values.emplace(std::string(key), std::move(e));
     }
 
     // Reads the values when the store cannot be opened for saving: read-only, and on a medium
@@ -613,11 +609,14 @@ struct StoredSettings::Impl {
         Map found;
         if (why.ours) found = salvageFrom(kept.empty() ? path : kept);
         const size_t recovered = found.size();
+        // A key in memory already was played with in this run (newer than the damaged file), or
+        // was read before; either way it stays as it is (views of it stay valid). Every value
+        // goes into the fresh store.
         for (auto& [key, entry] : found) {
-            auto& node = slot(key);
-            if (node.second.dirty) continue;  // changed in this run: newer than the damaged file
-            node.second = std::move(entry);
-            markDirty(node);
+            if (values.find(key) == values.end()) values.emplace(key, std::move(entry));
+        }
+        for (auto& node : values) {
+            if (node.second.type != Type::None) markDirty(node);
         }
         valuesRead = valuesRead || recovered > 0;
         const std::string what = "stored settings: " + inQuotes(path) + " could not be read (" + why.reason + "); ";
