@@ -1,6 +1,7 @@
 #include "app/app.h"
 
 #include "app/command_line.h"
+#include "app/new_level.h"
 #include "app/play.h"
 #include "app/playtest.h"
 #include "app/sim.h"
@@ -149,7 +150,7 @@ std::vector<std::string> buildSceneNames(const std::string& contentDir, std::map
 
 std::string sceneSuggestion(const std::string& contentDir, std::string_view word) {
     std::vector<std::string> names = buildSceneNames(contentDir);
-    const std::vector<std::string> commands = {"check", "sim", "playtest", "play", "help"};
+    const std::vector<std::string> commands = {"check", "sim", "playtest", "play", "new-level", "help"};
     names.insert(names.end(), commands.begin(), commands.end());
     const std::string near = nearestName(word, names);
     if (near.empty()) return {};
@@ -219,6 +220,12 @@ int main(int argc, char** argv) {
     PlaytestOptions playtestOpt;
     auto* playtestCmd = addPlaytestCommand(cli, playtestOpt);
 
+    std::string levelName;
+    auto* newLevelCmd = cli.add_subcommand(
+        "new-level", "Make a new level: a small Tiled map, its scene (from Level2) and its build-list entry");
+    newLevelCmd->add_option("NAME", levelName, "The level's scene name (letters, digits and _)")->required()->type_name("NAME");
+    newLevelCmd->add_option("--content", contentDir, "Content folder")->type_name("DIR");
+
     // `play` is also what runs without a subcommand, with the same options.
     PlayOptions playOpt;
     uint64_t seed = 0;
@@ -255,6 +262,10 @@ int main(int argc, char** argv) {
     }
     if (*simCmd) return sim(simOpt);
     if (*playtestCmd) return playtest(playtestOpt);
+    if (*newLevelCmd) {
+        if (!findContent(contentDir, why)) return badCommandLine(why);
+        return newLevel(contentDir, levelName);
+    }
     playOpt.contentDir = contentDir;
     // Checked before a window opens: a mistyped subcommand or scene would open one on nothing.
     if (!findContent(contentDir, why) || !sceneArgumentFound(contentDir, playOpt.scene, why)) return badCommandLine(why);

@@ -771,7 +771,8 @@ def level_scene(n, name, reklam, rows, templates, missing, tiled=None):
 
     tilemaps = [{"name": "Map", "origin": [0, 0], "cell": 1, "wallLayer": "Wall", "legend": legend, "rows": rows}]
     if tiled:
-        tilemaps = [{"name": "Map", "tiled": tiled, "layers": ["Floor", "Things"], "origin": [0, 0], "cell": 1,
+        # "Start" holds the player's start for this script; the game leaves it out.
+        tilemaps = [{"name": "Map", "tiled": tiled, "layers": ["Floor", "Things"], "unusedLayers": ["Start"], "origin": [0, 0], "cell": 1,
                      "wallLayer": "Wall"}]
     entities = []
     if have_door and "GateTile" in templates:

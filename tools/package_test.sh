@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Proves that the Debian package from `make package` is one Debian would accept and that it
-# installs and runs on a clean Debian: lintian --pedantic reports no error and no warning; the
-# same sources built in another folder give the same bytes (tools/package_repro.sh); then a
-# minimal bookworm made by debootstrap (kept as a pristine copy, so later runs only copy it),
+# installs and runs on a clean Debian: the same sources built in another folder give the same
+# bytes (tools/package_repro.sh); a fresh bookworm with only make and git builds the package
+# with `make package` (scripts/install-deps brings the rest); lintian --pedantic reports no error
+# and no warning on it; then a minimal bookworm made by debootstrap (kept as a pristine copy, so later runs only copy it),
 # the package installed there with apt (so every Depends comes from the archive, nothing from
 # this machine), then `autogun check`, a headless `autogun sim` of a level and the level Tiled
 # draws, and a look at what the package holds. Needs root (debootstrap and chroot) and a
@@ -35,13 +36,6 @@ for f in ./usr/games/autogun ./usr/share/man/man6/autogun.6.gz ./usr/share/doc/a
   grep -q " $f\$" <<<"$contents" || fail "the package lacks $f"
 done
 
-command -v lintian >/dev/null || fail "lintian is missing: run scripts/install-deps"
-echo "package-test: lintian --pedantic"
-lint="$(lintian --pedantic --display-info "$deb" 2>&1 | grep -v "^running with root privileges" || true)"
-[ -z "$lint" ] || echo "$lint"
-if grep -qE "^[EW]: " <<<"$lint"; then fail "lintian reports errors or warnings"; fi
-echo "package-test: lintian: 0 errors, 0 warnings"
-
 "$(dirname "$0")/package_repro.sh" "$build"
 
 # A pristine minimal system, made once.
@@ -54,10 +48,48 @@ if [ ! -x "$work/base/usr/bin/apt-get" ]; then
 fi
 
 root="$work/root"
+broot="$work/build-root"
+cleanup() { umount "$root/proc" 2>/dev/null || true; umount "$broot/proc" 2>/dev/null || true; }
+trap cleanup EXIT
+in_broot() { chroot "$broot" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
+
+# A fresh machine makes the package the README's way: a copy of the clean system gets make and
+# git only, then `make package` (which runs scripts/install-deps) on a copy of the sources. That
+# package is the one looked at and installed below. PACKAGE_TEST_BUILD=0 keeps this machine's
+# package instead (the build takes minutes and a gigabyte of packages).
+if [ "${PACKAGE_TEST_BUILD:-1}" != 0 ]; then
+  rm -rf "$broot"
+  cp -a "$work/base" "$broot"
+  mount -t proc proc "$broot/proc" 2>/dev/null || true
+  cp /etc/resolv.conf "$broot/etc/resolv.conf" 2>/dev/null || true
+  echo "package-test: a fresh Debian with make and git builds the package"
+  in_broot apt-get update -q >"$work/build.log" 2>&1 || fail "apt-get update failed (see $work/build.log)"
+  in_broot env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends make git ca-certificates \
+    >>"$work/build.log" 2>&1 || fail "installing make and git failed (see $work/build.log)"
+  mkdir -p "$broot/src/autogun"
+  (cd "$(dirname "$0")/.." && git ls-files -z | tar --null -T - -cf -) | tar -x -C "$broot/src/autogun"
+  in_broot env SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-}" make -C /src/autogun package JOBS="${JOBS:-2}" \
+    >>"$work/build.log" 2>&1 || fail "make package failed on the fresh system (see $work/build.log)"
+  fresh="$(ls "$broot"/src/autogun/build/release/autogun_*.deb)"
+  if cmp -s "$fresh" "$deb"; then
+    echo "package-test: the fresh system's package is the same bytes as this machine's"
+  else
+    echo "package-test: the fresh system's package differs from this machine's (the sources changed meanwhile, or its packages are newer)"
+  fi
+  cp "$fresh" "$work/fresh.deb"
+  deb="$work/fresh.deb"
+  umount "$broot/proc" 2>/dev/null || true
+fi
+
+command -v lintian >/dev/null || fail "lintian is missing: run scripts/install-deps"
+echo "package-test: lintian --pedantic $(basename "$deb")"
+lint="$(lintian --pedantic --display-info "$deb" 2>&1 | grep -v "^running with root privileges" || true)"
+[ -z "$lint" ] || echo "$lint"
+if grep -qE "^[EW]: " <<<"$lint"; then fail "lintian reports errors or warnings"; fi
+echo "package-test: lintian: 0 errors, 0 warnings"
+
 rm -rf "$root"
 cp -a "$work/base" "$root"
-cleanup() { umount "$root/proc" 2>/dev/null || true; }
-trap cleanup EXIT
 mount -t proc proc "$root/proc" 2>/dev/null || echo "package-test: (no /proc in the chroot: mounting is not allowed here)"
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
 cp "$deb" "$root/tmp/autogun.deb"
@@ -72,6 +104,11 @@ in_root dpkg -s autogun | grep -E "^(Status|Version):"
 echo "package-test: every library the program needs resolves inside the clean system"
 missing="$(in_root ldd /usr/games/autogun | grep "not found" || true)"
 [ -z "$missing" ] || fail "unresolved libraries: $missing"
+
+version="$(in_root autogun --version)" || fail "autogun --version failed"
+[ "$version" = "autogun $(dpkg-deb --field "$deb" Version)" ] || fail "autogun --version says \"$version\", the package $(dpkg-deb --field "$deb" Version)"
+echo "package-test: $version"
+in_root test -s /usr/share/man/man6/autogun.6.gz || fail "no manual page"
 
 out="$(in_root autogun check)" || fail "autogun check failed: $out"
 echo "$out" | tail -1

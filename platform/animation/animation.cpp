@@ -7,7 +7,7 @@
 
 #include "platform/content/asset_files.h"
 #include "platform/content/content.h"
-#include "platform/engine/engine.h"
+#include "platform/core/locals.h"
 #include "platform/base/log.h"
 #include "platform/ui/ui.h"
 

@@ -1,6 +1,5 @@
 #include "platform/base/random.h"
 
-#include "platform/engine/engine.h"
 
 namespace platform {
 namespace {
@@ -47,7 +46,7 @@ float Random::range(float min, float max) {
     return v > max ? max : v;
 }
 
-// Each engine draws from its own source, seeded from its settings.
-Random& random() { return engineLocal<Random>(); }
+// random(): each engine draws from its own source, seeded from its settings; the engine
+// defines it.
 
 }  // namespace platform

@@ -8,25 +8,26 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/content/content.h"
+#include "platform/base/files.h"
 #include "platform/base/json_text.h"
-#include "platform/engine/engine.h"
 #include "platform/base/log.h"
+#include "platform/content/content.h"
+#include "platform/core/current.h"
 #include "platform/core/registry.h"
 
 namespace platform::assets {
 
 // The content folder to load from: `dir`, or the engine's when empty.
 inline std::string contentDir(std::string dir) {
-    if (dir.empty() && Engine::exists()) dir = Engine::get().content().dir();
+    if (dir.empty()) dir = currentContentDir();
     return dir;
 }
 
 // The sprite folder of a content folder, spelt exactly as the engine spells it: the sprite
 // table starts afresh whenever the folder's name changes.
 inline std::string spritesFolder(const std::string& dir) {
-    if (Engine::exists() && contentDir(Engine::get().content().dir()) == dir)
-        return Engine::get().content().path("sprites");
+    const std::string& engines = currentContentDir();
+    if (!engines.empty() && engines == dir) return files::join(engines, "sprites");
     return files::join(dir, "sprites");
 }
 

@@ -5,9 +5,8 @@
 #include <algorithm>
 #include <set>
 
-#include "platform/engine/engine.h"
 #include "platform/base/log.h"
-#include "platform/render/render.h"
+#include "platform/core/locals.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_internal.h"
 #include "platform/content/tiled_map.h"
@@ -710,8 +709,7 @@ void Content::buildTilemap(const json& spec, Scene& scene, BuildContext& ctx) {
                 if (!e) continue;
                 e->setPosition(at + glm::vec3(0, 0, e->localPosition().z));
                 // A cell that is only a picture (no behaviour, body or children) is a tile.
-                if (e->components().size() == 1 && e->children().empty())
-                    if (SpriteRenderer* r = e->getExact<SpriteRenderer>()) r->tile = true;
+                if (e->components().size() == 1 && e->children().empty()) e->components()[0]->becomeTile();
             }
         }
         solidRows.push_back(solid);
@@ -734,7 +732,8 @@ void Content::buildTilemap(const json& spec, Scene& scene, BuildContext& ctx) {
     }
 }
 
-void Content::buildTiledMap(const json& spec, Scene& scene, BuildContext& ctx) {
+void Content::buildTiledMap(const json& spec, Scene& scene, BuildContext& ctx,
+                            std::vector<std::pair<std::string, std::vector<std::string>>>* unused) {
     std::vector<ContentError> found;
     tiled::Placed placed;
     const bool ok = tiled::expand(*this, spec, placed, found);
@@ -743,6 +742,7 @@ void Content::buildTiledMap(const json& spec, Scene& scene, BuildContext& ctx) {
         if (ctx.errors) ctx.errors->push_back(std::move(e));
     }
     if (!ok) return;
+    if (unused) unused->emplace_back(placed.file, placed.unusedLayers);
     // The map's own problems were found above; what is left to report is the block's keys
     // (origin, cell, wall names), which the scene holds.
     if (placed.tilemap.contains("rows")) buildTilemap(placed.tilemap, scene, ctx);
@@ -790,12 +790,28 @@ bool Content::buildScene(const std::string& name, Scene& scene, std::vector<Cont
             ctx.error("unknown key \"" + key + "\"");
     if (spec.contains("tilemaps")) {
         if (!spec["tilemaps"].is_array()) ctx.error("\"tilemaps\" must be a list");
-        else
+        else {
+            std::vector<std::pair<std::string, std::vector<std::string>>> unused;  // per Tiled block
             for (auto& t : spec["tilemaps"])
                 guarded(ctx, [&] {
-                    if (tiled::isTiledBlock(t)) buildTiledMap(t, scene, ctx);
+                    if (tiled::isTiledBlock(t)) buildTiledMap(t, scene, ctx, &unused);
                     else buildTilemap(t, scene, ctx);
                 });
+            // A layer of a map that no block naming it lays out: drawn, and then not played.
+            std::map<std::string, int> blocks;
+            for (auto& [map, layers] : unused) ++blocks[map];
+            std::set<std::string> said;
+            for (auto& [map, layers] : unused)
+                for (const std::string& layer : layers) {
+                    int leftOut = 0;
+                    for (auto& [m, l] : unused)
+                        if (m == map && std::find(l.begin(), l.end(), layer) != l.end()) ++leftOut;
+                    if (leftOut < blocks[map] || !said.insert(map + "\n" + layer).second) continue;
+                    ctx.error("layer \"" + layer + "\" of " + map + " is not used by " +
+                              (blocks[map] == 1 ? "the block" : "any block") +
+                              " (list it in the block's \"layers\", or in \"unusedLayers\" when it is not for the game)");
+                }
+        }
     }
     if (spec.contains("entities")) {
         if (!spec["entities"].is_array()) ctx.error("\"entities\" must be a list");
@@ -954,8 +970,7 @@ Entity* Content::copyPrototype(const Compiled& c, Scene& scene) {
     // Recolouring a template's own renderer recolours every later spawn of it.
     for (size_t i = 0; i < made.size(); ++i)
         if (c.rootOf[i])
-            if (const SpriteRenderer* proto = c.rootOf[i]->prototype<SpriteRenderer>())
-                if (SpriteRenderer* r = made[i]->getExact<SpriteRenderer>()) copyRendererState(*r, *proto);
+            for (auto& comp : made[i]->components()) comp->takeTemplateState(*c.rootOf[i]);
     // References inside the template point into this copy.
     const CloneMap map(c.entities, made);
     for (Entity* e : made)

@@ -30,6 +30,7 @@
 #include "platform/base/files.h"
 #include "platform/base/layer_file.h"
 #include "platform/core/registry.h"
+#include "platform/core/template.h"
 
 namespace platform {
 
@@ -108,33 +109,7 @@ public:
     static std::vector<std::string> names();
 };
 
-// A template: an entity description spawned as new entities. Templates are content shared by
-// every scene; a template may contain instances of other templates.
-class Template {
-public:
-    Template(std::string name, std::string file, json spec) : name_(std::move(name)), file_(std::move(file)), spec_(std::move(spec)) {}
-    const std::string& name() const { return name_; }
-    const std::string& file() const { return file_; }
-    const json& spec() const { return spec_; }
-
-    // Per-template component state that outlives spawns: recolouring the template's own sprite
-    // renderer recolours every entity spawned from it afterwards. Set by facilities that need it.
-    template <class T>
-    T* prototype() const {
-        for (auto& p : prototypes_)
-            if (p.first == componentTypeId<T>()) return static_cast<T*>(p.second.get());
-        return nullptr;
-    }
-    void setPrototype(uint32_t typeId, std::shared_ptr<void> p) const { prototypes_.emplace_back(typeId, std::move(p)); }
-
-private:
-    std::string name_;
-    std::string file_;
-    json spec_;
-    mutable std::vector<std::pair<uint32_t, std::shared_ptr<void>>> prototypes_;
-};
-
-class Content {
+class Content : public TemplateSpawner {
 public:
     // Reads build.json and every template under `dir`. Problems are kept in errors().
     explicit Content(std::string dir);
@@ -161,6 +136,9 @@ public:
     // from its description.
     Entity* instantiate(const Template& t, Scene& scene, glm::vec3 position, glm::quat rotation,
                         std::vector<ContentError>* errors = nullptr);
+    Entity* spawn(const Template& t, Scene& scene, glm::vec3 position, glm::quat rotation) override {
+        return instantiate(t, scene, position, rotation);
+    }
     // Whether spawns of `t` copy its prototype (compiles it when not done yet).
     bool spawnsByCopy(const Template& t);
 
@@ -182,7 +160,9 @@ private:
     Entity* buildEntity(const json& spec, Scene& scene, Entity* parent, BuildContext& ctx, int depth);
     void buildTilemap(const json& spec, Scene& scene, BuildContext& ctx);
     // A tile-map block that names a Tiled map (platform/tiled_map.h).
-    void buildTiledMap(const json& spec, Scene& scene, BuildContext& ctx);
+    // `unused` gains the map's file and the layers this block leaves out.
+    void buildTiledMap(const json& spec, Scene& scene, BuildContext& ctx,
+                       std::vector<std::pair<std::string, std::vector<std::string>>>* unused = nullptr);
     void applyEntitySpec(Entity& e, const json& spec, BuildContext& ctx, bool isRootOfTemplate);
     void readJson(const std::string& file, json& out, std::vector<ContentError>& errors);
     struct Compiled;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <set>
@@ -70,6 +71,7 @@ struct Layer {
     enum class Kind { Tiles, Objects, Other } kind = Kind::Other;
     std::string name;
     int width = 0, height = 0;
+    double offsetX = 0, offsetY = 0;  // Tiled's layer offset, in pixels
     std::vector<uint32_t> gids;
     std::vector<Object> objects;
 };
@@ -97,6 +99,13 @@ struct Report {
 
 std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
 std::string layerWhere(const std::string& name) { return "layer " + inQuotes(name); }
+
+// A pixel position as a designer reads it in Tiled: "12", "12.5".
+std::string number(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", v);
+    return text;
+}
 
 std::string stem(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -275,6 +284,8 @@ void jsonLayers(const json& list, Map& m, Report& r, int depth, std::string& err
 void jsonLayer(const json& l, Map& m, Report& r, int depth) {
     Layer layer;
     layer.name = jstr(l, "name");
+    layer.offsetX = jnum(l, "offsetx");
+    layer.offsetY = jnum(l, "offsety");
     const std::string where = layerWhere(layer.name);
     const std::string type = jstr(l, "type");
     if (type == "group") {
@@ -415,6 +426,8 @@ void xmlLayers(const pugi::xml_node& parent, Map& m, Report& r, int depth) {
         }
         Layer layer;
         layer.name = n.attribute("name").as_string();
+        layer.offsetX = n.attribute("offsetx").as_double();
+        layer.offsetY = n.attribute("offsety").as_double();
         const std::string where = layerWhere(layer.name);
         if (kind == "group") {
             if (depth >= kMaxGroupDepth) {
@@ -709,6 +722,35 @@ public:
             for (const Layer& l : map_.layers)
                 if (l.kind != Layer::Kind::Other) chosen.push_back(&l);
         }
+        // What the block leaves out, so that the scene can say which layers no block uses: a
+        // layer drawn and then forgotten is a level that does not play as it was drawn. A block
+        // names the layers that are not for the game (notes, a generator's markers) in
+        // "unusedLayers".
+        std::vector<std::string> notForTheGame;
+        if (block_.contains("unusedLayers")) {
+            if (!block_["unusedLayers"].is_array()) {
+                r_.add(map_.file, "", "the block's \"unusedLayers\" must be a list of layer names");
+            } else {
+                for (const json& n : block_["unusedLayers"]) {
+                    const bool known = n.is_string() && std::any_of(map_.layers.begin(), map_.layers.end(), [&](const Layer& l) {
+                                           return l.name == n.get<std::string>() && l.kind != Layer::Kind::Other;
+                                       });
+                    if (!known) r_.add(map_.file, layerWhere(n.is_string() ? n.get<std::string>() : jsontext::brief(n)),
+                                       "\"unusedLayers\" names it, but the map has no tile or object layer of that name");
+                    else notForTheGame.push_back(n.get<std::string>());
+                }
+            }
+        }
+        for (const Layer& l : map_.layers)
+            if (l.kind != Layer::Kind::Other && std::find(chosen.begin(), chosen.end(), &l) == chosen.end() &&
+                std::find(notForTheGame.begin(), notForTheGame.end(), l.name) == notForTheGame.end())
+                out.unusedLayers.push_back(l.name);
+        // Tiles lie on the map's grid; a layer pushed off it would lay them where they are not drawn.
+        for (const Layer* l : chosen)
+            if (l->kind == Layer::Kind::Tiles && (l->offsetX != 0.0 || l->offsetY != 0.0))
+                r_.add(map_.file, layerWhere(l->name),
+                       "the layer is offset by (" + number(l->offsetX) + ", " + number(l->offsetY) +
+                           ") pixels, off the map's grid (set its offset to 0, 0 in Tiled)");
 
         json tm = json::object();
         for (const char* k : {"name", "origin", "cell", "wallName", "wallTag", "wallLayer"})
@@ -790,6 +832,7 @@ public:
             for (const Object& o : l->objects) {
                 if (out.objects.size() >= kMaxObjects) return r_.fail(map_.file, layerWhere(l->name), "too many objects");
                 placeObject(*l, o, byId, out);
+
             }
         }
         return true;
@@ -910,7 +953,7 @@ private:
 
         // The object's centre in map pixels: a point is its own; a rectangle hangs down-right from
         // its corner and a tile object up-right, both turned about that corner.
-        double cx = o.x, cy = o.y;
+        double cx = o.x + l.offsetX, cy = o.y + l.offsetY;  // an object layer's offset moves its objects
         if (!o.point) {
             const double rad = o.rotation * 3.14159265358979323846 / 180.0;
             const double hx = o.w / 2, hy = o.gid ? -o.h / 2 : o.h / 2;
@@ -921,6 +964,14 @@ private:
         const glm::vec2 at = origin_ + glm::vec2(float(cx / map_.tileWidth - 0.5) * cell_, -float(cy / map_.tileHeight - 0.5) * cell_);
         if (!std::isfinite(at.x) || !std::isfinite(at.y) || std::abs(at.x) > 100000.0f || std::abs(at.y) > 100000.0f) {
             r_.add(map_.file, where, "the object lies outside the world");
+            return;
+        }
+        // Where it is drawn is where it plays: an object dragged off the map is a mistake.
+        const double wide = double(map_.width) * map_.tileWidth, high = double(map_.height) * map_.tileHeight;
+        if (cx < 0.0 || cy < 0.0 || cx > wide || cy > high) {
+            r_.add(map_.file, where,
+                   "the object lies outside the map: its centre is at (" + number(cx) + ", " + number(cy) +
+                       ") pixels, the map is " + number(wide) + " x " + number(high) + " pixels");
             return;
         }
         out.objects.push_back(Placed::Instance{std::move(spec), at, map_.file + ", " + where});
@@ -977,7 +1028,7 @@ bool expand(const Content& content, const json& block, Placed& out, std::vector<
     Report r{errors};
     const json& ref = block["tiled"];
     for (auto& [key, value] : block.items())
-        if (key != "tiled" && key != "layers" && key != "legend" && key != "name" && key != "origin" && key != "cell" &&
+        if (key != "tiled" && key != "layers" && key != "unusedLayers" && key != "legend" && key != "name" && key != "origin" && key != "cell" &&
             key != "wallName" && key != "wallTag" && key != "wallLayer" && key != "comment")
             r.add("", "", "unknown key " + inQuotes(key) + " in a Tiled tile map block");
     if (!ref.is_string()) return r.fail("", "", "\"tiled\" must be the path of a .tmx or .tmj map in the content folder");

@@ -17,6 +17,9 @@
 //   named "Class.field" set that behaviour field; "active" (bool) starts it inactive. A property
 //   of type object names the object it points at (so point it at a named object), and a string
 //   property whose text starts with '[' or '{' is read as JSON.
+// - A layer no block of the scene lays out is reported (a block names the layers that are not for
+//   the game in "unusedLayers"); so is an object outside the map, and a tile layer that Tiled's
+//   layer offset has pushed off the map's grid.
 // Every problem names the map's file and the layer and cell (x, y) or object (id and name).
 #include <string>
 #include <vector>
@@ -44,6 +47,9 @@ struct Placed {
         std::string where;    // "maps/x.tmx, layer \"Things\", object 4 \"SawA\""
     };
     std::vector<Instance> objects;
+    // The map's tile and object layers that the block neither lays out nor names in
+    // "unusedLayers".
+    std::vector<std::string> unusedLayers;
 };
 
 // Reads the map that `block` names from `content` and lays it out into `out`. Problems go to

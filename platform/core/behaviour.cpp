@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/engine/engine.h"
 #include "platform/base/log.h"
+#include "platform/base/time.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_internal.h"
+#include "platform/core/scheduler.h"
 
 namespace platform {
 
@@ -82,8 +83,13 @@ void Behaviour::invoke(std::string_view method, float delay, int arg) {
         log::warning("scheduled call of unknown method " + std::string(className()) + "." + std::string(method));
         return;
     }
-    Engine& e = Engine::get();
-    e.scheduler().call(*this, *m, arg, e.time().clock + double(delay));
+    const SceneServices& s = entity().scene()->services();
+    if (!s.scheduler || !s.time) {
+        log::warning("scheduled call of " + std::string(className()) + "." + std::string(method) +
+                     " refused: its scene runs in no engine");
+        return;
+    }
+    s.scheduler->call(*this, *m, arg, s.time->clock + double(delay));
 }
 
 void Behaviour::startSequence(Sequence seq) {
@@ -116,9 +122,10 @@ void Behaviour::stopAllSequences() {
 }
 
 void WaitSeconds::await_suspend(Sequence::Handle h) const {
-    Engine& e = Engine::get();
     Behaviour* owner = h.promise().owner;
-    e.scheduler().resume(*owner, h.promise().serial, e.time().clock + double(seconds));
+    // A sequence waits on the clock of its behaviour's scene; outside an engine it never resumes.
+    const SceneServices& s = owner->entity().scene()->services();
+    if (s.scheduler && s.time) s.scheduler->resume(*owner, h.promise().serial, s.time->clock + double(seconds));
 }
 
 }  // namespace platform

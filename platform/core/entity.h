@@ -47,6 +47,8 @@ uint32_t componentTypeId() {
 
 // Base of everything attached to an entity. Components live exactly as long as their entity,
 // except behaviours, which can be removed earlier (they then go inert and get no more hooks).
+class Template;
+
 class Component {
 public:
     virtual ~Component() = default;
@@ -65,6 +67,11 @@ public:
     // Makes a component of a freed spawn what clone() would give of `proto` (same kind), keeping
     // the memory it already has; false when it cannot (the spawn is then not reused).
     virtual bool resetFrom(const Component& proto) { return false; }
+    // A spawn of template `t` (this component's entity is its root) takes what lasts of the
+    // template across spawns: a recoloured template renderer recolours every later spawn.
+    virtual void takeTemplateState(const Template& t) {}
+    // The entity was laid on a tile-map grid and is nothing but this component: a tile.
+    virtual void becomeTile() {}
     uint32_t typeId() const { return typeId_; }
 
 private:

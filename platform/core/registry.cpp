@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/content/content.h"
+#include "platform/core/template.h"
 
 namespace platform {
 

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/content/content.h"
-#include "platform/engine/engine.h"
 #include "platform/base/log.h"
+#include "platform/base/time.h"
+#include "platform/core/template.h"
 
 namespace platform {
 
-Scene::Scene(std::string name, int buildIndex) : name_(std::move(name)), buildIndex_(buildIndex) {}
+Scene::Scene(std::string name, int buildIndex, SceneServices services)
+    : name_(std::move(name)), buildIndex_(buildIndex), services_(services) {}
 
 Scene::~Scene() { destroyAll(); }
 
@@ -81,7 +82,11 @@ Entity* Scene::spawn(const Template& t, glm::vec3 position, glm::quat rotation) 
         log::warning("spawning template \"" + t.name() + "\" at " + at + " refused: outside the world");
         return nullptr;
     }
-    return Engine::get().content().instantiate(t, *this, position, rotation);
+    if (!services_.templates) {
+        log::warning("spawning template \"" + t.name() + "\" refused: the scene \"" + name_ + "\" has no content to spawn from");
+        return nullptr;
+    }
+    return services_.templates->spawn(t, *this, position, rotation);
 }
 
 void Scene::registerBehaviour(Behaviour* b) {
@@ -245,7 +250,7 @@ void Scene::destroy(Entity& e) {
 
 void Scene::destroy(Entity& e, float delay) {
     if (e.destroying_) return;
-    const double due = Engine::get().time().clock + double(delay);
+    const double due = (services_.time ? services_.time->clock : 0.0) + double(delay);
     for (auto& d : delayed_) {
         if (d.entity.get() == &e) {
             d.due = std::min(d.due, due);  // the earliest request wins

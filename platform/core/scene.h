@@ -15,16 +15,29 @@
 namespace platform {
 
 class Template;
+class TemplateSpawner;
+class Scheduler;
+struct Time;
+
+// What a scene's engine lends it when the scene is made: the content that builds spawns of
+// templates, the clock and the scheduler that timed calls and destructions wait on. A scene made
+// without them (content checks, tools) neither spawns nor schedules.
+struct SceneServices {
+    TemplateSpawner* templates = nullptr;
+    const Time* time = nullptr;
+    Scheduler* scheduler = nullptr;
+};
 
 class Scene {
 public:
-    Scene(std::string name, int buildIndex);
+    Scene(std::string name, int buildIndex, SceneServices services = {});
     ~Scene();
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
     const std::string& name() const { return name_; }
     int buildIndex() const { return buildIndex_; }
+    const SceneServices& services() const { return services_; }
 
     // A new, empty entity (active), appended to the enumeration order.
     Entity& create(std::string name, Entity* parent = nullptr);
@@ -118,6 +131,7 @@ private:
 
     std::string name_;
     int buildIndex_;
+    SceneServices services_;
     std::vector<std::unique_ptr<Entity>> entities_;
     Index byName_;
     Index byTag_;

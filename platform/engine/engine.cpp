@@ -28,10 +28,22 @@ std::vector<Engine*>& liveEngines() {
 Engine& Engine::get() { return *g_engine; }
 bool Engine::exists() { return g_engine != nullptr; }
 void Engine::makeCurrent() { g_engine = this; }
-size_t Engine::nextLocalSlot() {
+size_t Locals::nextSlot() {
     static size_t next = 0;
     return next++;
 }
+
+Locals& currentLocals() {
+    static Locals withoutEngine;
+    return g_engine ? g_engine->locals() : withoutEngine;
+}
+Scene* currentScene() { return g_engine ? g_engine->scene() : nullptr; }
+Device* currentDevice() { return g_engine ? &g_engine->device() : nullptr; }
+const std::string& currentContentDir() {
+    static const std::string none;
+    return g_engine ? g_engine->content().dir() : none;
+}
+Random& random() { return engineLocal<Random>(); }
 
 Time& time() { return g_engine->time(); }
 float timeScale() { return g_engine->time().scale; }
@@ -96,7 +108,7 @@ Engine::Engine(EngineConfig config, std::unique_ptr<Device> device)
       device_(std::move(device)),
       settings_(seededSettings()),
       content_(std::make_unique<Content>(config_.contentDir)),
-      scene_(std::make_unique<Scene>("", -1)),
+      scene_(std::make_unique<Scene>("", -1, sceneServices())),
       app_(config_.contentDir, config_.storeDir, [this](const std::string& url) { return device_->openUrl(url); },
            [this] { quit(); }),
       sprites_(*content_),
@@ -104,6 +116,9 @@ Engine::Engine(EngineConfig config, std::unique_ptr<Device> device)
       particles_(config_.seed),
       audio_(config_.headless, time_),
       ads_(config_.headless, app_.config(), time_, [this](bool on) { suspended_ = on; }) {}
+
+// What each scene of this engine is made with: its content, clock and scheduler.
+SceneServices Engine::sceneServices() { return SceneServices{content_.get(), &time_, &scheduler_}; }
 
 std::unique_ptr<StoredSettings> Engine::seededSettings() {
     random().seed(config_.seed);
@@ -193,7 +208,7 @@ void Engine::unloadScene() {
 
 bool Engine::buildScene(int index, const std::string& name) {
     // Build first, so that a scene with content errors leaves the current one playing.
-    auto next = std::make_unique<Scene>(name, index);
+    auto next = std::make_unique<Scene>(name, index, sceneServices());
     std::vector<ContentError> errors;
     std::unique_ptr<Scene> previous;
     {

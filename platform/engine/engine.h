@@ -21,6 +21,7 @@
 
 #include "platform/core/device.h"
 #include "platform/core/input.h"
+#include "platform/core/locals.h"
 #include "platform/core/scene.h"
 #include "platform/core/scheduler.h"
 #include "platform/base/time.h"
@@ -105,33 +106,24 @@ public:
     std::function<void()> atFrameStart;
     std::function<void()> afterFrame;
 
-    // State that a facility keeps for each engine rather than for the process (registries of
-    // live components, caches of the scene): one T per engine, made on first use, freed after
-    // the scene, the content and the systems.
+    // The engine's store of per-engine facility state (see platform/core/locals.h).
+    Locals& locals() { return locals_; }
     template <class T>
     T& local() {
-        const size_t slot = localSlot<T>();
-        if (slot >= locals_.size()) locals_.resize(slot + 1);
-        if (!locals_[slot]) locals_[slot] = std::make_shared<T>();
-        return *static_cast<T*>(locals_[slot].get());
+        return locals_.get<T>();
     }
 
 private:
     // Makes this the current engine (see get()).
     void makeCurrent();
-    static size_t nextLocalSlot();
-    template <class T>
-    static size_t localSlot() {
-        static const size_t slot = nextLocalSlot();
-        return slot;
-    }
     void beginFrame();
     void endOfFrame();
     std::unique_ptr<StoredSettings> seededSettings();
+    SceneServices sceneServices();
     bool buildScene(int index, const std::string& name);
     void unloadScene();
 
-    std::vector<std::shared_ptr<void>> locals_;  // first: freed last
+    Locals locals_;  // first: freed last
     // The engine is current while it is built: its content's components join it.
     struct BuiltCurrent {
         explicit BuiltCurrent(Engine& e);
@@ -162,15 +154,6 @@ private:
     std::optional<PendingLoad> pendingLoad_;
     std::string lastLoadError_;
 };
-
-// The current engine's T (Engine::local), or the process's one while no engine exists (a
-// facility used on its own by a tool or a test).
-template <class T>
-T& engineLocal() {
-    if (Engine::exists()) return Engine::get().local<T>();
-    static T processWide;
-    return processWide;
-}
 
 // Short forms for the game's code.
 Scene& scene();

@@ -10,7 +10,8 @@
 #include <unordered_map>
 
 #include "platform/content/content.h"
-#include "platform/engine/engine.h"
+#include "platform/core/current.h"
+#include "platform/core/device.h"
 #include "platform/render/sprites_system.h"
 #include "platform/base/log.h"
 #include "platform/core/scene.h"
@@ -322,6 +323,10 @@ void FieldTraits<Material>::set(Material& v, const json& j, FieldContext& ctx) {
 
 // ---------------------------------------------------------------- component kinds
 
+void SpriteRenderer::takeTemplateState(const Template& t) {
+    if (const SpriteRenderer* proto = t.prototype<SpriteRenderer>()) copyRendererState(*this, *proto);
+}
+
 namespace {
 
 void copyState(SpriteRenderer& to, const SpriteRenderer& from) { copyRendererState(to, from); }
@@ -456,8 +461,8 @@ glm::vec2 Frame::toScreen(glm::vec3 world) const {
 }
 
 View* main() {
-    if (!Engine::exists() || !Engine::get().scene()) return nullptr;
-    return mainOf(*Engine::get().scene());
+    const Scene* const scene = currentScene();
+    return scene ? mainOf(*scene) : nullptr;
 }
 
 glm::vec3 screenToWorld(glm::vec2 screen, glm::vec2 center, float halfHeight, glm::ivec2 size) {
@@ -479,14 +484,16 @@ glm::vec2 worldToScreen(glm::vec3 world, glm::vec2 center, float halfHeight, glm
 namespace {
 // The current screen, and the active scene's frame on it.
 Frame currentFrame() {
-    const glm::ivec2 size = Engine::exists() ? Engine::get().device().screenSize() : glm::ivec2(1280, 720);
-    if (!Engine::exists() || !Engine::get().scene()) {
+    const Device* const device = currentDevice();
+    const glm::ivec2 size = device ? device->screenSize() : glm::ivec2(1280, 720);
+    const Scene* const scene = currentScene();
+    if (!scene) {
         Frame f;
         f.screen = size;
         f.halfHeight = float(std::max(size.y, 1)) / 200.0f;
         return f;
     }
-    return frameOf(*Engine::get().scene(), size);
+    return frameOf(*scene, size);
 }
 }  // namespace
 

@@ -107,6 +107,8 @@ public:
     bool tile = false;
     std::unique_ptr<Component> clone() const override { return std::make_unique<SpriteRenderer>(*this); }
     bool resetFrom(const Component& proto) override;
+    void takeTemplateState(const Template& t) override;
+    void becomeTile() override { tile = true; }
 };
 
 // Copies what content sets on a renderer (sprite, colour, material, order, enabled, flip).

@@ -9,7 +9,9 @@
 #include <cstdio>
 
 #include "platform/content/content.h"
-#include "platform/engine/engine.h"
+#include "platform/core/current.h"
+#include "platform/core/device.h"
+#include "platform/core/locals.h"
 #include "platform/base/log.h"
 #include "platform/core/scene.h"
 
@@ -247,7 +249,10 @@ Entity* hitButton(const Layout& l, glm::vec2 p) {
     return nullptr;
 }
 
-glm::ivec2 deviceScreen() { return Engine::exists() ? Engine::get().device().screenSize() : glm::ivec2(1280, 720); }
+glm::ivec2 deviceScreen() {
+    const Device* d = currentDevice();
+    return d ? d->screenSize() : glm::ivec2(1280, 720);
+}
 
 // Whether any ancestor below the canvas (or the element itself) is a full-screen rect.
 bool underFullScreen(const Entity& e) {
@@ -269,7 +274,8 @@ Insets phoneSafeInsets(glm::ivec2 screen) {
 }
 
 Insets safeInsets(glm::ivec2 screen) {
-    return Engine::exists() ? Insets(Engine::get().device().safeInsets(screen)) : Insets(0.0f);
+    const Device* d = currentDevice();
+    return d ? Insets(d->safeInsets(screen)) : Insets(0.0f);
 }
 
 TurnScreen turnScreen(glm::ivec2 screen) {
@@ -362,8 +368,8 @@ Entity* buttonAt(Scene& scene, glm::vec2 p, glm::ivec2 screen) {
 }
 
 Entity* buttonAt(glm::vec2 p) {
-    if (!Engine::exists() || !Engine::get().scene()) return nullptr;
-    return buttonAt(*Engine::get().scene(), p, deviceScreen());
+    Scene* const scene = currentScene();
+    return scene ? buttonAt(*scene, p, deviceScreen()) : nullptr;
 }
 
 Entity* focused() {

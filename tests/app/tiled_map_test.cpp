@@ -298,6 +298,27 @@ TEST(TiledMap, CheckNamesTheFileLayerAndCellOrObjectOfEveryProblem) {
         {"bad keys of the block", tmxWith("", kFloor), ", \"cell\": -1, \"rows\": []",
          {"scenes/Main.json: unknown key \"rows\" in a Tiled tile map block",
           "scenes/Main.json: \"cell\" must be a positive number"}},
+        {"object dragged off the map",
+         tmxWith("", objects("<object id=\"11\" name=\"Far\" type=\"Floor\" x=\"60\" y=\"8\"/>"
+                             "<object id=\"12\" type=\"Floor\" x=\"4\" y=\"-20\" width=\"8\" height=\"8\"/>")),
+         "",
+         {"maps/m.tmx: layer \"Things\" object 11 \"Far\": the object lies outside the map: its centre is at (60, 8) "
+          "pixels, the map is 48 x 32 pixels",
+          "maps/m.tmx: layer \"Things\" object 12: the object lies outside the map: its centre is at (8, -16) pixels"}},
+        {"object layer offset carrying an object off the map",
+         tmxWith("", kFloor + "<objectgroup name=\"Things\" offsetx=\"40\"><object id=\"13\" type=\"Floor\" x=\"20\" "
+                     "y=\"8\"/></objectgroup>"),
+         "", {"maps/m.tmx: layer \"Things\" object 13: the object lies outside the map: its centre is at (60, 8) pixels"}},
+        {"tile layer pushed off the grid",
+         tmxWith("", "<layer name=\"Floor\" width=\"3\" height=\"2\" offsetx=\"8\" offsety=\"-16\"><data "
+                     "encoding=\"csv\">1,1,1,1,1,1</data></layer>"),
+         "", {"maps/m.tmx: layer \"Floor\": the layer is offset by (8, -16) pixels, off the map's grid"}},
+        {"layer no block uses", tmxWith("", kFloor + "<layer name=\"Later\" width=\"3\" height=\"2\"><data "
+                                                     "encoding=\"csv\">1,1,1,1,1,1</data></layer>"),
+         ", \"layers\": [\"Floor\"]",
+         {"scenes/Main.json: layer \"Later\" of maps/m.tmx is not used by the block"}},
+        {"unusedLayers naming no layer", tmxWith("", kFloor), ", \"layers\": [\"Floor\"], \"unusedLayers\": [\"Notes\"]",
+         {"maps/m.tmx: layer \"Notes\": \"unusedLayers\" names it, but the map has no tile or object layer of that name"}},
         {"missing layer", tmxWith("", kFloor), ", \"layers\": [\"Floor\", \"Walls\"]",
          {"maps/m.tmx: layer \"Walls\": the map has no tile or object layer of that name"}},
         {"isometric map", "<map orientation=\"isometric\" width=\"3\" height=\"2\" tilewidth=\"16\" tileheight=\"16\"/>", "",

@@ -1,0 +1,16 @@
+#pragma once
+// What the engine being driven lends the facilities' free functions (the game's shortcuts such
+// as ui::buttonAt(point) or view::main()): its active scene, its device and its content folder.
+// The engine defines these; the core itself never asks for them.
+#include <string>
+
+namespace platform {
+
+class Scene;
+class Device;
+
+Scene* currentScene();                  // null without an engine
+Device* currentDevice();                // null without an engine
+const std::string& currentContentDir(); // "" without an engine
+
+}  // namespace platform

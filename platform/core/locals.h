@@ -1,0 +1,43 @@
+#pragma once
+// State that a facility keeps for each engine rather than for the process (caches of content
+// files, lists of live components, the UI's focus): one T per store, made on first use. Each
+// engine owns a store, freed after its scene, its content and its facilities.
+//
+//   engineLocal<T>()     the engine being driven's T (see currentLocals)
+//   locals.get<T>()      a store's T
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+class Locals {
+public:
+    template <class T>
+    T& get() {
+        const size_t slot = slotOf<T>();
+        if (slot >= slots_.size()) slots_.resize(slot + 1);
+        if (!slots_[slot]) slots_[slot] = std::make_shared<T>();
+        return *static_cast<T*>(slots_[slot].get());
+    }
+
+private:
+    static size_t nextSlot();
+    template <class T>
+    static size_t slotOf() {
+        static const size_t slot = nextSlot();
+        return slot;
+    }
+    std::vector<std::shared_ptr<void>> slots_;
+};
+
+// The store of the engine being driven; while no engine runs (a tool, or a test that drives one
+// facility on its own), a store of its own. The engine defines it.
+Locals& currentLocals();
+
+template <class T>
+T& engineLocal() {
+    return currentLocals().get<T>();
+}
+
+}  // namespace platform
