@@ -54,6 +54,7 @@ constexpr float kNoProgressSeconds = 5.0f;  // a goal that comes no closer for t
 constexpr float kBanSeconds = 10.0f;
 constexpr float kWobbleSeconds = 0.3f;      // a steering error is held this long
 constexpr double kScoreEvery = 30.0;
+constexpr double kGiveUpGunSeconds = 4.0;   // a special gun is taken after 2 s of standing on it
 constexpr float kSurvivalRoom = 0.8f;
 constexpr float kBossBulk = 1.0f;  // how much further a boss's edge reaches than a walker's         // survival: the run score is noted this often
 constexpr float kTapFrames = 2;
@@ -197,6 +198,8 @@ private:
     double unstickUntil_ = 0.0;
     glm::vec2 unstickDir_{0.0f};
     bool wantsMove_ = false;
+    EntityRef standingOn_;
+    double standSince_ = 0.0;
 
     int lastHearts_ = 3;
     bool dead_ = false;
@@ -311,7 +314,10 @@ void Bot::release() {
 // pushed, and a knob within a unit of the ring leaves the ring where it is, so the direction is
 // exact. When the ring has been left far behind, the thumb comes up and goes down again.
 void Bot::steer(glm::vec2 d) {
-    if (skill_.wobble > 0.0f) {
+    // Close to what it walks to, a player steers with care: no wobble within reach of it.
+    const bool careful = goal_.kind != Goal::None && goal_.kind != Goal::Explore &&
+                         glm::distance(xy(player_->position()), goal_.target ? xy(goal_.target->position()) : goal_.at) < 1.2f;
+    if (skill_.wobble > 0.0f && !careful) {
         const double now = en_.time().clock;
         if (now >= wobbleUntil_) {
             wobbleAngle_ = std::uniform_real_distribution<float>(-skill_.wobble, skill_.wobble)(slips_);
@@ -832,6 +838,13 @@ void Bot::decide() {
     }
     if (goal_.kind == Goal::Gun && glm::distance(pos, targetAt) < 0.2f) {
         release();  // stand on it until it is taken
+        // A gun that two seconds of standing did not hand over (one already held) is left be.
+        if (standingOn_.get() != target) standingOn_ = EntityRef(target), standSince_ = now;
+        else if (now - standSince_ > kGiveUpGunSeconds) {
+            bans_.push_back({goal_.target, goal_.cell, now + 6.0 * kBanSeconds});
+            goal_ = Goal{};
+            path_.clear();
+        }
         return;
     }
     if (skill_.straightAtPickups && (goal_.kind == Goal::Pickup || goal_.kind == Goal::Gun) &&
@@ -857,6 +870,13 @@ void Bot::decide() {
     glm::vec2 d = aim - pos;
     if (glm::length(d) < 0.05f) {
         if (goal_.kind == Goal::Explore) nextPlan_ = now;
+        else if (goal_.kind != Goal::Enemy && glm::distance(pos, targetAt) > 0.5f) {
+            // The path's end and still no straight way to it (a drop against a wall's corner).
+            noteStuck("no way onto it");
+            bans_.push_back({goal_.target, goal_.cell, now + kBanSeconds});
+            goal_ = Goal{};
+            path_.clear();
+        }
         release();
         return;
     }

@@ -10,6 +10,14 @@ namespace platform::os {
 // Makes a fresh, private folder under the system's temporary folder whose name starts with
 // `prefix`; "" (and `error` set) when that fails.
 std::string makeTempFolder(const std::string& prefix, std::string* error = nullptr);
+// The folder's name holds this process's id: making one first removes the folders of that
+// prefix that this user's processes left behind and that are gone (killed, crashed).
+
+// Removes `folder` (and what it holds) if SIGINT or SIGTERM ends the process, which then ends
+// by that signal as it would have; keepOnSignal forgets it again (the owner removed it itself).
+// Up to eight folders at once; Linux and Android only.
+void removeOnSignal(const std::string& folder);
+void keepOnSignal(const std::string& folder);
 
 // Whether this process may create files in `folder`; `error` says why not.
 bool folderWritable(const std::string& folder, std::string& error);

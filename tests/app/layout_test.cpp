@@ -130,9 +130,24 @@ TEST_P(Layout, EveryControlFitsTheScreen) {
 
         std::vector<State> states;
         states.push_back({"after the back key", {json{{"key", "escape"}}}});
-        if (level)
+        if (level) {
             states.push_back({"after a game over",
                               {json{{"set", "@MovePlayer:MovePlayer.playerCan"}, {"value", 0}}}});
+            // Every slot equipped with the widest bonus lines the content's amounts can give,
+            // on the HUD and in the YOUR GUN panel.
+            json equipped = {{"int", json::object()}, {"string", json::object()}};
+            for (const char* slot : {"Dipcik", "GunBody", "Muzzle"}) {
+                equipped["int"][std::string("control") + slot] = 5;
+                equipped["string"][std::string("saved") + slot + "Spec1"] = "3 MOVE SPEED";
+                equipped["string"][std::string("saved") + slot + "Spec2"] = "-4 GUN RANGE";
+            }
+            equipped["string"]["savedDipcikSprite"] = "dipcik_item3";
+            equipped["string"]["savedGunBodySprite"] = "gunbody_item3";
+            equipped["string"]["savedMuzzleSprite"] = "muzzle_item3";
+            states.push_back({"with every slot equipped", {json{{"store", equipped}}}});
+            states.push_back({"with every slot equipped and the YOUR GUN panel open",
+                              {json{{"store", equipped}}, json{{"click", "HUD/Canvas/StatsButton"}}}});
+        }
         for (const std::string& b : initial) states.push_back({"after pressing " + b, {json{{"click", b}}}});
 
         // One run per state, each from a fresh load of the scene; `first`: steps before the
