@@ -43,6 +43,13 @@ constexpr uintmax_t kCheckpointBytes = 256 << 10;
 // The database file grows by this much at a time, so that folding the log back into it needs no
 // new space on a full disk for the pages that a frame's commits add.
 constexpr int kFileChunkBytes = 64 << 10;
+#ifdef __EMSCRIPTEN__
+// A browser's page has one thread and its files in memory, which the page copies to IndexedDB
+// (os::userFilesWritten): a rollback journal, and no syncer thread.
+constexpr bool kWal = false;
+#else
+constexpr bool kWal = true;
+#endif
 constexpr const char* kSelectAll = "SELECT key, type, ival, fval, sval FROM settings";
 
 // Type codes as stored in the `type` column.
@@ -338,8 +345,11 @@ struct StoredSettings::Impl {
         // still writes what it was handed) and keeps the disk sync out of the frame; the syncer
         // thread syncs the WAL at most once a second, so a power cut loses at most that second.
         std::string mode;
-        if (OpenError e = queryText("PRAGMA journal_mode=WAL", mode); e.kind != Failure::None) return e;
-        if (mode != "wal") {
+        if (OpenError e = queryText(kWal ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=DELETE", mode);
+            e.kind != Failure::None) {
+            return e;
+        }
+        if (kWal && mode != "wal") {
             // Some file systems cannot hold the WAL index; a rollback journal with FULL is as safe.
             log::warning("stored settings: " + inQuotes(path) + " uses journal mode " + inQuotes(mode) +
                          " instead of WAL");
@@ -906,6 +916,7 @@ struct StoredSettings::Impl {
         flushFailing = false;
         lastError.clear();
         clearDirty();
+        os::userFilesWritten();
         if (sync.thread.joinable()) {
             std::unique_lock lock(sync.m);
             const bool wasIdle = sync.committed == sync.synced;
