@@ -7,7 +7,7 @@
 #include "game/audio/SoundControlScript.h"
 #include "game/common/names.h"
 #include "game/player/MovePlayer.h"
-#include "platform/engine/engine.h"
+#include "platform/engine/shortcuts.h"
 #include "platform/base/random.h"
 #include "platform/core/registration.h"
 
