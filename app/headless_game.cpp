@@ -15,6 +15,7 @@ HeadlessGame::HeadlessGame(const Setup& setup) {
         std::string why;
         tempStore_.path = platform::os::makeTempFolder(setup.tempPrefix, &why);
         if (tempStore_.path.empty()) throw NoTempFolder(why);
+        platform::os::removeOnSignal(tempStore_.path);
         storeDir = tempStore_.path;
     }
     platform::EngineConfig config;
@@ -34,6 +35,7 @@ HeadlessGame::TempFolder::~TempFolder() {
     if (path.empty()) return;
     std::error_code ec;
     std::filesystem::remove_all(path, ec);
+    platform::os::keepOnSignal(path);
 }
 
 std::vector<std::string> HeadlessGame::contentProblems() const {

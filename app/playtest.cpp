@@ -54,6 +54,7 @@ constexpr float kNoProgressSeconds = 5.0f;  // a goal that comes no closer for t
 constexpr float kBanSeconds = 10.0f;
 constexpr float kWobbleSeconds = 0.3f;      // a steering error is held this long
 constexpr double kScoreEvery = 30.0;
+constexpr double kGiveUpGunSeconds = 4.0;   // a special gun is taken after 2 s of standing on it
 constexpr float kSurvivalRoom = 0.8f;
 [[maybe_unused]] constexpr float kBossBulk = 1.0f;  // how much further a boss's edge reaches than a walker's         // survival: the run score is noted this often
 constexpr float kTapFrames = 2;
@@ -197,6 +198,8 @@ private:
     double unstickUntil_ = 0.0;
     glm::vec2 unstickDir_{0.0f};
     bool wantsMove_ = false;
+    EntityRef standingOn_;
+    double standSince_ = 0.0;
 
     int lastHearts_ = 3;
     bool dead_ = false;
@@ -311,7 +314,10 @@ void Bot::release() {
 // pushed, and a knob within a unit of the ring leaves the ring where it is, so the direction is
 // exact. When the ring has been left far behind, the thumb comes up and goes down again.
 void Bot::steer(glm::vec2 d) {
-    if (skill_.wobble > 0.0f) {
+    // Close to what it walks to, a player steers with care: no wobble within reach of it.
+    const bool careful = goal_.kind != Goal::None && goal_.kind != Goal::Explore &&
+                         glm::distance(xy(player_->position()), goal_.target ? xy(goal_.target->position()) : goal_.at) < 1.2f;
+    if (skill_.wobble > 0.0f && !careful) {
         const double now = en_.time().clock;
         if (now >= wobbleUntil_) {
             wobbleAngle_ = std::uniform_real_distribution<float>(-skill_.wobble, skill_.wobble)(slips_);
@@ -550,9 +556,20 @@ bool Bot::chooseGoal() {
                 if (up->activeInHierarchy() && !up->destroying() && isEnemyTag(up->tag())) foes.push_back(xy(up->position()));
             // Aiming turrets cannot be shot: their reach is floor to keep off.
             std::vector<glm::vec2> turrets, hazards;
+            std::vector<std::pair<glm::vec2, glm::vec2>> lanes;
             for (auto& up : en_.scene()->entities())
                 if (up->activeInHierarchy() && up->behaviour("EnemyTurretGun")) turrets.push_back(xy(up->position()));
                 else if (up->activeInHierarchy() && up->compareTag("trap1")) hazards.push_back(xy(up->position()));
+                else if (up->activeInHierarchy() && up->behaviour("TurretCanFire"))
+                    // A wall turret's lane: the box its sensor watches, as the world sees it.
+                    for (auto& comp : up->components()) {
+                        auto* col = dynamic_cast<platform::Collider*>(comp.get());
+                        if (!col || col->shape().kind != platform::ColliderShape::Kind::Box) continue;
+                        const glm::vec2 r = xy(up->right()), u = xy(up->up()), o = col->shape().offset;
+                        const glm::vec2 c = xy(up->position()) + r * o.x + u * o.y;
+                        const glm::vec2 h = glm::abs(r) * col->shape().size.x * 0.5f + glm::abs(u) * col->shape().size.y * 0.5f;
+                        lanes.push_back({c - h, c + h});
+                    }
             const float reach = gun_ ? std::sqrt(std::max(0.0f, gun_->distance)) * 0.85f : 4.0f;
             float bestHold = -1e9f;
             best = Goal{};
@@ -568,6 +585,8 @@ bool Bot::chooseGoal() {
                     if (glm::distance(t, at) < 7.5f) hold -= 3.0f;
                 for (const glm::vec2& h : hazards)  // a saw sweeps: keep a step clear of its rail
                     if (glm::distance(h, at) < 2.0f) hold -= 2.0f;
+                for (const auto& [lo, hi] : lanes)
+                    if (at.x > lo.x && at.x < hi.x && at.y > lo.y && at.y < hi.y) hold -= 3.0f;
                 // Open floor all round: room to back away into, never a corner.
                 int open = 0;
                 for (int dy = -2; dy <= 2; ++dy)
@@ -725,7 +744,8 @@ std::optional<glm::vec2> Bot::retreat() const {
         if (up->activeInHierarchy() && isEnemyTag(up->tag())) {
             const glm::vec2 p = xy(up->position());
             const float bulk = bulkOf(*up);
-            if (glm::distance(p, pos) - bulk < 4.0f) near.push_back({p, bulk});
+            // In survival the crowd behind counts too: a way out must not lead into the next group.
+            if (glm::distance(p, pos) - bulk < (move_->survival ? 6.0f : 4.0f)) near.push_back({p, bulk});
         }
     float closest = 1e9f;
     for (const Near& n : near) closest = std::min(closest, glm::distance(n.at, pos) - n.bulk);
@@ -832,6 +852,13 @@ void Bot::decide() {
     }
     if (goal_.kind == Goal::Gun && glm::distance(pos, targetAt) < 0.2f) {
         release();  // stand on it until it is taken
+        // A gun that two seconds of standing did not hand over (one already held) is left be.
+        if (standingOn_.get() != target) standingOn_ = EntityRef(target), standSince_ = now;
+        else if (now - standSince_ > kGiveUpGunSeconds) {
+            bans_.push_back({goal_.target, goal_.cell, now + 6.0 * kBanSeconds});
+            goal_ = Goal{};
+            path_.clear();
+        }
         return;
     }
     if (skill_.straightAtPickups && (goal_.kind == Goal::Pickup || goal_.kind == Goal::Gun) &&
@@ -857,6 +884,13 @@ void Bot::decide() {
     glm::vec2 d = aim - pos;
     if (glm::length(d) < 0.05f) {
         if (goal_.kind == Goal::Explore) nextPlan_ = now;
+        else if (goal_.kind != Goal::Enemy && glm::distance(pos, targetAt) > 0.5f) {
+            // The path's end and still no straight way to it (a drop against a wall's corner).
+            noteStuck("no way onto it");
+            bans_.push_back({goal_.target, goal_.cell, now + kBanSeconds});
+            goal_ = Goal{};
+            path_.clear();
+        }
         release();
         return;
     }

@@ -4,8 +4,9 @@ scene over seeds 1-20 at each skill, and this prints one table per level and the
 
 Targets (a casual player should meet a gentle first chapter and bosses that are a fight, not a
 wall; a novice should still get through):
-  casual  levels 1-5 at most 0.2 deaths on average; within each chapter the levels ramp (no level
-          more than 0.25 deaths easier than the one before it, the boss level the hardest);
+  casual  levels 1-5 at most 0.2 deaths on average; each chapter ramps, measured in hearts lost
+          (deaths are too rare early on to rank levels): its last three levels cost at least as
+          many hearts as its first two, and its boss level is its hardest (within a quarter heart);
           every boss level (5, 10, 15, 20) at most 1.5 deaths on average
   novice  every level cleared, within three lives on average (at most 2 deaths)
   survival: casual lives at least 60 s in its first life in each survival scene (on average);
@@ -91,9 +92,10 @@ def main(argv):
         by.setdefault((line["index"], line["skill"]), []).append(line)
 
     ok_all = True
-    print("Story levels, seeds 1-%d: deaths on average (cleared runs / runs)" % a.seeds)
-    print("%-6s %-8s %16s %16s  %s" % ("level", "", "novice", "casual", "targets"))
+    print("Story levels, seeds 1-%d: deaths on average (cleared runs / runs), and casual's hearts lost on average" % a.seeds)
+    print("%-6s %-5s %16s %16s %7s  %s" % ("level", "", "novice", "casual", "hearts", "targets"))
     casual = {}
+    hearts = {}
     for n in story:
         cells, notes = [], []
         for skill in ("novice", "casual"):
@@ -105,21 +107,26 @@ def main(argv):
                 notes.append("novice over three lives" if d > 2.0 else "novice did not clear every run")
             if skill == "casual":
                 casual[n] = d
+                hearts[n] = mean([r["heartsLost"] for r in runs])
+                if cleared < len(runs):
+                    notes.append("casual did not clear every run")
                 if n <= 5 and d > 0.2:
                     notes.append("casual over 0.2")
                 if n in BOSSES and d > 1.5:
                     notes.append("boss over 1.5")
         ok_all = ok_all and not notes
-        print("%-6d %-8s %16s %16s  %s" % (n, "boss" if n in BOSSES else "", cells[0], cells[1], ", ".join(notes) or "ok"))
+        print("%-6d %-5s %16s %16s %7.2f  %s" % (n, "boss" if n in BOSSES else "", cells[0], cells[1], hearts[n],
+                                                ", ".join(notes) or "ok"))
     for ch in range(4):
         members = [n for n in range(ch * 5 + 1, ch * 5 + 6) if n in casual]
         if len(members) < 2:
             continue
-        steps = [casual[b] - casual[a] for a, b in zip(members, members[1:])]
-        ramp = all(s >= -0.25 for s in steps) and (members[-1] not in BOSSES or casual[members[-1]] >= max(casual[m] for m in members) - 1e-9)
+        head, tail = members[:2], members[2:]
+        ramp = mean([hearts[m] for m in tail]) >= mean([hearts[m] for m in head]) and (
+            members[-1] not in BOSSES or hearts[members[-1]] >= max(hearts[m] for m in members) - 0.25)
         ok_all = ok_all and ramp
-        print("chapter %d (levels %d-%d), casual: %s  %s" % (ch + 1, members[0], members[-1],
-              " -> ".join("%.2f" % casual[m] for m in members), "ramps" if ramp else "does not ramp"))
+        print("chapter %d (levels %d-%d), casual hearts lost: %s  %s" % (ch + 1, members[0], members[-1],
+              " -> ".join("%.2f" % hearts[m] for m in members), "ramps" if ramp else "does not ramp"))
 
     if survival:
         print()

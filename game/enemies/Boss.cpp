@@ -10,7 +10,7 @@
 #include "game/common/checks.h"
 #include "game/common/names.h"
 #include "platform/content/content.h"
-#include "platform/engine/engine.h"
+#include "platform/engine/shortcuts.h"
 #include "platform/physics/physics.h"
 #include "platform/base/time.h"
 #include "platform/core/registration.h"
@@ -243,10 +243,11 @@ void Boss::summon() {
     minions_.erase(std::remove_if(minions_.begin(), minions_.end(), [](const platform::EntityRef& m) { return !m || m->destroying(); }),
                    minions_.end());
     const glm::vec2 c = xy(entity().position());
-    // Spots round the boss, starting on the player's side; a spot behind a wall is skipped.
+    // Spots round the boss, starting on its far side from the player: a walker that has to
+    // come round it is seen coming, never dropped on the player. A spot behind a wall is skipped.
     float start = 0.0f;
     if (platform::Entity* p = player_.get()) {
-        const glm::vec2 d = xy(p->position()) - c;
+        const glm::vec2 d = c - xy(p->position());
         start = std::atan2(d.y, d.x);
     }
     int placed = 0;

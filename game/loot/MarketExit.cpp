@@ -2,6 +2,7 @@
 
 #include "game/common/checks.h"
 #include "game/player/MovePlayer.h"
+#include "platform/core/registration.h"
 #include "platform/engine/engine.h"
 #include "platform/core/registration.h"
 

@@ -7,7 +7,7 @@
 #include "game/common/names.h"
 #include "game/loot/ItemInfoControl.h"
 #include "game/player/MovePlayer.h"
-#include "platform/engine/engine.h"
+#include "platform/engine/shortcuts.h"
 #include "platform/base/time.h"
 #include "platform/core/registration.h"
 
@@ -16,7 +16,8 @@ namespace game {
 namespace {
 
 constexpr float kStopTimeDelay = 0.2f;
-constexpr std::string_view kNoStatLine = " 0 ";
+// A slot with its default part says what the HUD's bonus lines say for it.
+constexpr std::string_view kNoBonus = "no bonus";
 
 void showIfSet(const platform::EntityRef& e, bool on) {
     if (platform::Entity* p = e.get()) p->setActive(on);
@@ -30,8 +31,8 @@ void showSlot(const platform::Ref<platform::UIImage>& image, platform::SpriteRef
     platform::UIImage* img = image.get();
     if (img) img->sprite = sprite;
     const bool isDefault = img && img->spriteName() == defaultName;
-    if (platform::UIText* t = line1.get()) t->setText(isDefault ? kNoStatLine : saved1);
-    if (platform::UIText* t = line2.get()) t->setText(isDefault ? kNoStatLine : saved2);
+    if (platform::UIText* t = line1.get()) t->setText(isDefault ? kNoBonus : saved1);
+    if (platform::UIText* t = line2.get()) t->setText(isDefault ? std::string_view() : saved2);
 }
 
 }  // namespace

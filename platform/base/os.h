@@ -10,6 +10,14 @@ namespace platform::os {
 // Makes a fresh, private folder under the system's temporary folder whose name starts with
 // `prefix`; "" (and `error` set) when that fails.
 std::string makeTempFolder(const std::string& prefix, std::string* error = nullptr);
+// The folder's name holds this process's id: making one first removes the folders of that
+// prefix that this user's processes left behind and that are gone (killed, crashed).
+
+// Removes `folder` (and what it holds) if SIGINT or SIGTERM ends the process, which then ends
+// by that signal as it would have; keepOnSignal forgets it again (the owner removed it itself).
+// Up to eight folders at once; Linux and Android only.
+void removeOnSignal(const std::string& folder);
+void keepOnSignal(const std::string& folder);
 
 // Whether this process may create files in `folder`; `error` says why not.
 bool folderWritable(const std::string& folder, std::string& error);
@@ -24,6 +32,10 @@ std::string syncFile(const std::string& path);
 // absent. On Android a relative path names an asset of the package, which the disk cannot
 // see: those are left to SDL to open.
 bool maybeRegularFile(const std::string& path);
+
+// Files of the per-user folder were written. Where that folder lives in memory (a browser's
+// page), the page copies it to lasting storage soon after (IndexedDB); elsewhere nothing to do.
+void userFilesWritten();
 
 // Opens the file at `path` as std::fopen does with `mode` ("rb", "wb", "a", ...), but only when
 // it is a regular file: a folder is refused, and a FIFO or a device is refused without waiting

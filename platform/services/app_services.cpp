@@ -127,4 +127,17 @@ void quit() {
     if (AppState* const app = currentApp()) app->quit();
 }
 
+bool offersQuit() {
+    const nlohmann::json& c = config();
+    if (c.contains("app") && c["app"].is_object() && c["app"].contains("quitButton")) {
+        if (c["app"]["quitButton"].is_boolean()) return c["app"]["quitButton"].get<bool>();
+        log::warning("setting app.quitButton must be true or false; ignored");
+    }
+#if defined(__ANDROID__) || defined(__EMSCRIPTEN__)
+    return false;
+#else
+    return true;
+#endif
+}
+
 }  // namespace platform::app

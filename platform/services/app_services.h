@@ -24,5 +24,9 @@ const std::string& packageId();
 bool openUrl(const std::string& url);
 // Persists the stored settings, then ends the game loop.
 void quit();
+// Whether the game should offer a control of its own to quit: yes in a desktop window, which
+// has no back key or home gesture to leave by; no on a phone or in a browser tab. The setting
+// "app": {"quitButton": true|false} decides instead when present.
+bool offersQuit();
 
 }  // namespace platform::app

@@ -710,7 +710,17 @@ public:
     void beginFrame(Scene& sc, const InputState& in, glm::ivec2 screen) {
         Scene* const scene = &sc;
         if (in.pointer) uiState().focusShown = false;
-        if (in.nav != NavStep::None || in.submit) focusStep(*scene, in, screen);
+        // Keys or a stick held from before a panel opened (the player walking into a gun-part
+        // box) must not walk its focus: their steps count again once the direction is let go.
+        bool steering = false, heldFromBefore = false;
+        for (int i = 0; i < in.touchCount; ++i) {
+            const Touch& t = in.touches[i];
+            if (!t.steering || t.phase == TouchPhase::Ended || t.phase == TouchPhase::Cancelled) continue;
+            steering = true;
+            heldFromBefore = heldFromBefore || t.phase != TouchPhase::Began;
+        }
+        if (!steering) heldIntoPanel_ = false;
+        if (in.nav != NavStep::None || in.submit) focusStep(*scene, in, screen, heldFromBefore);
         for (int k = 0; k < int(Shortcut::Count); ++k)
             if (in.shortcut[k]) shortcutPress(*scene, Shortcut(k), screen);
         // Forget presses whose touch has gone without an end (device reset, focus change).
@@ -777,14 +787,19 @@ public:
     }
 
 private:
-    void focusStep(Scene& scene, const InputState& in, glm::ivec2 screen) {
+    void focusStep(Scene& scene, const InputState& in, glm::ivec2 screen, bool heldFromBefore) {
         ui::layout(scene, screen);
         focusCandidates(layoutState(), screen, candidates_);
         UiState& st = uiState();
         const FocusCandidate* current = nullptr;
         for (const FocusCandidate& c : candidates_)
             if (c.hit.entity == st.focus.get()) current = &c;
+        Entity* const front = frontPanel(candidates_);
+        const bool opened = front && (!st.focusPlaced || st.focusPanel.get() != front);
+        if (in.nav != NavStep::None && heldIntoPanel_ && !opened) return;
         if (in.nav != NavStep::None) {
+            // A step held into a panel that just opened only puts the focus on its first button.
+            if (opened && heldFromBefore) heldIntoPanel_ = true;
             // The first step only shows where the focus is.
             const FocusCandidate* next = nextFocus(candidates_, current, st.focusShown, in.nav);
             if (!next) {
@@ -801,6 +816,7 @@ private:
         if (in.submit && current && st.focusShown) ui::press(*current->hit.entity);
     }
     std::vector<FocusCandidate> candidates_;
+    bool heldIntoPanel_ = false;  // the direction held when the front panel took the focus is still held
 
     // The topmost button naming the shortcut that a click could reach is clicked.
     void shortcutPress(Scene& scene, Shortcut which, glm::ivec2 screen) {

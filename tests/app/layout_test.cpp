@@ -108,6 +108,29 @@ class Layout : public ::testing::TestWithParam<std::string> {};
 // The steps that put the runner's screen at `shape`.
 json screenStep(const Shape& shape) { return json{{"screen", shape.text()}}; }
 
+// The stored values of every gun-part slot equipped with the widest bonus lines.
+json equipped() {
+    json e = {{"int", json::object()}, {"string", json::object()}};
+    for (const char* slot : {"Dipcik", "GunBody", "Muzzle"}) {
+        e["int"][std::string("control") + slot] = 5;
+        e["string"][std::string("saved") + slot + "Spec1"] = "3 MOVE SPEED";
+        e["string"][std::string("saved") + slot + "Spec2"] = "-4 GUN RANGE";
+    }
+    e["string"]["savedDipcikSprite"] = "dipcik_item3";
+    e["string"]["savedGunBodySprite"] = "gunbody_item3";
+    e["string"]["savedMuzzleSprite"] = "muzzle_item3";
+    return e;
+}
+
+// Those values taken out again, so that each shape's states begin from the same store.
+json unequipped() {
+    json keys = json::array();
+    const json e = equipped();
+    for (const char* type : {"int", "string"})
+        for (auto& [k, v] : e[type].items()) keys.push_back(k);
+    return json{{"store", {{"delete", keys}}}};
+}
+
 TEST_P(Layout, EveryControlFitsEveryScreen) {
     const std::string& scene = GetParam();
     ASSERT_TRUE(hasFont()) << contentDir() << " has no UI font to measure texts with";
@@ -145,8 +168,14 @@ TEST_P(Layout, EveryControlFitsEveryScreen) {
         }
         Landscape l{shape, pressable(opened[k]["layout"]), {}};
         l.states.push_back({"after the back key", {json{{"key", "escape"}}}});
-        if (opened[k]["@MovePlayer.exists"].get<bool>())
+        if (opened[k]["@MovePlayer.exists"].get<bool>()) {
             l.states.push_back({"after a game over", {json{{"set", "@MovePlayer:MovePlayer.playerCan"}, {"value", 0}}}});
+            // Every slot equipped with the widest bonus lines the content's amounts can give,
+            // on the HUD and in the YOUR GUN panel.
+            l.states.push_back({"with every slot equipped", {json{{"store", equipped()}}}});
+            l.states.push_back({"with every slot equipped and the YOUR GUN panel open",
+                                {json{{"store", equipped()}}, json{{"click", "HUD/Canvas/StatsButton"}}}});
+        }
         for (const std::string& b : l.initial) l.states.push_back({"after pressing " + b, {json{{"click", b}}}});
         wide.push_back(std::move(l));
     }
@@ -159,6 +188,7 @@ TEST_P(Layout, EveryControlFitsEveryScreen) {
         for (size_t k = 0; k < wide.size(); ++k) {
             if (byShape[k].empty()) continue;
             steps.push_back(screenStep(wide[k].shape));
+            steps.push_back(unequipped());
             for (const State& s : byShape[k]) {
                 steps.push_back({{"load", scene}});
                 steps.push_back({{"run", 2}});

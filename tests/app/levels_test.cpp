@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -13,12 +15,15 @@
 
 #include "app/level_map.h"
 #include "app/playtest.h"
+#include "game/enemies/Enemy.h"
 #include "game/enemies/OpenDoor.h"
 #include "game/menus/OpenLevelLock.h"
 #include "game/player/CameraFollow.h"
 #include "game/player/MovePlayer.h"
 #include "platform/content/content.h"
 #include "platform/base/log.h"
+#include "platform/base/os.h"
+#include "platform/base/time.h"
 #include "platform/store/settings.h"
 #include "platform/ui/ui.h"
 #include "support.h"
@@ -315,6 +320,85 @@ TEST(Story, TheMarketLeadsOnToTheNextLevel) {
     ASSERT_TRUE(t->loadSceneNow("NewMarket")) << t->lastLoadError();
     t.frames(2);
     EXPECT_EQ(walkInto(t, "TeleportLevel"), "MainMenu");
+}
+
+// When the gate opens, a banner tells the time, the kills, the gems and the hearts left; it goes
+// by itself after a few seconds, or at a tap.
+TEST(LevelCleared, ABannerShowsWhenTheGateOpensAndGoesByItselfOrAtATap) {
+    for (const bool tap : {false, true}) {
+        SCOPED_TRACE(tap ? "tapped away" : "timed out");
+        TestEngine t(kContent);
+        ASSERT_TRUE(t->loadSceneNow(3)) << t->lastLoadError();
+        t.frames(2);
+        platform::Entity* banner = t->scene()->findPathAny("WayOpenCue/Cleared/Panel");
+        ASSERT_NE(banner, nullptr);
+        EXPECT_FALSE(banner->activeSelf());
+        int enemies = 0;
+        for (const char* tag : {"Enemy", "EnemyCop"})
+            for (platform::Entity* e : t->scene()->findAllWithTag(tag))
+                if (auto* enemy = static_cast<game::Enemy*>(e->behaviour("Enemy"))) enemy->health = 0, ++enemies;
+        ASSERT_GT(enemies, 0);
+        for (int i = 0; i < 10 && !banner->activeSelf(); ++i) t.frames(1);
+        ASSERT_TRUE(banner->activeSelf()) << "no banner when the gate opened";
+        const std::string text = t->scene()->findPathAny("WayOpenCue/Cleared/Panel/Stats")->get<platform::UIText>()->text();
+        EXPECT_NE(text.find("KILLS " + std::to_string(enemies)), std::string::npos) << text;
+        EXPECT_NE(text.find("HEARTS 3"), std::string::npos) << text;
+        EXPECT_NE(text.find("TIME 0:0"), std::string::npos) << text;
+        if (tap) {
+            t.frames(30);
+            t.device->touch(platform::TouchPhase::Began, {640, 360});
+            t.frames(1);
+            t.device->touch(platform::TouchPhase::Ended, {640, 360});
+            t.frames(1);
+            EXPECT_FALSE(banner->activeSelf()) << "a tap sends it away";
+        } else {
+            t.frames(3 * 60);
+            EXPECT_TRUE(banner->activeSelf());
+            t.frames(2 * 60);
+            EXPECT_FALSE(banner->activeSelf()) << "gone by itself";
+        }
+    }
+}
+
+// Out of hearts, the game-over panel offers the way back to the menu beside restart and revive,
+// and the menu it leads to runs (the game over had stopped time).
+TEST(GameOver, TheMenuButtonLeadsToTheMainMenu) {
+    TestEngine t(kContent);
+    ASSERT_TRUE(t->loadSceneNow(3)) << t->lastLoadError();
+    t.frames(2);
+    static_cast<game::MovePlayer*>(t->scene()->find("Player1")->behaviour("MovePlayer"))->playerCan = 0;
+    t.frames(30);
+    platform::Entity* button = t->scene()->findPathAny("HUD/CanvasGameOver/GameOverPanel/Window/MenuButton");
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->activeInHierarchy()) << "the game-over panel is not showing";
+    EXPECT_EQ(platform::timeScale(), 0.0f);
+    EXPECT_TRUE(platform::ui::click(*button));
+    t.frames(2);
+    EXPECT_EQ(t->scene()->name(), "MainMenu");
+    EXPECT_EQ(platform::timeScale(), 1.0f);
+}
+
+// The main menu's QUIT shows where the system offers no other way out (a desktop window) and
+// ends the game; with the setting that stands for a phone it never shows.
+TEST(MainMenu, QuitShowsOnTheDesktopOnly) {
+    for (const bool desktop : {true, false}) {
+        SCOPED_TRACE(desktop ? "desktop" : "phone");
+        const std::string dir = platform::os::makeTempFolder("autogun-quit-");
+        ASSERT_FALSE(dir.empty());
+        std::ofstream(dir + "/config.json") << R"({"app": {"quitButton": )" << (desktop ? "true" : "false") << "}}";
+        TestEngine t(kContent, dir);
+        ASSERT_TRUE(t->loadSceneNow(0)) << t->lastLoadError();
+        t.frames(2);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+        platform::Entity* quit = t->scene()->findPathAny("Canvas/QuitButton");
+        ASSERT_NE(quit, nullptr);
+        EXPECT_EQ(quit->activeInHierarchy(), desktop);
+        if (!desktop) continue;
+        EXPECT_TRUE(platform::ui::click(*quit));
+        t.frames(1);
+        EXPECT_FALSE(t->running()) << "QUIT ends the game loop";
+    }
 }
 
 TEST(Story, TheBuildHoldsTwentyLevelsAndTheEnding) {

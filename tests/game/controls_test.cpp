@@ -62,6 +62,16 @@ struct OnDevice {
         e.key.keysym.scancode = sc;
         SDL_PushEvent(&e);
     }
+    // A held key as the system repeats it.
+    void repeat(SDL_Scancode sc) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.windowID = SDL_GetWindowID(device->window());
+        e.key.state = SDL_PRESSED;
+        e.key.repeat = 1;
+        e.key.keysym.scancode = sc;
+        SDL_PushEvent(&e);
+    }
     void pad(SDL_GameControllerButton b) {
         for (bool down : {true, false}) {
             SDL_Event e{};
@@ -277,6 +287,26 @@ TEST(Controls, MenuFocusWalksWithKeysAndEnterPresses) {
 // The focus only rests where a click at the button's centre lands, and a panel that opens takes
 // it: its first button, top left first, whichever way the panel was opened. When the focused
 // button goes, the focus moves to the one nearest to it.
+// A panel that opens while the player walks (a key held down, repeating) takes the focus at its
+// first button and keeps it there until the key is let go; a step after that walks it again.
+TEST(Controls, KeysHeldFromBeforeAPanelOpensDoNotWalkItsFocus) {
+    OnDevice f("Level1");
+    f.key(SDL_SCANCODE_RIGHT, true);
+    f.frames(5);
+    ASSERT_TRUE(f.openGunPartOffer());
+    for (int i = 0; i < 6; ++i) {
+        f.repeat(SDL_SCANCODE_RIGHT);
+        f.frames(1);
+    }
+    Entity* yes = &f.at("HUD/Canvas/OfferPanel/Window/Yes");
+    EXPECT_TRUE(ui::focused() == nullptr || ui::focused() == yes) << "the held key walked the focus to " << f.focusName();
+    f.key(SDL_SCANCODE_RIGHT, false);
+    f.frames(1);
+    f.tap(SDL_SCANCODE_RIGHT);
+    if (ui::focused() == yes) f.tap(SDL_SCANCODE_RIGHT);
+    EXPECT_EQ(ui::focused(), &f.at("HUD/Canvas/OfferPanel/Window/No")) << f.focusName();
+}
+
 TEST(Controls, OpenedPanelsTakeTheFocusAndLostFocusStaysNear) {
     struct Case {
         const char* what;

@@ -670,7 +670,7 @@ TEST(GunPartRestore, AStoreWithoutAUsableLookFallsBackToTheSpriteTable) {
 
 // ---------------------------------------------------------------- the stats panel
 
-TEST(StatsPanel, ListsTheGunsPartsAndZeroesForDefaultOnes) {
+TEST(StatsPanel, ListsTheGunsPartsAndNoBonusForDefaultOnes) {
     Level f;
     // Stored lines for the stock, but the gun shows the default stock: the sprite decides.
     f.store().setString("savedDipcikSpec1", "3 FIRE SPEED");
@@ -691,7 +691,7 @@ TEST(StatsPanel, ListsTheGunsPartsAndZeroesForDefaultOnes) {
     struct Row {
         const char *image, *line1, *line2, *sprite, *want1, *want2;
     } rows[] = {
-        {"DipcikImage", "Dipcik1", "Dipcik2", "dipcikdefault_item1", " 0 ", " 0 "},
+        {"DipcikImage", "Dipcik1", "Dipcik2", "dipcikdefault_item1", "no bonus", ""},
         {"GunBodyImage", "GunBody1", "GunBody2", "gunbody_a", "3 FIRE SPEED", "12 DAMAGE"},
         {"MuzzleImage", "Muzzle1", "Muzzle2", "muzzle_a", "", ""},
     };
