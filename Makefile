@@ -5,7 +5,8 @@ CLANG_TEST_BUILD_DIR ?= build/test-clang
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: play test test-gcc test-clang bench check deps smoke clean install package package-test package-repro fuzz soak storm balance
+.PHONY: play test test-gcc test-clang bench check deps smoke clean install package package-test package-repro fuzz soak storm balance \
+        deps-web web web-serve test-web test-web-if-ready
 
 deps:
 	@scripts/install-deps
@@ -27,7 +28,7 @@ play: deps $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j$(JOBS) --target autogun
 	$(BUILD_DIR)/autogun play
 
-test: test-gcc test-clang
+test: test-gcc test-clang test-web-if-ready
 
 test-gcc: deps $(TEST_BUILD_DIR)/CMakeCache.txt
 	cmake --build $(TEST_BUILD_DIR) -j$(JOBS)
@@ -36,6 +37,32 @@ test-gcc: deps $(TEST_BUILD_DIR)/CMakeCache.txt
 test-clang: deps $(CLANG_TEST_BUILD_DIR)/CMakeCache.txt
 	cmake --build $(CLANG_TEST_BUILD_DIR) -j$(JOBS)
 	cd $(CLANG_TEST_BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
+
+# The web build (README, "The web build"): Emscripten and Chromium from Debian, the libraries
+# built once from Debian's sources into ~/.cache/autogun by scripts/build-web-deps.
+WEB_BUILD_DIR ?= build/web-build
+WEB_DIR ?= build/web
+WEB_PORT ?= 8080
+
+deps-web:
+	@scripts/install-deps --web
+
+web: deps-web
+	JOBS=$(JOBS) scripts/build-web $(WEB_BUILD_DIR) $(WEB_DIR)
+
+web-serve: web
+	node tests/web/serve.mjs $(WEB_DIR) $(WEB_PORT)
+
+# The browser tests; they compare the page's menu with the desktop build's.
+test-web: web $(TEST_BUILD_DIR)/CMakeCache.txt
+	cmake --build $(TEST_BUILD_DIR) -j$(JOBS) --target autogun
+	node tests/web/browser_test.mjs --page $(WEB_DIR) --desktop $(TEST_BUILD_DIR)/autogun --out build/web-test
+
+# `make test` runs the browser tests where the web toolchain and its library cache are in
+# place already (`make test-web` installs and builds them), and says so where they are not.
+test-web-if-ready:
+	@if scripts/build-web --ready; then $(MAKE) --no-print-directory test-web; \
+	else echo "browser tests skipped: no web toolchain or library cache here (make test-web sets them up)"; fi
 
 bench: deps $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j$(JOBS) --target autogun_bench

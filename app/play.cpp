@@ -8,14 +8,17 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 
 #include "platform/content/content.h"
 #include "platform/engine/engine.h"
 #include "platform/base/log.h"
 #include "platform/store/settings.h"
+#include "platform/sdl/frame_loop.h"
 #include "platform/sdl/renderer_choice.h"
 #include "platform/sdl/sdl_device.h"
 
@@ -85,9 +88,10 @@ bool loadFirstScene(platform::Engine& engine, const std::string& scene) {
     return engine.loadSceneNow(scene);
 }
 
-}  // namespace
-
-int play(const PlayOptions& options) {
+// The whole session, start-up and frames, as one coroutine: its locals live across frames in
+// its own frame on the heap, which is what a browser needs (the page's animation frames resume
+// it; nothing may wait there). `options` is a copy for the same reason.
+platform::sdl::FrameLoop playFrames(PlayOptions options) {
     RunLog runLog;
     std::string store = options.storeDir.empty() ? userDataFolder() : options.storeDir;
     std::string moved;
@@ -96,7 +100,7 @@ int play(const PlayOptions& options) {
         std::filesystem::create_directories(store, ec);
         if (ec) {
             std::fprintf(stderr, "autogun: cannot use the data folder %s: %s\n", store.c_str(), ec.message().c_str());
-            return 1;
+            co_return 1;
         }
         // Before anything opens a file there: the store, the window's size and the log move as one.
         if (options.storeDir.empty()) moved = moveOldDataFolder(store);
@@ -144,7 +148,7 @@ int play(const PlayOptions& options) {
         platform::log::setEcho(false);  // said once on stderr already
         platform::log::warning(error);
         platform::log::setEcho(true);
-        return 1;
+        co_return 1;
     }
     psdl::SdlDevice* dev = device.get();
 
@@ -166,7 +170,7 @@ int play(const PlayOptions& options) {
         }
     };
     std::unique_ptr<platform::Engine> owned = makeEngine();
-    if (!owned) return 1;
+    if (!owned) co_return 1;
     platform::Engine* engine = owned.get();
 
     if (!engine->content().errors().empty()) {
@@ -182,7 +186,7 @@ int play(const PlayOptions& options) {
         platform::log::setEcho(false);
         platform::log::warning(error);
         platform::log::setEcho(true);
-        return 1;
+        co_return 1;
     }
     runLog.start(rendererName(*dev));
     // Looked at in this run: kept for the next one (a driver may have come or gone).
@@ -193,8 +197,9 @@ int play(const PlayOptions& options) {
     const Uint64 start = SDL_GetPerformanceCounter();
     Uint64 last = start;
     // SDL's software renderer says vsync and never waits for the display: paced from the start
-    // rather than after measuring half a second of frames as fast as they come.
-    const bool presentWaits = dev->vsync() && !dev->software();
+    // rather than after measuring half a second of frames as fast as they come. A browser paces
+    // the frames itself.
+    const bool presentWaits = psdl::framesPacedBySystem() || (dev->vsync() && !dev->software());
     FramePacer pacer(dev->refreshRate(), presentWaits);
     bool pacingLogged = !presentWaits;
     if (!presentWaits) {
@@ -212,10 +217,10 @@ int play(const PlayOptions& options) {
         const std::string scene = engine->scene() && !engine->scene()->name().empty() ? engine->scene()->name() : options.scene;
         std::vector<std::string> problems = contentProblems(options.contentDir);
         if (!problems.empty()) {
-            for (const std::string& p : problems) platform::log::warning(p);
             const size_t n = problems.size();
             problems.insert(problems.begin(), std::to_string(n) + " content problem" + (n == 1 ? "" : "s") +
                                                   ": not reloaded (fix, then F5; the log has them all)");
+            for (const std::string& p : problems) platform::log::warning(p);
             dev->setProblems(std::move(problems));
             return true;
         }
@@ -242,25 +247,55 @@ int play(const PlayOptions& options) {
     double rateSince = 0.0;
     long rateFrames = 0;
     long ratePresented = 0;  // a frozen frame passes the loop but puts nothing on the screen
+    double rateInFrames = 0.0;  // seconds spent in the game's frames (not waiting for the display)
+    // "scene": the scene's name; "frame": the frames played; "position PATH": where that entity
+    // stands ("x y"); "stored KEY": a stored whole number. Nothing when there is no such thing.
+    psdl::setInspector([&](const std::string& question) -> std::string {
+        platform::Scene* scene = engine->scene();
+        if (!scene) return {};
+        if (question == "scene") return scene->name();
+        if (question == "frame") return std::to_string(engine->time().frame);
+        if (question.rfind("stored ", 0) == 0) {
+            constexpr int32_t none = std::numeric_limits<int32_t>::min();
+            const int32_t v = engine->settings().getInt(std::string_view(question).substr(7), none);
+            return v == none ? std::string() : std::to_string(v);
+        }
+        if (question.rfind("position ", 0) == 0) {
+            const platform::Entity* e = scene->findPath(question.substr(9));
+            if (!e) return {};
+            char text[64];
+            std::snprintf(text, sizeof text, "%.3f %.3f", double(e->position().x), double(e->position().y));
+            return text;
+        }
+        return {};
+    });
     while (engine->running()) {
         const Uint64 now = SDL_GetPerformanceCounter();
         const float dt = float(double(now - last) / freq);
         last = now;
         engine->frame(dt);
+        const double inFrame = double(SDL_GetPerformanceCounter() - now) / freq;
         // tools/measure_startup.sh waits for this line: start-up is over once a frame is shown.
         if (engine->time().frame == 1) platform::log::info("first frame presented");
         if (options.logFrameRate > 0.0) {
             // tools/measure_cpu.sh reads these lines.
             const double t = double(SDL_GetPerformanceCounter() - start) / freq;
-            if (rateFrames++ == 0) rateSince = t;
-            else if (dev->presented()) ++ratePresented;
+            if (rateFrames++ == 0) {
+                rateSince = t;
+            } else {
+                rateInFrames += inFrame;
+                if (dev->presented()) ++ratePresented;
+            }
             if (t - rateSince >= options.logFrameRate) {
-                char line[128];
-                std::snprintf(line, sizeof line, "frame rate: %.1f a second over %.1f s, %.1f presented a second",
-                              double(rateFrames - 1) / (t - rateSince), t - rateSince, double(ratePresented) / (t - rateSince));
+                char line[160];
+                std::snprintf(line, sizeof line,
+                              "frame rate: %.1f a second over %.1f s, %.1f presented a second, %.2f ms in a frame",
+                              double(rateFrames - 1) / (t - rateSince), t - rateSince, double(ratePresented) / (t - rateSince),
+                              1000.0 * rateInFrames / double(std::max(1L, rateFrames - 1)));
                 platform::log::info(line);
                 rateFrames = 1;
                 ratePresented = 0;
+                rateInFrames = 0.0;
                 rateSince = t;
             }
         }
@@ -283,13 +318,13 @@ int play(const PlayOptions& options) {
                     }
                 }
             }
-            if (asked && !reload()) return 1;
+            if (asked && !reload()) co_return 1;
         }
         if (dev->inBackground()) {
-            SDL_Delay(50);  // nothing to draw: wait for the window to come back
+            co_await psdl::nextFrame(0.05);  // nothing to draw: wait for the window to come back
         } else if (!dev->presented()) {
             // The screen already shows this frame: no present waited for the display.
-            SDL_Delay(Uint32(pacer.period() * 1000.0));
+            co_await psdl::nextFrame(pacer.period());
         } else {
             const double sleep = pacer.afterFrame(double(SDL_GetPerformanceCounter() - start) / freq);
             if (!pacingLogged && pacer.pacing()) {
@@ -299,9 +334,10 @@ int play(const PlayOptions& options) {
                               pacer.measuredFps(), 1.0 / pacer.period());
                 platform::log::info(line);
             }
-            if (sleep > 0.0) SDL_Delay(Uint32(sleep * 1000.0));
+            co_await psdl::nextFrame(sleep);
         }
     }
+    psdl::setInspector(nullptr);
     // The window as the player left it; a full-screen window keeps the windowed size it had.
     window.fullscreen = dev->fullscreen();
     window.size = dev->windowedSize();
@@ -315,9 +351,13 @@ int play(const PlayOptions& options) {
     if (const std::string lost = engine->saveStoredSettings(); !lost.empty()) {
         std::fprintf(stderr, "autogun: %s\n", lost.c_str());
         platform::log::warning(lost);
-        return 1;
+        co_return 1;
     }
-    return 0;
+    co_return 0;
 }
+
+}  // namespace
+
+int play(const PlayOptions& options) { return platform::sdl::runFrameLoop(playFrames(options)); }
 
 }  // namespace autogun::app

@@ -3,7 +3,7 @@
 #include "game/common/names.h"
 #include "platform/audio/audio.h"
 #include "platform/base/json_text.h"
-#include "platform/engine/engine.h"
+#include "platform/engine/shortcuts.h"
 #include "platform/core/registration.h"
 
 namespace game {

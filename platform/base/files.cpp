@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -300,6 +301,14 @@ bool exists(const std::string& path) {
     if (!rw) return false;
     SDL_RWclose(rw);
     return true;
+}
+
+bool present(const std::string& path) {
+    if (exists(path)) return true;
+    std::string_view entry;
+    if (findMounted(path, entry)) return false;
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
 }
 
 void confineToFolder(const std::string& folder) {

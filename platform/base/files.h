@@ -27,6 +27,9 @@ SDL_RWops* open(const std::string& path);
 // too big for a content file, or unreadable.
 bool read(const std::string& path, std::string& out);
 bool exists(const std::string& path);
+// True when anything is at `path`, also what cannot be read (a folder under a file's name), so
+// that a broken file is reported and only a missing one is passed over.
+bool present(const std::string& path);
 
 // Files of the content folder `folder` may be links, but none that leads out of it: such a link
 // is refused as a path with ".." is. Called for each content folder as it is opened.

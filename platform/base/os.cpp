@@ -19,6 +19,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 #endif
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 namespace platform::os {
 
@@ -222,6 +225,13 @@ bool maybeRegularFile(const std::string& path) {
 #endif
     std::error_code ec;
     return fs::is_regular_file(path, ec);
+}
+
+void userFilesWritten() {
+#ifdef __EMSCRIPTEN__
+    // web/page.js: at most one copy a second, and one at once when the page is hidden.
+    EM_ASM({ if (Module.autogunPersist) Module.autogunPersist(); });
+#endif
 }
 
 std::FILE* openRegularFile(const std::string& path, const char* mode) {

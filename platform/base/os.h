@@ -33,6 +33,10 @@ std::string syncFile(const std::string& path);
 // see: those are left to SDL to open.
 bool maybeRegularFile(const std::string& path);
 
+// Files of the per-user folder were written. Where that folder lives in memory (a browser's
+// page), the page copies it to lasting storage soon after (IndexedDB); elsewhere nothing to do.
+void userFilesWritten();
+
 // Opens the file at `path` as std::fopen does with `mode` ("rb", "wb", "a", ...), but only when
 // it is a regular file: a folder is refused, and a FIFO or a device is refused without waiting
 // for another end to open it. nullptr (errno set) when refused or failed.

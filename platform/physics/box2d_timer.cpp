@@ -5,7 +5,14 @@
 // Box2D (the phone build) never links its own timer object, since these already define it.
 #include <box2d/b2_timer.h>
 
+// The timer's fields are the library's, per system (none in a browser).
+#if defined(_WIN32)
+b2Timer::b2Timer() : m_start(0) {}
+#elif defined(__linux__) || defined(__APPLE__)
 b2Timer::b2Timer() : m_start_sec(0), m_start_usec(0) {}
+#else
+b2Timer::b2Timer() {}
+#endif
 
 void b2Timer::Reset() {}
 

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -54,8 +53,8 @@ void parseMeta(const std::string& folder, float& pixelsPerUnit,
                std::vector<std::string>& problems) {
     std::string text;
     const std::string file = files::join(folder, "sprites.json");
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return;
+    // Asked of the file layer: the table may sit in an archive (the web page, a phone's package).
+    if (!files::present(file)) return;
     if (!files::read(file, text)) {
         problems.push_back(file + ": cannot be read");
         return;

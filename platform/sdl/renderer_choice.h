@@ -66,7 +66,7 @@ public:
 
 private:
     int pid_ = -1;
-    int fd_ = -1;
+    [[maybe_unused]] int fd_ = -1;  // only where there is a probe
 };
 
 }  // namespace platform::sdl

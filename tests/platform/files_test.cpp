@@ -14,6 +14,7 @@
 #include "platform/content/content.h"
 #include "platform/content/content_index.h"
 #include "platform/base/files.h"
+#include "platform/render/render.h"
 
 using namespace platform;
 
@@ -142,6 +143,58 @@ TEST(Files, DamagedArchivesAreRefusedWithAReason) {
         EXPECT_FALSE(files::mountArchive("/virtual/bad.zip", c.zip, error)) << c.what;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
         EXPECT_FALSE(files::isMounted("/virtual/bad.zip"));
+    }
+}
+
+// Content packed into an archive (the web page, a phone's package) is checked exactly as its
+// folder is: every problem found in the folder is found, word for word, in the archive.
+TEST(Files, AnArchiveReportsTheProblemsOfItsFolder) {
+    struct Case {
+        const char* what;
+        std::string spritesJson;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"not JSON", "{\"pixelsPerUnit\": ", "not valid JSON"},
+        {"unknown key", R"({"pixelsPerUnit": 50, "sprite": {}})", "unknown key \"sprite\""},
+        {"bad scale", R"({"pixelsPerUnit": -2})", "\"pixelsPerUnit\" must be a positive number"},
+        {"bad pivot", R"({"sprites": {"a": {"pivot": [0.5]}}})", "pivot of \"a\" must be [x, y]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::ContentDir dir;
+        dir.sprite("a");
+        dir.write("sprites/sprites.json", c.spritesJson);
+        std::vector<ZipEntry> entries;
+        for (const std::string& rel : content_index::scan(dir.path())) {
+            std::string bytes;
+            ASSERT_TRUE(files::read(files::join(dir.path(), rel), bytes));
+            entries.push_back({rel, bytes, true});
+        }
+        std::string bytes;
+        ASSERT_TRUE(files::read(files::join(dir.path(), content_index::kFile), bytes));
+        entries.push_back({content_index::kFile, bytes});
+        const std::string root = "/virtual/content.zip";
+        std::string error;
+        ASSERT_TRUE(files::mountArchive(root, makeZip(entries), error)) << error;
+
+        // Problems name their file: the same once the folder's path reads as the archive's.
+        auto problems = [](const std::string& at, const std::string& shownAs) {
+            std::vector<std::string> out;
+            for (const ContentError& e : Content(at).validate()) out.push_back(e.text());
+            for (const std::string& p : sprites::tableProblems(files::join(at, "sprites"))) out.push_back(p);
+            for (std::string& p : out)
+                for (size_t pos; (pos = p.find(at)) != std::string::npos;) p.replace(pos, at.size(), shownAs);
+            return out;
+        };
+        const auto fromFolder = problems(dir.path(), "CONTENT");
+        const auto fromArchive = problems(root, "CONTENT");
+        files::unmountArchive(root);
+        ASSERT_FALSE(fromFolder.empty());
+        bool named = false;
+        for (const std::string& p : fromFolder) named = named || p.find(c.expected) != std::string::npos;
+        EXPECT_TRUE(named) << "the folder's check finds the broken sprite table";
+        EXPECT_EQ(fromArchive, fromFolder);
     }
 }
 
