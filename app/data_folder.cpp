@@ -52,6 +52,7 @@ std::string moveOldDataFolder(const std::string& folder) {
         ++moved;
     }
     fs::remove(from, ec);  // only when empty
+    if (moved == 0 && failed.empty()) return {};  // an empty older folder, now gone
     return "moved " + std::to_string(moved) + " file" + (moved == 1 ? "" : "s") + " of the older data folder " +
            from.string() + " to " + to.string() + failed;
 #endif

@@ -217,10 +217,10 @@ platform::sdl::FrameLoop playFrames(PlayOptions options) {
         const std::string scene = engine->scene() && !engine->scene()->name().empty() ? engine->scene()->name() : options.scene;
         std::vector<std::string> problems = contentProblems(options.contentDir);
         if (!problems.empty()) {
-            for (const std::string& p : problems) platform::log::warning(p);
             const size_t n = problems.size();
             problems.insert(problems.begin(), std::to_string(n) + " content problem" + (n == 1 ? "" : "s") +
                                                   ": not reloaded (fix, then F5; the log has them all)");
+            for (const std::string& p : problems) platform::log::warning(p);
             dev->setProblems(std::move(problems));
             return true;
         }

@@ -556,9 +556,20 @@ bool Bot::chooseGoal() {
                 if (up->activeInHierarchy() && !up->destroying() && isEnemyTag(up->tag())) foes.push_back(xy(up->position()));
             // Aiming turrets cannot be shot: their reach is floor to keep off.
             std::vector<glm::vec2> turrets, hazards;
+            std::vector<std::pair<glm::vec2, glm::vec2>> lanes;
             for (auto& up : en_.scene()->entities())
                 if (up->activeInHierarchy() && up->behaviour("EnemyTurretGun")) turrets.push_back(xy(up->position()));
                 else if (up->activeInHierarchy() && up->compareTag("trap1")) hazards.push_back(xy(up->position()));
+                else if (up->activeInHierarchy() && up->behaviour("TurretCanFire"))
+                    // A wall turret's lane: the box its sensor watches, as the world sees it.
+                    for (auto& comp : up->components()) {
+                        auto* col = dynamic_cast<platform::Collider*>(comp.get());
+                        if (!col || col->shape().kind != platform::ColliderShape::Kind::Box) continue;
+                        const glm::vec2 r = xy(up->right()), u = xy(up->up()), o = col->shape().offset;
+                        const glm::vec2 c = xy(up->position()) + r * o.x + u * o.y;
+                        const glm::vec2 h = glm::abs(r) * col->shape().size.x * 0.5f + glm::abs(u) * col->shape().size.y * 0.5f;
+                        lanes.push_back({c - h, c + h});
+                    }
             const float reach = gun_ ? std::sqrt(std::max(0.0f, gun_->distance)) * 0.85f : 4.0f;
             float bestHold = -1e9f;
             best = Goal{};
@@ -574,6 +585,8 @@ bool Bot::chooseGoal() {
                     if (glm::distance(t, at) < 7.5f) hold -= 3.0f;
                 for (const glm::vec2& h : hazards)  // a saw sweeps: keep a step clear of its rail
                     if (glm::distance(h, at) < 2.0f) hold -= 2.0f;
+                for (const auto& [lo, hi] : lanes)
+                    if (at.x > lo.x && at.x < hi.x && at.y > lo.y && at.y < hi.y) hold -= 3.0f;
                 // Open floor all round: room to back away into, never a corner.
                 int open = 0;
                 for (int dy = -2; dy <= 2; ++dy)
@@ -731,7 +744,8 @@ std::optional<glm::vec2> Bot::retreat() const {
         if (up->activeInHierarchy() && isEnemyTag(up->tag())) {
             const glm::vec2 p = xy(up->position());
             const float bulk = bulkOf(*up);
-            if (glm::distance(p, pos) - bulk < 4.0f) near.push_back({p, bulk});
+            // In survival the crowd behind counts too: a way out must not lead into the next group.
+            if (glm::distance(p, pos) - bulk < (move_->survival ? 6.0f : 4.0f)) near.push_back({p, bulk});
         }
     float closest = 1e9f;
     for (const Near& n : near) closest = std::min(closest, glm::distance(n.at, pos) - n.bulk);

@@ -118,6 +118,7 @@ struct DiskPlay {
     int frames;          // frames played
     int fillAt, freeAt;  // the other file takes the space at frame fillAt and gives it back at freeAt
     bool readOnlyStart;  // the file system is mounted read-only when the game starts, read-write at freeAt
+    bool damaged = false;  // the store's header is overwritten before the start (its rows are intact)
 };
 
 // One game on a small tmpfs: every frame writes a new key and the score, as a long run would.
@@ -148,6 +149,15 @@ int playOnSmallDisk(const DiskPlay& p, const std::string& base) {
             {
                 platform::StoredSettings s(store);
                 s.setInt("before", 1);
+            }
+            if (p.damaged) {
+                FILE* f = std::fopen((store + "/settings.db").c_str(), "r+b");
+                if (f) {
+                    std::fseek(f, 8, SEEK_SET);
+                    const std::string garbage(300, '\xA5');
+                    std::fwrite(garbage.data(), 1, garbage.size(), f);
+                    std::fclose(f);
+                }
             }
             ::mount("tmpfs", mountPoint.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, options.c_str());
         }
@@ -220,6 +230,7 @@ int fullDisks() {
         {"outage-4m", "4m", 4500, 1000, 2500, false},
         {"full-at-start", "600k", 1500, 0, 700, false},
         {"read-only-at-start", "600k", 1500, -1, 700, true},
+        {"damaged-and-read-only-at-start", "600k", 1500, -1, 700, true, true},
     };
     int bad = 0;
     for (const DiskPlay& p : plays) {

@@ -10,7 +10,7 @@
 #include "game/common/checks.h"
 #include "game/common/names.h"
 #include "platform/content/content.h"
-#include "platform/engine/engine.h"
+#include "platform/engine/shortcuts.h"
 #include "platform/physics/physics.h"
 #include "platform/base/time.h"
 #include "platform/core/registration.h"

@@ -7,7 +7,7 @@
 #include "game/audio/SoundControlScript.h"
 #include "game/common/keys.h"
 #include "game/common/names.h"
-#include "platform/engine/engine.h"
+#include "platform/engine/shortcuts.h"
 #include "platform/physics/physics.h"
 #include "platform/base/random.h"
 #include "platform/store/settings.h"

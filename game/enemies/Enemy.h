@@ -4,11 +4,14 @@
 #include <glm/glm.hpp>
 
 #include "game/player/MovePlayer.h"
-#include "platform/animation/animation.h"
 #include "platform/core/behaviour.h"
 #include "platform/core/registry.h"
 #include "platform/render/render.h"
 #include "platform/ui/ui.h"
+
+namespace platform {
+class Animator;  // a Ref<Animator> needs no more (platform/animation/animation.h)
+}  // namespace platform
 
 namespace game {
 

@@ -1,7 +1,8 @@
 #include "game/enemies/EnemyWaves.h"
 
 #include "game/common/names.h"
-#include "platform/engine/engine.h"
+#include "platform/core/scene.h"
+#include "platform/engine/shortcuts.h"
 #include "platform/core/registration.h"
 
 namespace game {

@@ -3,9 +3,12 @@
 // animation with each shot, and the shot along one of their own directions. Each class names
 // only its recoil state and its direction.
 #include "game/enemies/TurretCanFire.h"
-#include "platform/animation/animation.h"
 #include "platform/core/behaviour.h"
 #include "platform/core/registry.h"
+
+namespace platform {
+class Animator;  // a Ref<Animator> needs no more (platform/animation/animation.h)
+}  // namespace platform
 
 namespace game {
 

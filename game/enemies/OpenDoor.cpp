@@ -2,7 +2,8 @@
 
 #include "game/common/checks.h"
 #include "game/common/names.h"
-#include "platform/engine/engine.h"
+#include "platform/core/scene.h"
+#include "platform/engine/shortcuts.h"
 #include "platform/core/registration.h"
 
 namespace game {

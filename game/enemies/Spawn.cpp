@@ -4,7 +4,8 @@
 
 #include "game/common/names.h"
 #include "platform/content/content.h"
-#include "platform/engine/engine.h"
+#include "platform/core/scene.h"
+#include "platform/engine/shortcuts.h"
 #include "platform/base/random.h"
 #include "platform/base/time.h"
 #include "platform/core/registration.h"

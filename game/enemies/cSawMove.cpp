@@ -1,7 +1,7 @@
 #include "game/enemies/cSawMove.h"
 
 #include "game/common/checks.h"
-#include "platform/engine/engine.h"
+#include "platform/engine/shortcuts.h"
 #include "platform/physics/physics.h"
 #include "platform/base/time.h"
 #include "platform/core/registration.h"

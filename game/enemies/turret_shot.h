@@ -4,7 +4,7 @@
 #include <glm/glm.hpp>
 
 #include "game/audio/SoundControlScript.h"
-#include "platform/engine/engine.h"
+#include "platform/engine/shortcuts.h"
 #include "platform/physics/physics.h"
 #include "platform/core/registry.h"
 #include "platform/base/time.h"

@@ -6,7 +6,7 @@
 #include "game/common/names.h"
 #include "game/player/MovePlayer.h"
 #include "game/weapons/FindNear.h"
-#include "platform/engine/engine.h"
+#include "platform/engine/shortcuts.h"
 #include "platform/base/log.h"
 #include "platform/base/random.h"
 #include "platform/store/settings.h"

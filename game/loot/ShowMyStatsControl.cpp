@@ -7,7 +7,7 @@
 #include "game/common/names.h"
 #include "game/loot/ItemInfoControl.h"
 #include "game/player/MovePlayer.h"
-#include "platform/engine/engine.h"
+#include "platform/engine/shortcuts.h"
 #include "platform/base/time.h"
 #include "platform/core/registration.h"
 

@@ -2,7 +2,7 @@
 
 #include "game/common/names.h"
 #include "platform/ads/ads.h"
-#include "platform/engine/engine.h"
+#include "platform/engine/shortcuts.h"
 #include "platform/core/registration.h"
 
 namespace game {

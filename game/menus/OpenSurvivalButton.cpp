@@ -1,7 +1,7 @@
 #include "game/menus/OpenSurvivalButton.h"
 
 #include "game/common/keys.h"
-#include "platform/engine/engine.h"
+#include "platform/engine/shortcuts.h"
 #include "platform/core/registration.h"
 #include "platform/store/settings.h"
 

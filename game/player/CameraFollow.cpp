@@ -2,7 +2,7 @@
 
 #include "game/common/keys.h"
 #include "game/common/names.h"
-#include "platform/engine/engine.h"
+#include "platform/engine/shortcuts.h"
 #include "platform/base/log.h"
 #include "platform/store/settings.h"
 #include "platform/core/registration.h"

@@ -2,6 +2,7 @@
 
 #include "game/common/names.h"
 #include "game/props/PropDrop.h"
+#include "platform/animation/animation.h"
 
 namespace game {
 

@@ -4,9 +4,12 @@
 // drop. Each class names only its animation state, its delay and its effect templates.
 #include <span>
 
-#include "platform/animation/animation.h"
 #include "platform/core/behaviour.h"
 #include "platform/core/registry.h"
+
+namespace platform {
+class Animator;  // a Ref<Animator> needs no more (platform/animation/animation.h)
+}  // namespace platform
 
 namespace game {
 

@@ -1,4 +1,6 @@
 #include "game/props/CardBoxController.h"
+
+#include "platform/animation/animation.h"
 #include "platform/core/registration.h"
 
 namespace game {

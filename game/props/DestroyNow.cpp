@@ -1,6 +1,6 @@
 #include "game/props/DestroyNow.h"
 
-#include "platform/engine/engine.h"
+#include "platform/engine/shortcuts.h"
 #include "platform/core/registration.h"
 
 namespace game {

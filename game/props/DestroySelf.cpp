@@ -1,7 +1,7 @@
 #include "game/props/DestroySelf.h"
 
 #include "game/common/names.h"
-#include "platform/engine/engine.h"
+#include "platform/engine/shortcuts.h"
 #include "platform/core/registration.h"
 
 namespace game {

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/engine/engine.h"
+#include "platform/core/scene.h"
+#include "platform/engine/shortcuts.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
 #include "platform/core/registration.h"

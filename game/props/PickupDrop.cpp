@@ -2,7 +2,7 @@
 
 #include "game/props/DroppedPickup.h"
 #include "platform/base/random.h"
-#include "platform/engine/engine.h"
+#include "platform/engine/shortcuts.h"
 
 namespace game {
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the four breakable props share: the drop decided at level start and dropped when the
 // prop breaks. Not a behaviour.
-#include "platform/engine/engine.h"
+#include "platform/engine/shortcuts.h"
 #include "platform/core/entity.h"
 #include "platform/base/random.h"
 #include "platform/core/registry.h"

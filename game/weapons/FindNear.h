@@ -1,10 +1,13 @@
 #pragma once
 // The player's auto-aim gun: turns to the nearest enemy in range every frame, fires on its own at
 // a fixed cadence, and picks the colour of the player's bullets from the gun pickups' flags.
-#include "platform/animation/animation.h"
 #include "platform/core/behaviour.h"
 #include "platform/core/registry.h"
 #include "platform/render/render.h"
+
+namespace platform {
+class Animator;  // a Ref<Animator> needs no more (platform/animation/animation.h)
+}  // namespace platform
 
 namespace game {
 

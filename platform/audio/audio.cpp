@@ -9,6 +9,7 @@
 #include "platform/audio/audio_backend.h"
 #include "platform/content/content.h"
 #include "platform/audio/audio_system.h"
+#include "platform/core/locals.h"
 #include "platform/base/time.h"
 #include "platform/base/log.h"
 
@@ -81,10 +82,12 @@ bool wavSeconds(const std::string& b, float& seconds, std::string& why) {
     return false;
 }
 
-std::map<std::string, std::unique_ptr<AudioClip>, std::less<>>& clips() {
-    static std::map<std::string, std::unique_ptr<AudioClip>, std::less<>> c;
-    return c;
-}
+// Each engine keeps the clips it loaded, by path, as long as it lives: its sound player
+// decodes them for its own mixer.
+struct ClipCache {
+    std::map<std::string, std::unique_ptr<AudioClip>, std::less<>> byPath;
+};
+std::map<std::string, std::unique_ptr<AudioClip>, std::less<>>& clips() { return engineLocal<ClipCache>().byPath; }
 
 }  // namespace
 

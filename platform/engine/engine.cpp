@@ -61,6 +61,9 @@ bool keyDown(Key k) { return g_engine->input().keyDown[int(k)]; }
 void pressKey(Key k) { g_engine->input().keyDown[int(k)] = true; }
 }  // namespace input
 
+Engine& engine() { return *g_engine; }
+bool loadScene(int buildIndex) { return g_engine->loadScene(buildIndex); }
+bool loadScene(std::string_view name) { return g_engine->loadScene(name); }
 Scene& scene() { return *g_engine->scene(); }
 StoredSettings& settings() { return g_engine->settings(); }
 Entity* find(std::string_view name) { return g_engine->scene()->find(name); }

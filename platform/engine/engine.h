@@ -25,6 +25,7 @@
 #include "platform/core/scene.h"
 #include "platform/core/scheduler.h"
 #include "platform/base/time.h"
+#include "platform/engine/shortcuts.h"
 #include "platform/ads/ads_system.h"
 #include "platform/animation/animation_system.h"
 #include "platform/audio/audio_system.h"
@@ -154,30 +155,5 @@ private:
     std::optional<PendingLoad> pendingLoad_;
     std::string lastLoadError_;
 };
-
-// Short forms for the game's code.
-Scene& scene();
-StoredSettings& settings();
-inline Engine& engine() { return Engine::get(); }
-Entity* find(std::string_view name);
-Entity* findPath(std::string_view path);
-Entity* findWithTag(std::string_view tag);
-Entity* find(const Name& name);
-Entity* findWithTag(const Name& tag);
-Entity* spawn(const Template& t, glm::vec3 position, glm::quat rotation);
-void destroy(Entity& e);
-void destroy(Entity& e, float delay);
-std::string_view activeSceneName();
-// A scene named in text (a command line, a script step): a text of digits only is a build index,
-// anything else a scene name. Digits that do not fit an int are neither: the caller says so,
-// or treats them as a name (that no scene has).
-struct SceneArgument {
-    enum Kind { kName, kBuildIndex, kIndexTooLarge } kind = kName;
-    int index = 0;  // with kBuildIndex
-};
-SceneArgument readSceneArgument(std::string_view text);
-// The build index a command-line scene argument names, if it names one.
-std::optional<int> buildIndexArgument(std::string_view text);
-int activeSceneIndex();
 
 }  // namespace platform

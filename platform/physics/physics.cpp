@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "platform/core/behaviour.h"
@@ -1123,6 +1124,21 @@ void Body::onEntityDestroyed() {
     if (World* w = World::current()) w->leaveBody(*this);
 }
 
+namespace {
+// A setting is kept on the component and handed to Box2D when the component is in a world (a
+// body or collider that joins later gets it then).
+template <class V, class Apply>
+void keepAndApply(V& kept, V value, b2Body* body, Apply apply) {
+    kept = value;
+    if (body) std::invoke(apply, *body, value);
+}
+template <class V, class Apply>
+void keepAndApply(V& kept, V value, const std::vector<b2Fixture*>& fixtures, Apply apply) {
+    kept = value;
+    for (b2Fixture* f : fixtures) std::invoke(apply, *f, value);
+}
+}  // namespace
+
 void Body::setType(Type t) {
     type_ = t;
     if (!host_.b2) return;
@@ -1133,8 +1149,7 @@ void Body::setType(Type t) {
 glm::vec2 Body::velocity() const { return host_.b2 ? physics::toGlm(host_.b2->GetLinearVelocity()) : velocity_; }
 
 void Body::setVelocity(glm::vec2 v) {
-    velocity_ = v;
-    if (host_.b2) host_.b2->SetLinearVelocity(physics::toB2(v));
+    keepAndApply(velocity_, v, host_.b2, [](b2Body& b, glm::vec2 x) { b.SetLinearVelocity(physics::toB2(x)); });
 }
 
 float Body::angularVelocity() const {
@@ -1142,8 +1157,8 @@ float Body::angularVelocity() const {
 }
 
 void Body::setAngularVelocity(float degreesPerSecond) {
-    angularVelocity_ = degreesPerSecond;
-    if (host_.b2) host_.b2->SetAngularVelocity(glm::radians(degreesPerSecond));
+    keepAndApply(angularVelocity_, degreesPerSecond, host_.b2,
+                 [](b2Body& b, float d) { b.SetAngularVelocity(glm::radians(d)); });
 }
 
 void Body::addImpulse(glm::vec2 impulse) {
@@ -1170,30 +1185,11 @@ void Body::setDensity(float d) {
     if (World* w = World::current()) w->applyMass(*this);
 }
 
-void Body::setLinearDamping(float d) {
-    linearDamping_ = d;
-    if (host_.b2) host_.b2->SetLinearDamping(d);
-}
-
-void Body::setAngularDamping(float d) {
-    angularDamping_ = d;
-    if (host_.b2) host_.b2->SetAngularDamping(d);
-}
-
-void Body::setGravityScale(float s) {
-    gravityScale_ = s;
-    if (host_.b2) host_.b2->SetGravityScale(s);
-}
-
-void Body::setFixedRotation(bool on) {
-    fixedRotation_ = on;
-    if (host_.b2) host_.b2->SetFixedRotation(on);
-}
-
-void Body::setContinuous(bool on) {
-    continuous_ = on;
-    if (host_.b2) host_.b2->SetBullet(on);
-}
+void Body::setLinearDamping(float d) { keepAndApply(linearDamping_, d, host_.b2, &b2Body::SetLinearDamping); }
+void Body::setAngularDamping(float d) { keepAndApply(angularDamping_, d, host_.b2, &b2Body::SetAngularDamping); }
+void Body::setGravityScale(float s) { keepAndApply(gravityScale_, s, host_.b2, &b2Body::SetGravityScale); }
+void Body::setFixedRotation(bool on) { keepAndApply(fixedRotation_, on, host_.b2, &b2Body::SetFixedRotation); }
+void Body::setContinuous(bool on) { keepAndApply(continuous_, on, host_.b2, &b2Body::SetBullet); }
 
 glm::vec2 Body::position() const {
     if (host_.b2) return physics::toGlm(host_.b2->GetPosition());
@@ -1265,20 +1261,9 @@ void Collider::setShape(ColliderShape shape) {
     if (World* w = World::current(); w && index_ >= 0) w->rebuild(*this);
 }
 
-void Collider::setTrigger(bool on) {
-    trigger_ = on;
-    for (b2Fixture* f : fixtures_) f->SetSensor(on);
-}
-
-void Collider::setFriction(float f) {
-    friction_ = f;
-    for (b2Fixture* fx : fixtures_) fx->SetFriction(f);
-}
-
-void Collider::setRestitution(float r) {
-    restitution_ = r;
-    for (b2Fixture* fx : fixtures_) fx->SetRestitution(r);
-}
+void Collider::setTrigger(bool on) { keepAndApply(trigger_, on, fixtures_, &b2Fixture::SetSensor); }
+void Collider::setFriction(float f) { keepAndApply(friction_, f, fixtures_, &b2Fixture::SetFriction); }
+void Collider::setRestitution(float r) { keepAndApply(restitution_, r, fixtures_, &b2Fixture::SetRestitution); }
 
 void Collider::setEnabled(bool on) {
     enabled_ = on;

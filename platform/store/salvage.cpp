@@ -111,14 +111,14 @@ bool decodeRecord(Bytes p, size_t size, Column (&row)[kColumns]) {
             c.type = SQLITE_NULL;
         } else if (serial <= 6) {
             const int bytes = kIntBytes[serial];
-            if (body + bytes > end) return false;
+            if (end - body < bytes) return false;
             int64_t v = (body[0] & 0x80) ? -1 : 0;
             for (int b = 0; b < bytes; ++b) v = int64_t(uint64_t(v) << 8 | body[b]);
             body += bytes;
             c.type = SQLITE_INTEGER;
             c.i = v;
         } else if (serial == 7) {
-            if (body + 8 > end) return false;
+            if (end - body < 8) return false;
             uint64_t bits = 0;
             for (int b = 0; b < 8; ++b) bits = bits << 8 | body[b];
             body += 8;

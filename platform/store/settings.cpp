@@ -470,8 +470,9 @@ struct StoredSettings::Impl {
         return c;
     }
 
-    // Reads the store's rows into memory. A value changed in memory since (the store could not
-    // be saved to, and is read again now that it can) is the newer one and stays.
+    // Reads the store's rows into memory. A key already in memory keeps its value: it was read
+    // before, or played with while the store could not be read, and a view of it handed to the
+    // game must stay valid (see getString()).
     OpenError load() {
         Statement st;
         int rc = sqlite3_prepare_v2(db, kSelectAll, -1, &st.stmt, nullptr);
@@ -494,12 +495,7 @@ struct StoredSettings::Impl {
     }
 
     void keep(std::string_view key, Entry&& e) {
-        auto it = values.find(key);
-        if (it == values.end()) {
-            values.emplace(std::string(key), std::move(e));
-        } else if (!it->second.dirty) {
-            it->second = std::move(e);
-        }
+        if (values.find(key) == values.end()) values.emplace(std::string(key), std::move(e));
     }
 
     // Reads the values when the store cannot be opened for saving: read-only, and on a medium
@@ -531,8 +527,9 @@ struct StoredSettings::Impl {
         }
     }
 
-    // Renames the store (and its journal files) to the first free "<path>.corrupt-<n>".
-    std::string moveAside() {
+    // Renames the store (and its journal files) to the first free "<path>.corrupt-<n>"; empty
+    // (and `error` set) when it cannot be renamed.
+    std::string moveAside(std::string& error) {
         std::error_code ec;
         std::string target;
         for (int n = 1;; ++n) {
@@ -541,14 +538,14 @@ struct StoredSettings::Impl {
                 break;
             }
         }
+        fs::rename(path, target, ec);
+        if (ec) {
+            error = ec.message();
+            return {};
+        }
         // The WAL goes with the file: left behind, it could be replayed into the fresh store.
         for (const char* suffix : {"-wal", "-journal", "-shm"}) {
             if (fs::exists(path + suffix, ec)) fs::rename(path + suffix, target + suffix, ec);
-        }
-        fs::rename(path, target, ec);
-        if (ec) {
-            throw StoreError(
-                storeError("cannot move the unreadable store " + inQuotes(path) + " aside: " + ec.message()));
         }
         return target;
     }
@@ -613,25 +610,41 @@ struct StoredSettings::Impl {
     }
 
     // A damaged store: kept beside the new one as found, and what can be read of it carried over.
-    void repair(const OpenError& why) {
+    // Where it cannot be moved aside (a read-only folder), what can be read is played with and
+    // the repair is tried again with the other retries.
+    void repair(const OpenError& why, bool tell) {
         close();
-        const std::string kept = moveAside();
+        std::string moveError;
+        const std::string kept = moveAside(moveError);
         Map found;
-        if (why.ours) found = salvageFrom(kept);
+        if (why.ours) found = salvageFrom(kept.empty() ? path : kept);
         const size_t recovered = found.size();
-        OpenError e = tryOpen(200);
+        // A key in memory already was played with in this run (newer than the damaged file), or
+        // was read before; either way it stays as it is (views of it stay valid). Every value
+        // goes into the fresh store.
         for (auto& [key, entry] : found) {
-            auto& node = slot(key);
-            if (node.second.dirty) continue;  // changed in this run: newer than the damaged file
-            node.second = std::move(entry);
-            markDirty(node);
+            if (values.find(key) == values.end()) values.emplace(key, std::move(entry));
         }
-        std::string line = "stored settings: " + inQuotes(path) + " could not be read (" + why.reason + "); kept it as " +
-                           inQuotes(kept) + " and ";
-        line += recovered ? "recovered " + std::to_string(recovered) + " stored value" + (recovered == 1 ? "" : "s") +
-                                " into a fresh store"
-                          : "started a fresh store";
-        log::warning(line);
+        for (auto& node : values) {
+            if (node.second.type != Type::None) markDirty(node);
+        }
+        valuesRead = valuesRead || recovered > 0;
+        const std::string what = "stored settings: " + inQuotes(path) + " could not be read (" + why.reason + "); ";
+        if (kept.empty()) {
+            if (tell) {
+                log::warning(what + "cannot keep it aside (" + moveError + "); playing with the " +
+                             std::to_string(recovered) + " values read from it and trying again every second");
+                notices.push_back("Saved progress was damaged and cannot be repaired now: the game keeps trying");
+            }
+            mode = Mode::Waiting;
+            unsavedWhy = lastError = "the damaged store cannot be moved aside: " + moveError;
+            return;
+        }
+        OpenError e = tryOpen(200);
+        log::warning(what + "kept it as " + inQuotes(kept) + " and " +
+                     (recovered ? "recovered " + std::to_string(recovered) + " stored value" + (recovered == 1 ? "" : "s") +
+                                      " into a fresh store"
+                                : std::string("started a fresh store")));
         if (why.ours) {
             notices.push_back(recovered ? "Saved progress was damaged and has been repaired"
                                         : "Saved progress was damaged and could not be recovered");
@@ -700,7 +713,7 @@ struct StoredSettings::Impl {
                 enterSaving(atStart);
                 return;
             case Failure::Unreadable:
-                repair(e);
+                repair(e, atStart || mode != Mode::Waiting);
                 return;
             case Failure::Newer:
                 close();

@@ -104,10 +104,14 @@ TEST(DataFolder, AnInterruptedMoveIsFinishedByTheNextStart) {
     fs::remove_all(data);
 }
 
-TEST(DataFolder, NoOlderFolderNothingToDo) {
+TEST(DataFolder, NoOlderStoreNothingToMove) {
     const fs::path data = scratch("none");
     EXPECT_EQ(moveOldDataFolder(data.string()), "");
+    fs::create_directories(data / "autogun");
+    EXPECT_EQ(moveOldDataFolder(data.string()), "") << "an empty older folder moves nothing";
+    EXPECT_FALSE(fs::exists(data / "autogun")) << "and is removed";
     std::ofstream(data / "autogun") << "a file of that name is not a folder";
     EXPECT_EQ(moveOldDataFolder(data.string()), "");
+    EXPECT_TRUE(fs::is_regular_file(data / "autogun"));
     fs::remove_all(data);
 }

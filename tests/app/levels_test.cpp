@@ -15,6 +15,7 @@
 
 #include "app/level_map.h"
 #include "app/playtest.h"
+#include "game/enemies/Enemy.h"
 #include "game/enemies/OpenDoor.h"
 #include "game/menus/OpenLevelLock.h"
 #include "game/player/CameraFollow.h"
@@ -319,6 +320,44 @@ TEST(Story, TheMarketLeadsOnToTheNextLevel) {
     ASSERT_TRUE(t->loadSceneNow("NewMarket")) << t->lastLoadError();
     t.frames(2);
     EXPECT_EQ(walkInto(t, "TeleportLevel"), "MainMenu");
+}
+
+// When the gate opens, a banner tells the time, the kills, the gems and the hearts left; it goes
+// by itself after a few seconds, or at a tap.
+TEST(LevelCleared, ABannerShowsWhenTheGateOpensAndGoesByItselfOrAtATap) {
+    for (const bool tap : {false, true}) {
+        SCOPED_TRACE(tap ? "tapped away" : "timed out");
+        TestEngine t(kContent);
+        ASSERT_TRUE(t->loadSceneNow(3)) << t->lastLoadError();
+        t.frames(2);
+        platform::Entity* banner = t->scene()->findPathAny("WayOpenCue/Cleared/Panel");
+        ASSERT_NE(banner, nullptr);
+        EXPECT_FALSE(banner->activeSelf());
+        int enemies = 0;
+        for (const char* tag : {"Enemy", "EnemyCop"})
+            for (platform::Entity* e : t->scene()->findAllWithTag(tag))
+                if (auto* enemy = static_cast<game::Enemy*>(e->behaviour("Enemy"))) enemy->health = 0, ++enemies;
+        ASSERT_GT(enemies, 0);
+        for (int i = 0; i < 10 && !banner->activeSelf(); ++i) t.frames(1);
+        ASSERT_TRUE(banner->activeSelf()) << "no banner when the gate opened";
+        const std::string text = t->scene()->findPathAny("WayOpenCue/Cleared/Panel/Stats")->get<platform::UIText>()->text();
+        EXPECT_NE(text.find("KILLS " + std::to_string(enemies)), std::string::npos) << text;
+        EXPECT_NE(text.find("HEARTS 3"), std::string::npos) << text;
+        EXPECT_NE(text.find("TIME 0:0"), std::string::npos) << text;
+        if (tap) {
+            t.frames(30);
+            t.device->touch(platform::TouchPhase::Began, {640, 360});
+            t.frames(1);
+            t.device->touch(platform::TouchPhase::Ended, {640, 360});
+            t.frames(1);
+            EXPECT_FALSE(banner->activeSelf()) << "a tap sends it away";
+        } else {
+            t.frames(3 * 60);
+            EXPECT_TRUE(banner->activeSelf());
+            t.frames(2 * 60);
+            EXPECT_FALSE(banner->activeSelf()) << "gone by itself";
+        }
+    }
 }
 
 // Out of hearts, the game-over panel offers the way back to the menu beside restart and revive,

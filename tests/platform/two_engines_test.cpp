@@ -1,6 +1,6 @@
 // Two engines in one process, with different content and settings, keep apart: each has its own
 // layers, random source, physics world, registries of live animators and effects, sprite folder,
-// sound recording, settings file values, advertising settings and UI layout.
+// sound clips and recording, settings file values, advertising settings and UI layout.
 #include <algorithm>
 
 #include <gtest/gtest.h>
@@ -148,6 +148,22 @@ TEST_F(TwoEngines, EachRecordsOnlyTheSoundsPlayedInIt) {
         EXPECT_NE(p.volumeScale, 0.5f) << "a sound played in the other engine was recorded here";
     a->frames(1);
     EXPECT_EQ(audio::recorded().size(), 1u);
+}
+
+TEST_F(TwoEngines, EachLoadsItsOwnSoundClipsAndKeepsThemPastTheOther) {
+    // One content folder for both: a clip cache shared by the process would hand the second
+    // engine the first one's clip, decoded for the first one's mixer and freed with it.
+    contentA.sound("beep", 0.25);
+    a->frames(1);
+    const AudioClip* inA = audio::loadClip("beep", contentA.path());
+    ASSERT_NE(inA, nullptr);
+    b->frames(1);
+    const AudioClip* inB = audio::loadClip("beep", contentA.path());
+    ASSERT_NE(inB, nullptr);
+    EXPECT_NE(inA, inB) << "the other engine's clip";
+    a.reset();
+    EXPECT_FLOAT_EQ(inB->seconds, 0.25f) << "this engine's clip outlives the other engine";
+    EXPECT_EQ(audio::loadClip("beep", contentA.path()), inB) << "loaded once per engine";
 }
 
 TEST_F(TwoEngines, EachReadsItsOwnSettingsFile) {
