@@ -1,6 +1,7 @@
 // The market: gems spent 5 at a time, one gun-part box per purchase, on the market floor.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,34 @@ TEST(Market, SpendsFiveGemsPerBoxOneAFrameUntilTheGemsRunShort) {
             EXPECT_NEAR(box->eulerAngles().z, 0.0f, 1e-4f);
         }
     }
+}
+
+// A box drops in sight: on the market floor, within 3 units of the player on each axis (the
+// player stands at the stall, on the floor's left edge); each purchase is counted for the sign,
+// and an entry short of gems is counted once.
+TEST(Market, BoxesDropNearThePlayerAndShortEntriesAreCounted) {
+    Level f("Market");
+    f.store().setInt("gem", 17);
+    f.frames(1);
+    game::MarketSystem& market = *f.entity("Market").get<game::MarketSystem>();
+    f.entity("Market").setPosition({9, 2, 0});  // a stall on the floor's left part
+    f.entity("Player1").setPosition({9, 2, 0});
+    for (int i = 0; i < 10 && market.purchases < 3; ++i) f.frames(1);
+    EXPECT_EQ(market.purchases, 3);
+    EXPECT_EQ(market.shortEntries, 0) << "it bought before it ran short";
+    const glm::vec3 at = f.entity("Player1").position();
+    for (platform::Entity* box : f.t->scene().findAllWithTag("Random Item")) {
+        EXPECT_LE(std::abs(box->position().x - at.x), game::MarketSystem::kNear + 1e-4f);
+        EXPECT_LE(std::abs(box->position().y - at.y), game::MarketSystem::kNear + 1e-4f);
+        EXPECT_GE(box->position().x, game::MarketSystem::kMinX);
+    }
+    // Walk out and in again with 2 gems: nothing bought, one short entry.
+    f.entity("Player1").setPosition({0, -6, 0});
+    f.frames(3);
+    f.entity("Player1").setPosition({9, 2, 0});
+    f.frames(3);
+    EXPECT_EQ(market.purchases, 3);
+    EXPECT_EQ(market.shortEntries, 1);
 }
 
 TEST(Market, OnlyThePlayerOpensIt) {
