@@ -56,7 +56,6 @@ constexpr float kWobbleSeconds = 0.3f;      // a steering error is held this lon
 constexpr double kScoreEvery = 30.0;
 constexpr double kGiveUpGunSeconds = 4.0;   // a special gun is taken after 2 s of standing on it
 constexpr float kSurvivalRoom = 0.8f;
-constexpr float kBossBulk = 1.0f;  // how much further a boss's edge reaches than a walker's         // survival: the run score is noted this often
 constexpr float kTapFrames = 2;
 
 struct Failure {

@@ -109,7 +109,7 @@ public:
     static std::vector<std::string> names();
 };
 
-class Content : public TemplateSpawner {
+class Content final : public TemplateSpawner {
 public:
     // Reads build.json and every template under `dir`. Problems are kept in errors().
     explicit Content(std::string dir);

@@ -163,26 +163,33 @@ try {
     expect(after[0] - before[0] > 1, `the player moved from (${before}) to (${after})`);
   });
 
-  await check('a setting is kept across a reload and a closed tab', async () => {
+  await check('a setting is kept across a reload, and across a tab closed a moment after the change', async () => {
     await phone.navigate(url);
     await firstFrame(phone);
-    const was = await ask(phone, 'stored soundOnOff');
+    const flip = async () => {
+      const was = await ask(phone, 'stored soundOnOff');
+      await sleep(300);
+      await phone.tap(...phoneSound);
+      return waitFor('the sound switch', 3000, async () => {
+        const v = await ask(phone, 'stored soundOnOff');
+        return v !== was ? v : null;
+      });
+    };
+    // The page copies the store to IndexedDB right after the frame that changed it.
+    const first = await flip();
     await sleep(300);
-    await phone.tap(...phoneSound);
-    const now = await waitFor('the sound switch', 3000, async () => {
-      const v = await ask(phone, 'stored soundOnOff');
-      return v !== was ? v : null;
-    });
-    // The page copies the store to IndexedDB within a second of a change.
-    await sleep(1500);
     await phone.navigate(url);
     await firstFrame(phone);
-    expect((await ask(phone, 'stored soundOnOff')) === now, 'the switch is lost on reload');
+    expect((await ask(phone, 'stored soundOnOff')) === first, 'the switch is lost on reload');
+    const second = await flip();
+    expect(second !== first, 'the switch did not switch back');
+    await sleep(300);
     await phone.send('Target.closeTarget', { targetId: phone.targetId }).catch(() => {});
+    await sleep(500);
     const again = await open(browser, 'phone', url);
     pages.push(again);
     await firstFrame(again);
-    expect((await ask(again, 'stored soundOnOff')) === now, 'the switch is lost with the tab');
+    expect((await ask(again, 'stored soundOnOff')) === second, 'the switch is lost with the closed tab');
     phone = again;
   });
 
