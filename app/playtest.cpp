@@ -53,9 +53,9 @@ constexpr glm::ivec2 kScreen{1280, 720};
 constexpr float kNoProgressSeconds = 5.0f;  // a goal that comes no closer for this long is dropped
 constexpr float kBanSeconds = 10.0f;
 constexpr float kWobbleSeconds = 0.3f;      // a steering error is held this long
-constexpr double kScoreEvery = 30.0;
+constexpr double kScoreEvery = 30.0;         // survival: the run score is noted this often
 constexpr double kGiveUpGunSeconds = 4.0;   // a special gun is taken after 2 s of standing on it
-constexpr float kSurvivalRoom = 0.8f;
+constexpr float kSurvivalRoom = 0.8f;        // survival: how much sooner it backs away
 constexpr float kTapFrames = 2;
 
 struct Failure {

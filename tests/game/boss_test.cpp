@@ -120,6 +120,12 @@ TEST(Boss, SleepsThenWarnsBeforeEachOfItsThreeAttacksInTurn) {
     r.frames(1);
     EXPECT_EQ(r.count("Enemy"), 3u);
     EXPECT_EQ(r.boss->minionsAlive(), 2);
+    // Called in on the boss's far side from the player, never dropped beside the player.
+    const glm::vec2 toPlayer = glm::vec2(r.at("Player1").position()) - r.bossAt();
+    for (Entity* e : r.t.scene().findAllWithTag("Enemy"))
+        if (e != r.bossEntity.get()) {
+            EXPECT_LT(glm::dot(glm::vec2(e->position()) - r.bossAt(), toPlayer), 0.0f) << e->name();
+        }
 
     // And round again, starting with the charge.
     ASSERT_TRUE(r.until(game::Boss::Warning));
@@ -194,6 +200,28 @@ TEST(Boss, FieldsThatCannotWorkAreContentErrorsAtTheirField) {
         EXPECT_NE(std::find(found.begin(), found.end(), e), found.end()) << "missing: " << e << "\nin " << testing::PrintToString(found);
     EXPECT_EQ(found.size(), expected.size()) << testing::PrintToString(found);
     for (const ContentError& e : errors) EXPECT_EQ(e.file, "scenes/BadBoss.json");
+}
+
+}  // namespace
+
+namespace {
+
+// A charge that meets the player ends there: one hit, not a push across the room.
+TEST(Boss, AChargeEndsOnThePlayerItRunsInto) {
+    BossRoom r;
+    ASSERT_NE(r.boss, nullptr);
+    r.at("Player1").setPosition({3, 0, 0});
+    ASSERT_TRUE(r.until(game::Boss::Warning));
+    ASSERT_EQ(r.boss->attack, game::Boss::Charge);
+    ASSERT_TRUE(r.until(game::Boss::Attacking));
+    int frames = 0;
+    while (r.boss->phase == game::Boss::Attacking && frames < 100) {
+        r.frames(1);
+        ++frames;
+    }
+    EXPECT_EQ(r.boss->phase, game::Boss::Resting);
+    EXPECT_LT(frames, 20) << "0.5 s of charge would be 25 frames; the player stood 1.8 away at 6 a second";
+    EXPECT_LT(r.bossAt().x, 2.2f) << "stopped at the player, did not carry on through";
 }
 
 }  // namespace
