@@ -37,6 +37,8 @@ constexpr const char* kHelpFooter = R"(Script: {"steps": [STEP, ...]}, run in or
   {"load": "SCENE"}           load a scene (name or build index) now
   {"store": {"int": {...}, "float": {...}, "string": {...}, "delete": [...]}}
   {"ads": {"ready": true|false, "result": "finished"|"skipped"|"failed"}}
+  {"screen": "WxH"}           the screen takes that size from the next frame (a window resized,
+                              a phone turned); layout queries read it at once
   {"print": [QUERY, ...]}     one line: {"frame": F, "time": T, "values": {QUERY: VALUE}}
 Queries: PATH:Class.field  PATH.position  PATH.rotation  PATH.active  PATH.exists  PATH.tag
   PATH.sprite  PATH.color  PATH.order  PATH.text  PATH.interactable
@@ -51,6 +53,7 @@ namespace simulation {
 
 Runner::~Runner() {
     game_.reset();  // persists the store, then removes a temporary one
+    platform::sdl::closeTextMeasure();
     platform::log::setSink(nullptr);
     platform::log::setEcho(true);
 }
@@ -110,14 +113,8 @@ void Runner::readOptions() {
     }
     if (!parseInt64(o.frames, frames_) || frames_ < 0 || frames_ > o.maxFrames)
         fail(kSimBadScript, "--frames " + quote(o.frames) + ": expected a whole number from 0 to " + std::to_string(o.maxFrames));
-    {
-        const size_t x = o.screen.find('x');
-        int64_t w = 0, h = 0;
-        if (x == std::string::npos || !parseInt64(std::string_view(o.screen).substr(0, x), w) ||
-            !parseInt64(std::string_view(o.screen).substr(x + 1), h) || w < 1 || h < 1 || w > 16384 || h > 16384)
-            fail(kSimBadScript, "--screen " + quote(o.screen) + ": expected WxH in pixels, e.g. 1280x720");
-        screen_ = {int(w), int(h)};
-    }
+    if (!parseScreen(o.screen, screen_))
+        fail(kSimBadScript, "--screen " + quote(o.screen) + ": expected WxH in pixels, e.g. 1280x720");
     contentDir_ = o.content.empty() ? defaultContentDir() : o.content;
     if (std::string why; !findContent(contentDir_, why)) fail(kSimBadScript, why);
     scriptFile_ = o.script;

@@ -70,6 +70,17 @@ inline bool allDigits(std::string_view s) {
     return true;
 }
 
+// A screen size "WxH" in pixels, each from 1 to 16384.
+inline bool parseScreen(std::string_view s, glm::ivec2& out) {
+    const size_t x = s.find('x');
+    int64_t w = 0, h = 0;
+    if (x == std::string_view::npos || !parseInt64(s.substr(0, x), w) || !parseInt64(s.substr(x + 1), h) || w < 1 ||
+        h < 1 || w > 16384 || h > 16384)
+        return false;
+    out = {int(w), int(h)};
+    return true;
+}
+
 // Scene names become file names under scenes/: keep them inside that folder.
 inline bool safeSceneName(std::string_view s) {
     if (s.empty() || s[0] == '.') return false;
@@ -103,7 +114,7 @@ struct Query {
     std::string key;  // store key or tag
 };
 
-enum class StepKind { Run, RunSeconds, Touch, TouchWorld, Key, Click, Call, Set, Spawn, Load, Store, Ads, Print };
+enum class StepKind { Run, RunSeconds, Touch, TouchWorld, Key, Click, Call, Set, Spawn, Load, Store, Ads, Screen, Print };
 
 struct StoreOp {
     enum Kind { Int, Float, String, Delete } kind;
@@ -132,6 +143,7 @@ struct Step {
     std::vector<StoreOp> store;
     std::optional<bool> adsReady;
     std::optional<platform::ads::AdResult> adsResult;
+    glm::ivec2 screen{0};
     std::vector<Query> queries;
 };
 
@@ -200,6 +212,7 @@ private:
     void compileLoad(const json& v, const json& j, Step& s);
     void compileStore(const json& v, const json& j, Step& s);
     void compileAds(const json& v, const json& j, Step& s);
+    void compileScreen(const json& v, const json& j, Step& s);
     void compilePrint(const json& v, const json& j, Step& s);
     Query compileQuery(const std::string& q);
     std::string compilePath(const json& j, const char* what);

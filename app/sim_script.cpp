@@ -63,6 +63,7 @@ Step Runner::compileStep(const json& j) {
         {"load", StepKind::Load, {}, &Runner::compileLoad},
         {"store", StepKind::Store, {}, &Runner::compileStore},
         {"ads", StepKind::Ads, {}, &Runner::compileAds},
+        {"screen", StepKind::Screen, {}, &Runner::compileScreen},
         {"print", StepKind::Print, {}, &Runner::compilePrint},
     };
     if (!j.is_object()) stepFail("a step must be an object such as {\"run\": 10}");
@@ -236,6 +237,11 @@ void Runner::compileAds(const json& v, [[maybe_unused]] const json& j, Step& s) 
             stepFail("unknown key " + quote(k) + " in the ads step");
         }
     }
+}
+
+void Runner::compileScreen(const json& v, [[maybe_unused]] const json& j, Step& s) {
+    if (!v.is_string() || !parseScreen(v.get<std::string>(), s.screen))
+        stepFail("expected \"WxH\" in pixels, e.g. \"1920x1080\"");
 }
 
 void Runner::compilePrint(const json& v, [[maybe_unused]] const json& j, Step& s) {

@@ -100,6 +100,10 @@ void Runner::execute(const Step& s) {
                 if (s.adsReady) platform::ads::setScriptedReady(*s.adsReady);
                 if (s.adsResult) platform::ads::setNextResult(*s.adsResult);
                 break;
+            case StepKind::Screen:
+                device_->setScreenSize(s.screen);
+                screen_ = s.screen;
+                break;
             case StepKind::Print: print(s); break;
         }
     } catch (const Failure&) {

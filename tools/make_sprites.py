@@ -1012,6 +1012,26 @@ def _way_arrow(s):
     s.add(poly([(12, 24), (52, 24), (52, 14), (76, 30), (56, 30)], "#fff9c4", stroke=None, op=0.8))
 
 
+# Damage numbers over a hit enemy: seven-segment digits, thick and outlined, readable at phone
+# size over any floor. Segments a..g clockwise from the top, g across the middle.
+SEGMENTS = {"0": "abcdef", "1": "bc", "2": "abged", "3": "abgcd", "4": "fgbc", "5": "afgcd",
+            "6": "afgedc", "7": "abc", "8": "abcdefg", "9": "abcdfg"}
+
+
+def _digit(s, d):
+    x0, x1, y0, y1, y2 = 10, 38, 8, 32, 56
+    ends = {"a": (x0, y0, x1, y0), "b": (x1, y0, x1, y1), "c": (x1, y1, x1, y2), "d": (x0, y2, x1, y2),
+            "e": (x0, y1, x0, y2), "f": (x0, y0, x0, y1), "g": (x0, y1, x1, y1)}
+    for seg in SEGMENTS[d]:
+        s.add(line(*ends[seg], stroke=OUTLINE, sw=14))
+    for seg in SEGMENTS[d]:
+        s.add(line(*ends[seg], stroke="#ffe45c", sw=7))
+
+
+for _d in SEGMENTS:
+    register("digit_" + _d, 48, 64, lambda s, d=_d: _digit(s, d))
+
+
 @sprite("portal", 150, 150)
 def _portal(s):
     bg = s.radial([(0, "#ffffff"), (25, "#e1bee7"), (60, "#7b1fa2"), (100, "#311b92")])

@@ -13,7 +13,8 @@
 #include <fstream>
 #include <set>
 #include <string>
-#include <tuple>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 
@@ -100,60 +101,95 @@ struct State {
 
 constexpr int kSettle = 90;  // frames for panels to finish animating in
 
-// One test per scene and shape, so that ctest -j spreads the runs over the cores.
-class Layout : public ::testing::TestWithParam<std::tuple<Shape, std::string>> {};
+// One test per scene, so that ctest -j spreads the scenes over the cores; each run of the runner
+// lays the scene out at every shape in turn (a "screen" step, then a fresh load of the scene).
+class Layout : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(Layout, EveryControlFitsTheScreen) {
-    const Shape shape = std::get<0>(GetParam());
-    const std::string& scene = std::get<1>(GetParam());
-    const bool upright = shape.h > shape.w;
+// The steps that put the runner's screen at `shape`.
+json screenStep(const Shape& shape) { return json{{"screen", shape.text()}}; }
+
+// The stored values of every gun-part slot equipped with the widest bonus lines.
+json equipped() {
+    json e = {{"int", json::object()}, {"string", json::object()}};
+    for (const char* slot : {"Dipcik", "GunBody", "Muzzle"}) {
+        e["int"][std::string("control") + slot] = 5;
+        e["string"][std::string("saved") + slot + "Spec1"] = "3 MOVE SPEED";
+        e["string"][std::string("saved") + slot + "Spec2"] = "-4 GUN RANGE";
+    }
+    e["string"]["savedDipcikSprite"] = "dipcik_item3";
+    e["string"]["savedGunBodySprite"] = "gunbody_item3";
+    e["string"]["savedMuzzleSprite"] = "muzzle_item3";
+    return e;
+}
+
+// Those values taken out again, so that each shape's states begin from the same store.
+json unequipped() {
+    json keys = json::array();
+    const json e = equipped();
+    for (const char* type : {"int", "string"})
+        for (auto& [k, v] : e[type].items()) keys.push_back(k);
+    return json{{"store", {{"delete", keys}}}};
+}
+
+TEST_P(Layout, EveryControlFitsEveryScreen) {
+    const std::string& scene = GetParam();
     ASSERT_TRUE(hasFont()) << contentDir() << " has no UI font to measure texts with";
-    {
-        SCOPED_TRACE("scene " + scene + " at " + shape.text());
-        const json first = json::array({json{{"run", kSettle}},
-                                        json{{"print", {"layout", "layout.problems", "@MovePlayer.exists",
-                                                        "@FindNear.exists"}}}});
-        const std::vector<json> opened = sim(scene, shape, first);
-        ASSERT_EQ(opened.size(), 1u);
-        for (const json& p : opened[0]["layout.problems"])
-            ADD_FAILURE() << scene << " at " << shape.text() << ", as it opens: " << p.get<std::string>();
-        if (upright) {
-            // Held upright, every scene shows the "turn your phone" screen and nothing else.
-            bool turn = !opened[0]["layout"].empty();
-            for (const json& e : opened[0]["layout"])
-                turn = turn && e["path"].get<std::string>().rfind("(turn your phone)", 0) == 0;
-            EXPECT_TRUE(turn) << scene << " at " << shape.text() << " shows " << opened[0]["layout"].dump();
-            return;
-        }
-        const std::vector<std::string> initial = pressable(opened[0]["layout"]);
-        const bool level = opened[0]["@MovePlayer.exists"].get<bool>();
+    const Shape& first = kShapes[0];
+    const size_t shapes = std::size(kShapes);
 
+    // Each shape as the scene opens.
+    json openSteps = json::array();
+    for (const Shape& shape : kShapes) {
+        openSteps.push_back(screenStep(shape));
+        openSteps.push_back({{"load", scene}});
+        openSteps.push_back({{"run", kSettle}});
+        openSteps.push_back({{"print", {"layout", "layout.problems", "@MovePlayer.exists", "@FindNear.exists"}}});
+    }
+    const std::vector<json> opened = sim(scene, first, openSteps);
+    ASSERT_EQ(opened.size(), shapes);
+
+    struct Landscape {
+        Shape shape;
+        std::vector<std::string> initial;  // buttons a finger can press as the scene opens
         std::vector<State> states;
-        states.push_back({"after the back key", {json{{"key", "escape"}}}});
-        if (level) {
-            states.push_back({"after a game over",
-                              {json{{"set", "@MovePlayer:MovePlayer.playerCan"}, {"value", 0}}}});
+    };
+    std::vector<Landscape> wide;
+    for (size_t k = 0; k < shapes; ++k) {
+        const Shape& shape = kShapes[k];
+        for (const json& p : opened[k]["layout.problems"])
+            ADD_FAILURE() << scene << " at " << shape.text() << ", as it opens: " << p.get<std::string>();
+        if (shape.h > shape.w) {
+            // Held upright, every scene shows the "turn your phone" screen and nothing else.
+            bool turn = !opened[k]["layout"].empty();
+            for (const json& e : opened[k]["layout"])
+                turn = turn && e["path"].get<std::string>().rfind("(turn your phone)", 0) == 0;
+            EXPECT_TRUE(turn) << scene << " at " << shape.text() << " shows " << opened[k]["layout"].dump();
+            continue;
+        }
+        Landscape l{shape, pressable(opened[k]["layout"]), {}};
+        l.states.push_back({"after the back key", {json{{"key", "escape"}}}});
+        if (opened[k]["@MovePlayer.exists"].get<bool>()) {
+            l.states.push_back({"after a game over", {json{{"set", "@MovePlayer:MovePlayer.playerCan"}, {"value", 0}}}});
             // Every slot equipped with the widest bonus lines the content's amounts can give,
             // on the HUD and in the YOUR GUN panel.
-            json equipped = {{"int", json::object()}, {"string", json::object()}};
-            for (const char* slot : {"Dipcik", "GunBody", "Muzzle"}) {
-                equipped["int"][std::string("control") + slot] = 5;
-                equipped["string"][std::string("saved") + slot + "Spec1"] = "3 MOVE SPEED";
-                equipped["string"][std::string("saved") + slot + "Spec2"] = "-4 GUN RANGE";
-            }
-            equipped["string"]["savedDipcikSprite"] = "dipcik_item3";
-            equipped["string"]["savedGunBodySprite"] = "gunbody_item3";
-            equipped["string"]["savedMuzzleSprite"] = "muzzle_item3";
-            states.push_back({"with every slot equipped", {json{{"store", equipped}}}});
-            states.push_back({"with every slot equipped and the YOUR GUN panel open",
-                              {json{{"store", equipped}}, json{{"click", "HUD/Canvas/StatsButton"}}}});
+            l.states.push_back({"with every slot equipped", {json{{"store", equipped()}}}});
+            l.states.push_back({"with every slot equipped and the YOUR GUN panel open",
+                                {json{{"store", equipped()}}, json{{"click", "HUD/Canvas/StatsButton"}}}});
         }
-        for (const std::string& b : initial) states.push_back({"after pressing " + b, {json{{"click", b}}}});
+        for (const std::string& b : l.initial) l.states.push_back({"after pressing " + b, {json{{"click", b}}}});
+        wide.push_back(std::move(l));
+    }
+    if (wide.empty()) return;
 
-        // One run per state, each from a fresh load of the scene; `first`: steps before the
-        // first load, on the scene as the command line opened it.
-        auto check = [&](const std::vector<State>& list, json steps, size_t firstLines) {
-            for (const State& s : list) {
+    // One run for the states of every shape, each state from a fresh load of the scene; `steps`
+    // come first. Returns the print lines after the first `skip`, by shape and state.
+    auto check = [&](const std::vector<std::vector<State>>& byShape, json steps, size_t skip) {
+        size_t count = 0;
+        for (size_t k = 0; k < wide.size(); ++k) {
+            if (byShape[k].empty()) continue;
+            steps.push_back(screenStep(wide[k].shape));
+            steps.push_back(unequipped());
+            for (const State& s : byShape[k]) {
                 steps.push_back({{"load", scene}});
                 steps.push_back({{"run", 2}});
                 for (const json& step : s.prelude) {
@@ -161,63 +197,80 @@ TEST_P(Layout, EveryControlFitsTheScreen) {
                     steps.push_back({{"run", kSettle}});
                 }
                 steps.push_back({{"print", {"scene.name", "layout.problems", "layout"}}});
+                ++count;
             }
-            std::vector<json> got = sim(scene, shape, steps);
-            EXPECT_EQ(got.size(), firstLines + list.size());
-            return got;
-        };
-        // The gun's range, with the normal gun and with the longest one (the red gun's 80), stays
-        // well inside the view: at least 15% more on the short half-extent. Checked first in the
-        // run of the states, on the scene as it opens.
-        const bool gun = opened[0]["@FindNear.exists"].get<bool>();
-        json gunSteps = json::array();
-        if (gun)
-            gunSteps = json::array({json{{"run", 2}}, json{{"print", {"view", "@FindNear:FindNear.distance"}}},
-                                    json{{"set", "@FindNear:FindNear.distance"}, {"value", 80}}, json{{"run", 1}},
-                                    json{{"print", {"view", "@FindNear:FindNear.distance"}}}});
-        const size_t gunLines = gun ? 2 : 0;
-        std::vector<json> depth1 = check(states, gunSteps, gunLines);
-        for (size_t i = 0; i < gunLines && i < depth1.size(); ++i) {
-            const json& v = depth1[i];
-            ASSERT_FALSE(v["view"].is_null()) << scene << " has a gun but no main view";
-            const float range = std::sqrt(v["@FindNear:FindNear.distance"].get<float>());
-            const float half = std::min(v["view"]["halfExtent"][0].get<float>(), v["view"]["halfExtent"][1].get<float>());
-            EXPECT_GE(half, range * 1.15f) << scene << " at " << shape.text() << ": the view shows " << half
-                                           << " units each way from the player, the gun reaches " << range;
         }
-        depth1.erase(depth1.begin(), depth1.begin() + std::ptrdiff_t(std::min(gunLines, depth1.size())));
-        std::vector<State> deeper;
-        for (size_t i = 0; i < depth1.size() && i < states.size(); ++i) {
-            if (depth1[i]["scene.name"] != scene) continue;  // it left the scene: checked on its own
-            for (const json& p : depth1[i]["layout.problems"])
-                ADD_FAILURE() << scene << " at " << shape.text() << ", " << states[i].what << ": " << p.get<std::string>();
+        std::vector<json> got = sim(scene, wide[0].shape, steps);
+        EXPECT_EQ(got.size(), skip + count);
+        std::vector<std::vector<json>> out(wide.size());
+        size_t at = skip;
+        for (size_t k = 0; k < wide.size(); ++k)
+            for (size_t i = 0; i < byShape[k].size() && at < got.size(); ++i) out[k].push_back(got[at++]);
+        got.resize(std::min(skip, got.size()));
+        return std::make_pair(got, out);
+    };
+
+    // The gun's range, with the normal gun and with the longest one (the red gun's 80), stays
+    // well inside the view: at least 15% more on the short half-extent. Checked at every shape
+    // first in the run of the states, each on the scene as it opens.
+    const bool gun = opened[0]["@FindNear.exists"].get<bool>();
+    json gunSteps = json::array();
+    if (gun)
+        for (const Landscape& l : wide) {
+            gunSteps.push_back(screenStep(l.shape));
+            gunSteps.push_back({{"load", scene}});
+            for (const json& step : {json{{"run", 2}}, json{{"print", {"view", "@FindNear:FindNear.distance"}}},
+                                     json{{"set", "@FindNear:FindNear.distance"}, {"value", 80}}, json{{"run", 1}},
+                                     json{{"print", {"view", "@FindNear:FindNear.distance"}}}})
+                gunSteps.push_back(step);
+        }
+    std::vector<std::vector<State>> states;
+    for (const Landscape& l : wide) states.push_back(l.states);
+    const auto [gunLines, depth1] = check(states, gunSteps, gun ? 2 * wide.size() : 0);
+    for (size_t i = 0; i < gunLines.size(); ++i) {
+        const json& v = gunLines[i];
+        const Shape& shape = wide[i / 2].shape;
+        ASSERT_FALSE(v["view"].is_null()) << scene << " has a gun but no main view";
+        const float range = std::sqrt(v["@FindNear:FindNear.distance"].get<float>());
+        const float half = std::min(v["view"]["halfExtent"][0].get<float>(), v["view"]["halfExtent"][1].get<float>());
+        EXPECT_GE(half, range * 1.15f) << scene << " at " << shape.text() << ": the view shows " << half
+                                       << " units each way from the player, the gun reaches " << range;
+    }
+
+    std::vector<std::vector<State>> deeper(wide.size());
+    for (size_t k = 0; k < wide.size(); ++k) {
+        const Landscape& l = wide[k];
+        for (size_t i = 0; i < depth1[k].size() && i < l.states.size(); ++i) {
+            if (depth1[k][i]["scene.name"] != scene) continue;  // it left the scene: checked on its own
+            for (const json& p : depth1[k][i]["layout.problems"])
+                ADD_FAILURE() << scene << " at " << l.shape.text() << ", " << l.states[i].what << ": "
+                              << p.get<std::string>();
             // What the press revealed, pressed in turn.
-            const std::set<std::string> before(initial.begin(), initial.end());
-            for (const std::string& b : pressable(depth1[i]["layout"])) {
+            const std::set<std::string> before(l.initial.begin(), l.initial.end());
+            for (const std::string& b : pressable(depth1[k][i]["layout"])) {
                 if (before.count(b)) continue;
-                State s = states[i];
+                State s = l.states[i];
                 s.what += ", then " + b;
                 s.prelude.push_back({{"click", b}});
-                deeper.push_back(std::move(s));
+                deeper[k].push_back(std::move(s));
             }
         }
-        if (!deeper.empty()) {
-            const std::vector<json> depth2 = check(deeper, json::array(), 0);
-            for (size_t i = 0; i < depth2.size() && i < deeper.size(); ++i) {
-                if (depth2[i]["scene.name"] != scene) continue;
-                for (const json& p : depth2[i]["layout.problems"])
-                    ADD_FAILURE() << scene << " at " << shape.text() << ", " << deeper[i].what << ": "
-                                  << p.get<std::string>();
-            }
-        }
-
     }
+    bool any = false;
+    for (const auto& d : deeper) any = any || !d.empty();
+    if (!any) return;
+    const auto depth2 = check(deeper, json::array(), 0).second;
+    for (size_t k = 0; k < wide.size(); ++k)
+        for (size_t i = 0; i < depth2[k].size() && i < deeper[k].size(); ++i) {
+            if (depth2[k][i]["scene.name"] != scene) continue;
+            for (const json& p : depth2[k][i]["layout.problems"])
+                ADD_FAILURE() << scene << " at " << wide[k].shape.text() << ", " << deeper[k][i].what << ": "
+                              << p.get<std::string>();
+        }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, Layout, ::testing::Combine(::testing::ValuesIn(kShapes), ::testing::ValuesIn(sceneNames())),
-                         [](const ::testing::TestParamInfo<std::tuple<Shape, std::string>>& i) {
-                             return "s" + std::get<0>(i.param).text() + "_" + std::get<1>(i.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Scenes, Layout, ::testing::ValuesIn(sceneNames()),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
 // The scenes above are read from the built content when the tests are listed: a content copy
 // without scenes would leave nothing to lay out.

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
@@ -23,6 +24,8 @@
 #include "platform/core/registration.h"
 #include "platform/render/render.h"
 #include "support.h"
+
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -133,18 +136,72 @@ Result runSim(const std::string& script, std::string scene = "Probe", std::strin
     return {status, out.str(), err.str()};
 }
 
+using nlohmann::json;
+
+// Whether `actual` matches `expected`: objects with the same members (with `subset`, expected may
+// leave members out), arrays element by element, numbers within a millionth of each other.
+::testing::AssertionResult matches(const json& actual, const json& expected, bool subset) {
+    if (expected.is_number() && actual.is_number()) {
+        const double a = actual.get<double>(), e = expected.get<double>();
+        if (std::fabs(a - e) <= 1e-6 * std::max(1.0, std::fabs(e))) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << a << " is not " << e;
+    }
+    if (expected.is_object() && actual.is_object()) {
+        if (!subset && actual.size() != expected.size())
+            return ::testing::AssertionFailure() << actual.dump() << " has other members than " << expected.dump();
+        for (auto& [k, v] : expected.items()) {
+            if (!actual.contains(k)) return ::testing::AssertionFailure() << actual.dump() << " lacks " << k;
+            if (auto r = matches(actual[k], v, subset); !r) return r << " (in " << k << ")";
+        }
+        return ::testing::AssertionSuccess();
+    }
+    if (expected.is_array() && actual.is_array()) {
+        if (actual.size() != expected.size())
+            return ::testing::AssertionFailure() << actual.dump() << " is not as long as " << expected.dump();
+        for (size_t i = 0; i < expected.size(); ++i)
+            if (auto r = matches(actual[i], expected[i], subset); !r) return r << " (at " << i << ")";
+        return ::testing::AssertionSuccess();
+    }
+    if (actual == expected) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << actual.dump() << " is not " << expected.dump();
+}
+
+// The print lines of a run's output, read as JSON; a line that is not JSON reads as null.
+std::vector<json> printLines(const std::string& out) {
+    std::vector<json> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line, nullptr, false));
+    return lines;
+}
+
+// Every line as expected, and no other.
+::testing::AssertionResult linesAre(const std::string& out, const json& expected) {
+    const std::vector<json> lines = printLines(out);
+    if (lines.size() != expected.size())
+        return ::testing::AssertionFailure() << lines.size() << " lines, expected " << expected.size() << ":\n" << out;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (auto r = matches(lines[i], expected[i], false); !r) return r << " in line " << i;
+    return ::testing::AssertionSuccess();
+}
+
+// Some line holds what `expected` names (members left out are not compared).
+::testing::AssertionResult someLineHolds(const std::string& out, const json& expected) {
+    for (const json& line : printLines(out))
+        if (matches(line, expected, true)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no line holds " << expected.dump() << ":\n" << out;
+}
+
 TEST(Sim, FieldsOfEveryKindPrintAsJson) {
     const Result r = runSim(R"({"steps": [{"print": ["Probe1:SimProbe.label", "Probe1:SimProbe.count",
         "Probe1:SimProbe.speed", "Probe1:SimProbe.flag", "Probe1:SimProbe.other", "Probe1:SimProbe.spawn",
         "Probe1:SimProbe.look", "Probe1:SimProbe.tint", "Probe1:SimProbe.lastTouch", "Probe2:SimProbe.other",
         "Probe2:SimProbe.look"]}]})");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "{\"frame\": 0, \"time\": 0, \"values\": {\"Probe1:SimProbe.label\": \"one\", \"Probe1:SimProbe.count\": 2, "
-              "\"Probe1:SimProbe.speed\": 0.5, \"Probe1:SimProbe.flag\": false, \"Probe1:SimProbe.other\": \"Target\", "
-              "\"Probe1:SimProbe.spawn\": \"ProbeThing\", \"Probe1:SimProbe.look\": \"dot\", "
-              "\"Probe1:SimProbe.tint\": [1, 0, 0, 0.5], \"Probe1:SimProbe.lastTouch\": [0, 0], "
-              "\"Probe2:SimProbe.other\": null, \"Probe2:SimProbe.look\": null}}\n");
+    EXPECT_TRUE(linesAre(r.out, json::parse(R"([{"frame": 0, "time": 0, "values": {
+        "Probe1:SimProbe.label": "one", "Probe1:SimProbe.count": 2, "Probe1:SimProbe.speed": 0.5,
+        "Probe1:SimProbe.flag": false, "Probe1:SimProbe.other": "Target", "Probe1:SimProbe.spawn": "ProbeThing",
+        "Probe1:SimProbe.look": "dot", "Probe1:SimProbe.tint": [1, 0, 0, 0.5], "Probe1:SimProbe.lastTouch": [0, 0],
+        "Probe2:SimProbe.other": null, "Probe2:SimProbe.look": null}}])")));
 }
 
 TEST(Sim, SetAndCallGoThroughTheRegistry) {
@@ -162,9 +219,9 @@ TEST(Sim, SetAndCallGoThroughTheRegistry) {
         {"set": "Probe2:SimProbe.other", "value": null},
         {"print": ["Probe2:SimProbe.other"]}]})");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_THAT(r.out, HasSubstr("\"Probe2:SimProbe.count\": 36, \"Probe2:SimProbe.speed\": 0.1, "
-                                 "\"Probe2:SimProbe.other\": \"Probe1\", \"Probe2:SimProbe.spawn\": \"ProbeThing\", "
-                                 "\"Probe2:SimProbe.look\": \"box\", \"Probe2:SimProbe.tint\": [0, 1, 0, 1]}"));
+    EXPECT_TRUE(someLineHolds(r.out, json::parse(R"({"values": {"Probe2:SimProbe.count": 36,
+        "Probe2:SimProbe.speed": 0.1, "Probe2:SimProbe.other": "Probe1", "Probe2:SimProbe.spawn": "ProbeThing",
+        "Probe2:SimProbe.look": "box", "Probe2:SimProbe.tint": [0, 1, 0, 1]}})")));
     EXPECT_THAT(r.out, HasSubstr("\"Probe2:SimProbe.other\": null}"));
 }
 
@@ -208,8 +265,8 @@ TEST(Sim, TouchesKeysAndFrames) {
         {"print": ["Probe1:SimProbe.lastPhase", "Probe1:SimProbe.touches", "Probe1:SimProbe.escapes",
                    "Probe1:SimProbe.frames"]}]})");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_THAT(r.out, HasSubstr("\"frame\": 1, \"time\": 0.016666668, \"values\": {\"Probe1:SimProbe.lastPhase\": \"began\", "
-                                 "\"Probe1:SimProbe.lastTouch\": [100, 200], \"Probe1:SimProbe.touches\": 1}"));
+    EXPECT_TRUE(someLineHolds(r.out, json::parse(R"({"frame": 1, "time": 0.016666668, "values": {
+        "Probe1:SimProbe.lastPhase": "began", "Probe1:SimProbe.lastTouch": [100, 200], "Probe1:SimProbe.touches": 1}})")));
     EXPECT_THAT(r.out, HasSubstr("{\"Probe1:SimProbe.lastPhase\": \"stationary\", \"Probe1:SimProbe.touches\": 3}"));
     EXPECT_THAT(r.out, HasSubstr("{\"Probe1:SimProbe.lastPhase\": \"moved\", \"Probe1:SimProbe.lastTouch\": [712, 432], "
                                  "\"Probe1:SimProbe.escapes\": 1}"));
@@ -270,7 +327,7 @@ TEST(Sim, ClicksGoThroughTheUiToolkitInTheNextFrame) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_THAT(r.out, HasSubstr("{\"Probe2:SimProbe.count\": 0, \"Go.interactable\": true, "
                                  "\"Locked.interactable\": false, \"Canvas/Go/Label.text\": \"Go\"}"));
-    EXPECT_THAT(r.out, HasSubstr("\"frame\": 1, \"time\": 0.016666668, \"values\": {\"Probe2:SimProbe.count\": 10}"));
+    EXPECT_TRUE(someLineHolds(r.out, json::parse(R"({"frame": 1, "time": 0.016666668, "values": {"Probe2:SimProbe.count": 10}})")));
     // Not interactable and hidden buttons do nothing; the visible one fires once more.
     EXPECT_THAT(r.out, HasSubstr("{\"Probe2:SimProbe.count\": 20, \"Gone.active\": false}"));
 }
@@ -283,10 +340,10 @@ TEST(Sim, SoundsHeardSinceTheLastPrint) {
         {"call": "Probe2:SimProbe.Pause"}, {"call": "Probe2:SimProbe.Beep"},
         {"print": ["sounds"]}]})");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "{\"frame\": 0, \"time\": 0, \"values\": {\"sounds\": [[\"beep\", 0.4], [\"beep\", 0.4]]}}\n"
-              "{\"frame\": 0, \"time\": 0, \"values\": {\"sounds\": []}}\n"
-              "{\"frame\": 0, \"time\": 0, \"values\": {\"sounds\": []}}\n");
+    EXPECT_TRUE(linesAre(r.out, json::parse(R"([
+        {"frame": 0, "time": 0, "values": {"sounds": [["beep", 0.4], ["beep", 0.4]]}},
+        {"frame": 0, "time": 0, "values": {"sounds": []}},
+        {"frame": 0, "time": 0, "values": {"sounds": []}}])")));
 }
 
 TEST(Sim, AdsAreScriptedAndReported) {
