@@ -7,6 +7,9 @@
 #include "game/audio/SoundControlScript.h"
 #include "game/common/keys.h"
 #include "game/common/names.h"
+#include "game/enemies/DamageNumber.h"
+#include "platform/content/content.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/shortcuts.h"
 #include "platform/physics/physics.h"
 #include "platform/base/random.h"
@@ -31,6 +34,7 @@ void Enemy::onStart() {
     if (auto* rb = entity().getExact<platform::Body>()) rb->setSweepMoves(true);
     my_player = platform::find(names::Player1);
     my_player_script = my_player ? my_player->get<MovePlayer>() : nullptr;
+    damageNumber_ = platform::engine().content().findTemplate("DamageNumber");
     if (my_player_script && my_player_script->survival)
         if (platform::Entity* label = platform::findWithTag(tags::HS)) gemCountText = label->get<platform::UIText>();
     enemyAnimator = entity().get<platform::Animator>();
@@ -161,11 +165,13 @@ void Enemy::onContactBegin(const platform::Contact& contact) {
         damage = true;
         health -= bulletDamage;
         SoundControlScript::PlaySound("enemyHit");
+        DamageNumber::spawnAt(damageNumber_, entity().position(), bulletDamage);
         platform::destroy(other);
     } else if (other.compareTag(tags::SekenBullet)) {
         damage = true;
         health -= bulletDamage;
         SoundControlScript::PlaySound("enemyHit");
+        DamageNumber::spawnAt(damageNumber_, entity().position(), bulletDamage);
     } else if (other.compareTag(tags::Wall)) {
         doRandomWalk = true;
         ifollowplayer = false;

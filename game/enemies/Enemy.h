@@ -58,6 +58,7 @@ public:
 private:
     void die();
     bool deathCounted_ = false;
+    const platform::Template* damageNumber_ = nullptr;  // the content's "DamageNumber", if any
 };
 
 }  // namespace game

@@ -28,11 +28,6 @@ std::vector<Engine*>& liveEngines() {
 Engine& Engine::get() { return *g_engine; }
 bool Engine::exists() { return g_engine != nullptr; }
 void Engine::makeCurrent() { g_engine = this; }
-size_t Locals::nextSlot() {
-    static size_t next = 0;
-    return next++;
-}
-
 Locals& currentLocals() {
     static Locals withoutEngine;
     return g_engine ? g_engine->locals() : withoutEngine;
@@ -264,8 +259,11 @@ void Engine::frame(float realDelta) {
         input_.clearFrame();
     }
     if (events.suspended || suspended_ || upright) {
-        // The game loop stands still (background, full-screen ad): no game time passes.
-        beginFrame();
+        // The game loop stands still (background, full-screen ad): no game time passes, but
+        // the buttons and the advertising service still hear the frame (an ad ends this way).
+        ui_.beginFrame(*scene_, input_, device_->screenSize());
+        ads_.beginFrame();
+        if (atFrameStart) atFrameStart();
         device_->render(*scene_);
         return;
     }
@@ -274,13 +272,16 @@ void Engine::frame(float realDelta) {
     t.clock += double(t.delta);
     t.realTime += double(realDelta);
     ++t.frame;
-    beginFrame();
+    // The input reaches the buttons, then the advertising service delivers its callbacks.
+    ui_.beginFrame(*scene_, input_, device_->screenSize());
+    ads_.beginFrame();
+    if (atFrameStart) atFrameStart();
 
     Scene& sc = *scene_;
     // 2. Start hooks.
     SceneInternals::runStarts(sc);
 
-    // 3. Physics steps.
+    // 3. Physics steps: each one's hooks, then physics.step (the world step and its contacts).
     t.physicsAccumulator += double(t.delta);
     int steps = 0;
     while (t.physicsAccumulator + 1e-7 >= double(Time::kPhysicsStep) && t.scale > 0.0f) {
@@ -315,7 +316,7 @@ void Engine::frame(float realDelta) {
         scheduler_.runDue(t.clock);
         SceneInternals::dueDestructions(sc, t.clock);
     }
-    // 6. Late-frame hooks.
+    // 6. Late-frame hooks, then the animators and the particle effects advance.
     {
         const auto& bs = SceneInternals::lateFrameHooks(sc);
         for (size_t i = 0, n = bs.size(); i < n; ++i) {
@@ -325,19 +326,11 @@ void Engine::frame(float realDelta) {
     }
     animation_.update(sc, t.delta, t.unscaledDelta);
     particles_.update(sc, t.delta);
-    // 7. Render.
+    // 7. Render (the headless device draws nothing).
     device_->render(sc);
     // 8. End of frame.
     endOfFrame();
     if (afterFrame) afterFrame();
-}
-
-// The facilities that read the frame's input, before any hook runs: button presses, then the
-// advertising service's callbacks.
-void Engine::beginFrame() {
-    ui_.beginFrame(*scene_, input_, device_->screenSize());
-    ads_.beginFrame();
-    if (atFrameStart) atFrameStart();
 }
 
 void Engine::endOfFrame() {

@@ -1,14 +1,25 @@
 #pragma once
-// The engine: one frame in a fixed order, the active scene, and the services behind it.
+// The engine: it owns the facilities by name, the content, the active scene, the clocks and the
+// stored settings, and runs one frame in a fixed order. Behaviours use the short forms of
+// platform/engine/shortcuts.h; this header is for the programs that drive an engine.
 //
-// Frame order:
-//  1. input is polled and fixed for the frame (and advertising callbacks are delivered);
+//   Engine engine(config, device)      builds the facilities in order: app services, sprites,
+//                                      physics, animation, particles, UI, audio, advertising
+//   engine.loadSceneNow("Main")        loads a scene at once (start-up, tests)
+//   engine.frame(realDelta)            one frame, below
+//   engine.run(frames, dt)             the headless driver
+//   engine.physics(), engine.ui(), ... one facility by name
+//
+// Engine::frame, step by step:
+//  1. input is polled and fixed for the frame; ui.beginFrame (presses, focus, shortcuts), then
+//     ads.beginFrame (its callbacks);
 //  2. start hooks of every behaviour that became live since the last frame;
-//  3. physics: for each due step of 0.02 scaled seconds, the physics-step hooks, the world step,
-//     then the contact and overlap hooks of that step; none at time scale 0, at most 5 a frame;
+//  3. physics: for each due step of 0.02 scaled seconds, the physics-step hooks, then
+//     physics.step (the world step, then the contact and overlap hooks of that step); none at
+//     time scale 0, at most 5 a frame;
 //  4. frame hooks;
 //  5. scheduled calls and timed sequences whose scaled time has come, delayed destructions;
-//  6. late-frame hooks;
+//  6. late-frame hooks, then animation.update and particles.update;
 //  7. render (skipped headless);
 //  8. end of frame: destructions take effect, a requested scene load replaces the scene,
 //     stored settings that changed are persisted.
@@ -51,7 +62,8 @@ struct EngineConfig {
 class Engine {
 public:
     // The current engine: the one being built, driven (frame, run, scene loads) or torn down
-    // last. A process may hold several (tests); each keeps its own state (see local()).
+    // last. A process may hold several (tests); each keeps its own state (see locals()). The
+    // facilities' free functions reach it through the one pointer this names.
     static Engine& get();
     static bool exists();
 
@@ -117,7 +129,6 @@ public:
 private:
     // Makes this the current engine (see get()).
     void makeCurrent();
-    void beginFrame();
     void endOfFrame();
     std::unique_ptr<StoredSettings> seededSettings();
     SceneServices sceneServices();

@@ -15,12 +15,15 @@
 
 #include "app/level_map.h"
 #include "app/playtest.h"
+#include "game/enemies/DamageNumber.h"
 #include "game/enemies/Enemy.h"
 #include "game/enemies/OpenDoor.h"
 #include "game/menus/OpenLevelLock.h"
 #include "game/player/CameraFollow.h"
 #include "game/player/MovePlayer.h"
 #include "platform/content/content.h"
+#include "platform/physics/physics.h"
+#include "platform/render/render.h"
 #include "platform/base/log.h"
 #include "platform/base/os.h"
 #include "platform/base/time.h"
@@ -357,6 +360,87 @@ TEST(LevelCleared, ABannerShowsWhenTheGateOpensAndGoesByItselfOrAtATap) {
             t.frames(2 * 60);
             EXPECT_FALSE(banner->activeSelf()) << "gone by itself";
         }
+    }
+}
+
+// While a power-up acts, its HUD icon shows with a ring that drains: whole at the pickup, about
+// half after half its time, gone when it runs out; the damage power-up's stays to the level's end.
+TEST(PowerUpTimers, IconsShowWhileEachPowerUpLastsWithADrainingRing) {
+    struct Case {
+        const char* tag;
+        const char* icon;
+        bool timed;
+    } cases[] = {{"puMoveSpeed", "Move", true}, {"puFireSpeed", "Fire", true}, {"puDamageUp", "Damage", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        TestEngine t(kContent);
+        ASSERT_TRUE(t->loadSceneNow(4)) << t->lastLoadError();
+        t.frames(2);
+        const std::string base = std::string("HUD/Canvas/PowerUps/") + c.icon;
+        platform::Entity* icon = t->scene()->findPathAny(base);
+        ASSERT_NE(icon, nullptr);
+        EXPECT_FALSE(icon->activeSelf());
+        platform::Entity* pickup = t->scene()->findWithTag(c.tag);
+        ASSERT_NE(pickup, nullptr);
+        const platform::EntityRef taken(pickup);
+        for (int i = 0; i < 20 && taken; ++i) {
+            t->scene()->find("Player1")->setPosition(pickup->position());
+            t.frames(1);
+        }
+        ASSERT_FALSE(taken) << "never picked up";
+        t->scene()->find("Player1")->setPosition({3, -2, 0});
+        t.frames(1);
+        EXPECT_TRUE(icon->activeSelf());
+        if (!c.timed) {
+            t.frames(6 * 60);
+            EXPECT_TRUE(icon->activeSelf()) << "lasts to the end of the level";
+            continue;
+        }
+        auto ring = [&] { return std::string(t->scene()->findPathAny(base + "/Ring")->get<platform::UIImage>()->spriteName()); };
+        EXPECT_EQ(ring(), "pu_ring_12");
+        t.frames(150);
+        EXPECT_EQ(ring(), "pu_ring_6") << "half the time, half the ring";
+        t.frames(160);
+        EXPECT_FALSE(icon->activeSelf()) << "gone when the power-up ran out";
+    }
+}
+
+// A bullet that strikes an enemy shows its damage over it: the player's damage in digits,
+// rising and gone within a second.
+TEST(DamageNumbers, AHitShowsTheDamageOverTheEnemyAndFades) {
+    for (const int damage : {3, 12}) {
+        SCOPED_TRACE(damage);
+        TestEngine t(kContent);
+        ASSERT_TRUE(t->loadSceneNow(3)) << t->lastLoadError();
+        t.frames(60);
+        auto* player = static_cast<game::MovePlayer*>(t->scene()->find("Player1")->behaviour("MovePlayer"));
+        player->weaponDamage = damage;
+        player->entity().setPosition({2, -2, 0});
+        platform::Entity* enemy = t->scene()->findAllWithTag("Enemy").front();
+        enemy->setPosition({4, -2, 0});
+        static_cast<game::Enemy*>(enemy->behaviour("Enemy"))->health = 100;
+        t.frames(2);
+        const platform::Template* bullet = t->content().findTemplate("Bullet");
+        ASSERT_NE(bullet, nullptr);
+        platform::Entity* b = t->scene()->spawn(*bullet, {3.0f, -2.0f, 0.0f}, glm::quat(1, 0, 0, 0));
+        b->get<platform::Body>()->setVelocity({12, 0});
+        platform::Entity* number = nullptr;
+        for (int i = 0; i < 30 && !number; ++i) {
+            t.frames(1);
+            number = t->scene()->findPathAny("DamageNumber");
+        }
+        ASSERT_NE(number, nullptr) << "no damage number";
+        auto* n = static_cast<game::DamageNumber*>(number->behaviour("DamageNumber"));
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(n->value, damage);
+        EXPECT_EQ(n->ones->sprite.name(), "digit_" + std::to_string(damage % 10));
+        EXPECT_EQ(n->tens->enabled, damage >= 10);
+        const platform::EntityRef first(number);
+        const float y0 = number->position().y;
+        t.frames(10);
+        EXPECT_GT(number->position().y, y0) << "it rises";
+        t.frames(60);
+        EXPECT_FALSE(first) << "gone within a second";
     }
 }
 
