@@ -11,6 +11,7 @@
 #include "platform/headless/headless_device.h"
 #include "platform/render/render.h"
 #include "platform/sdl/asset_decode.h"
+#include "platform/sdl/sdl_renderer.h"
 
 namespace autogun::app {
 
@@ -24,10 +25,17 @@ std::vector<std::string> assetProblems(const platform::Content& content) {
     std::string why;
     for (const std::string& f : inFolder(content.files(), "sounds", ".wav"))
         if (!platform::sdl::decodeSound(content.path("sounds/" + f), why)) out.push_back("sounds/" + f + ": " + why);
+    for (const char* ext : {".wav", ".ogg"})
+        for (const std::string& f : inFolder(content.files(), "music", ext))
+            if (!platform::sdl::decodeMusic(content.path("music/" + f), why)) out.push_back("music/" + f + ": " + why);
     for (const char* ext : {".svg", ".png"})
         for (const std::string& f : inFolder(content.files(), "sprites", ext))
             if (!platform::sdl::decodeSprite(content.path("sprites/" + f), why)) out.push_back("sprites/" + f + ": " + why);
     for (const std::string& p : platform::sprites::tableProblems(content.path("sprites"))) out.push_back(p);
+    // The UI font the game would open: without one no label, button or score shows at all.
+    const std::string font = platform::sdl::Renderer::findFont(content.dir());
+    if (font.empty()) out.push_back("fonts: no UI font (a .ttf file under fonts/)");
+    else if (!platform::sdl::decodeFont(font, why)) out.push_back(font + ": " + why);
     return out;
 }
 

@@ -53,6 +53,7 @@ namespace simulation {
 
 Runner::~Runner() {
     game_.reset();  // persists the store, then removes a temporary one
+    platform::sdl::closeTextMeasure();
     platform::log::setSink(nullptr);
     platform::log::setEcho(true);
 }

@@ -53,6 +53,9 @@ public:
     ClassCheck(BuildContext& ctx, const std::string& className, bool wholeScene)
         : ctx_(ctx), class_(className), wholeScene_(wholeScene) {}
     bool wholeScene() const override { return wholeScene_; }
+    bool hasFile(const std::string& relativePath) override {
+        return ctx_.content && files::exists(ctx_.content->path(relativePath));
+    }
     void error(std::string_view field, const std::string& message) override {
         const std::string saved = ctx_.field;
         ctx_.field = class_ + "." + std::string(field);

@@ -240,6 +240,8 @@ public:
     // True when the behaviour was built as part of a whole scene, every reference resolved: only
     // then does an empty reference mean the content left it unset.
     virtual bool wholeScene() const = 0;
+    // Whether the content holds the file at `relativePath` ("music/menu.ogg").
+    virtual bool hasFile(const std::string& relativePath) { return true; }
 };
 
 struct StringHash {

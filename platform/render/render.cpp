@@ -186,6 +186,11 @@ Sprite* readSprite(SpriteTable& t, std::string_view name) {
             log::warning("sprite " + base + ".svg has no readable width and height");
             return nullptr;
         }
+        if (!sprites::sizeAllowed(size)) {
+            log::warning("sprite " + base + ".svg declares more than " + std::to_string(sprites::kMaxSide) +
+                         " pixels on a side: not drawn");
+            return nullptr;
+        }
         file = base + ".svg";
     } else if (files::exists(base + ".png") && files::read(base + ".png", data)) {
         if (!pngSize(data, size)) {
@@ -209,6 +214,9 @@ Sprite* readSprite(SpriteTable& t, std::string_view name) {
 }  // namespace
 
 namespace sprites {
+
+bool sizeAllowed(glm::vec2 size) { return size.x <= float(kMaxSide) && size.y <= float(kMaxSide); }
+bool declaredSize(const std::string& svgText, glm::vec2& size) { return svgSize(svgText, size); }
 
 const Sprite* find(std::string_view name) {
     SpriteTable& t = table();

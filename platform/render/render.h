@@ -39,6 +39,13 @@ size_t loadedCount();
 // What is wrong with the sprite table (sprites.json) of a sprite folder; empty when it is fine
 // or absent.
 std::vector<std::string> tableProblems(const std::string& dir);
+// A sprite's own size, in its file's pixels, is at most this on a side: it is drawn at up to
+// kMaxDensity screen pixels per file pixel, and a 20000-pixel picture would take gigabytes.
+constexpr int kMaxSide = 1024;
+constexpr float kMaxDensity = 4.0f;
+bool sizeAllowed(glm::vec2 size);
+// The width and height an SVG's root element declares (width/height, else its viewBox).
+bool declaredSize(const std::string& svgText, glm::vec2& size);
 }  // namespace sprites
 
 // A sprite by name in content and fields.

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "platform/base/files.h"
 #include "platform/ui/ui.h"
 
 namespace platform::sdl {
@@ -12,12 +13,25 @@ namespace {
 
 std::string g_fontPath;
 std::map<int, TTF_Font*> g_fonts;  // of g_fontPath, kept: a check measures a few sizes many times
+bool g_ttfInited = false;          // this module's own TTF_Init, undone by closeTextMeasure
+
+// Through the file layer, as the renderer opens it: the font may sit in a mounted archive.
+TTF_Font* openFont(const std::string& path, int px) {
+    SDL_RWops* rw = files::open(path);
+    return rw ? TTF_OpenFontRW(rw, 1, px) : nullptr;
+}
 
 TTF_Font* fontAt(int px) {
     if (auto it = g_fonts.find(px); it != g_fonts.end()) return it->second;
-    TTF_Font* f = TTF_OpenFont(g_fontPath.c_str(), px);
+    TTF_Font* f = openFont(g_fontPath, px);
     g_fonts[px] = f;
     return f;
+}
+
+void closeFonts() {
+    for (auto& [px, f] : g_fonts)
+        if (f) TTF_CloseFont(f);
+    g_fonts.clear();
 }
 
 glm::vec2 measure(std::string_view text, int px, int wrap) {
@@ -37,19 +51,26 @@ glm::vec2 measure(std::string_view text, int px, int wrap) {
 
 bool installTextMeasure(const std::string& fontPath) {
     if (fontPath.empty()) return false;
-    if (!TTF_WasInit() && TTF_Init() != 0) return false;
-    TTF_Font* probe = TTF_OpenFont(fontPath.c_str(), 16);
+    if (!g_ttfInited) {
+        if (TTF_Init() != 0) return false;
+        g_ttfInited = true;
+    }
+    TTF_Font* probe = openFont(fontPath, 16);
     if (!probe) return false;
     TTF_CloseFont(probe);
     // The sizes opened so far belong to the font measured before.
-    if (fontPath != g_fontPath) {
-        for (auto& [px, f] : g_fonts)
-            if (f) TTF_CloseFont(f);
-        g_fonts.clear();
-    }
+    if (fontPath != g_fontPath) closeFonts();
     g_fontPath = fontPath;
     ui::setTextMeasure(&measure);
     return true;
+}
+
+void closeTextMeasure() {
+    if (!g_fontPath.empty()) ui::setTextMeasure(nullptr);
+    closeFonts();
+    g_fontPath.clear();
+    if (g_ttfInited) TTF_Quit();
+    g_ttfInited = false;
 }
 
 }  // namespace platform::sdl

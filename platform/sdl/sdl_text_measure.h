@@ -8,5 +8,8 @@ namespace platform::sdl {
 // Installs the measure for ui::layoutProblems from the UI font at `fontPath`. Returns false
 // (and installs nothing) when the font cannot be opened.
 bool installTextMeasure(const std::string& fontPath);
+// Takes the measure out again and closes every font it opened (a run's end: nothing is left
+// for a leak checker to find).
+void closeTextMeasure();
 
 }  // namespace platform::sdl

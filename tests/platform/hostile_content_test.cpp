@@ -3,6 +3,8 @@
 // assets. Each is reported as a content problem; none crashes, hangs or eats the memory.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -209,7 +211,62 @@ TEST(HostileContent, CheckDecodesEverySoundAndSpriteAndTheSpriteTable) {
         files::read(d.path() + "/sounds/x.wav", s);
         return s;
     }();
+    // A 1x1 PNG, whole; the same cut before its end.
+    const std::string png = [] {
+        auto be32 = [](std::string& b, uint32_t v) { for (int i = 3; i >= 0; --i) b.push_back(char((v >> (8 * i)) & 0xff)); };
+        auto chunk = [&](std::string& out, const char* type, const std::string& data) {
+            be32(out, uint32_t(data.size()));
+            const std::string body = type + data;
+            out += body;
+            be32(out, uint32_t(crc32(0L, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+        };
+        std::string out = "\x89PNG\r\n\x1a\n", ihdr;
+        be32(ihdr, 1);
+        be32(ihdr, 1);
+        ihdr += std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA
+        chunk(out, "IHDR", ihdr);
+        const std::string row("\x00\xff\x00\x00\xff", 5);
+        std::string packed(64, '\0');
+        uLongf n = uLongf(packed.size());
+        compress(reinterpret_cast<Bytef*>(packed.data()), &n, reinterpret_cast<const Bytef*>(row.data()), uLong(row.size()));
+        packed.resize(n);
+        chunk(out, "IDAT", packed);
+        chunk(out, "IEND", "");
+        return out;
+    }();
+    std::string ogg, font;
+    files::read(std::string(AUTOGUN_FIXTURES) + "/music/tone.ogg", ogg);
+    files::read("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", font);
+    ASSERT_FALSE(ogg.empty());
+    ASSERT_FALSE(font.empty()) << "fonts-dejavu-core is installed by scripts/install-deps";
+    std::string oggBitFlipped = ogg;
+    oggBitFlipped[ogg.size() / 2] ^= 0x10;
     const Case cases[] = {
+        {"cut WAV", [](const ContentDir& d) {
+             d.sound("fire", 0.1);
+             std::string s;
+             files::read(d.path() + "/sounds/fire.wav", s);
+             d.write("sounds/fire.wav", s.substr(0, s.size() / 2));
+         }, "sounds/fire.wav: is cut short: its data chunk says 1600 bytes, the file holds 778"},
+        {"cut PNG", [&](const ContentDir& d) { d.write("sprites/bad.png", png.substr(0, png.size() - 12)); },
+         "sprites/bad.png: is cut short: it ends before its IEND chunk"},
+        {"huge SVG", [](const ContentDir& d) { d.sprite("huge", 20000, 20000); },
+         "sprites/huge.svg: declares 20000x20000 pixels, more than 1024 on a side"},
+        {"empty font", [](const ContentDir& d) { d.write("fonts/DejaVuSans.ttf", ""); }, "fonts/DejaVuSans.ttf: is empty"},
+        {"random font", [](const ContentDir& d) { d.write("fonts/DejaVuSans.ttf", std::string(5000, 'q')); },
+         "fonts/DejaVuSans.ttf: is not a font SDL_ttf can open"},
+        {"cut font", [&](const ContentDir& d) { d.write("fonts/DejaVuSans.ttf", font.substr(0, 4000)); }, "fonts/DejaVuSans.ttf: "},
+        {"garbage Ogg", [](const ContentDir& d) { d.write("music/menu.ogg", std::string(3000, 'x')); },
+         "music/menu.ogg: is not an Ogg file"},
+        {"cut Ogg", [&](const ContentDir& d) { d.write("music/menu.ogg", ogg.substr(0, ogg.size() - 100)); },
+         "music/menu.ogg: is cut short"},
+        {"damaged Ogg", [&](const ContentDir& d) { d.write("music/menu.ogg", oggBitFlipped); }, "music/menu.ogg: is damaged"},
+        {"cut music WAV", [](const ContentDir& d) {
+             d.sound("x", 0.2);
+             std::string s;
+             files::read(d.path() + "/sounds/x.wav", s);
+             d.write("music/menu.wav", s.substr(0, 100));
+         }, "music/menu.wav: is cut short"},
         {"zero-byte WAV", [](const ContentDir& d) { d.write("sounds/fire.wav", ""); }, "sounds/fire.wav: is empty"},
         {"garbage WAV", [](const ContentDir& d) { d.write("sounds/fire.wav", std::string(500, 'g')); }, "sounds/fire.wav: is not a playable WAV"},
         {"header-only WAV", [&](const ContentDir& d) { d.write("sounds/fire.wav", header); }, "sounds/fire.wav: is a WAV file without samples"},
@@ -243,8 +300,14 @@ TEST(HostileContent, CheckDecodesEverySoundAndSpriteAndTheSpriteTable) {
         ContentDir dir;
         dir.sound("good", 0.1);
         dir.sprite("good");
+        // Whole files of every kind pass, and add nothing to the count.
+        dir.write("sprites/fine.png", png);
+        dir.write("music/fine.ogg", ogg);
+        dir.write("fonts/DejaVuSans.ttf", font);
         int status = 0;
-        before = problems(run(dir, status));
+        const std::string out = run(dir, status);
+        before = problems(out);
+        for (const char* whole : {"fine.png", "fine.ogg", "DejaVuSans.ttf"}) EXPECT_EQ(out.find(whole), std::string::npos) << out;
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -337,6 +400,43 @@ TEST(HostileContent, ALinkThatLeadsOutOfTheContentFolderIsRefused) {
     EXPECT_FALSE(files::read(dir.path() + "/templates/../../" + fs::path(outside.path()).filename().string() + "/Out.json", text))
         << "a path that climbs out ends outside too";
     EXPECT_TRUE(files::read(outside.path() + "/Out.json", text)) << "outside any content folder, files are read as ever";
+}
+
+}  // namespace
+
+namespace {
+
+// A scene's track names a file of content/music, WAV or Ogg Vorbis; a path is no track.
+TEST(HostileContent, ATrackMustNameAFileOfTheMusicFolder) {
+    struct Case {
+        const char* track;
+        const char* problem;  // "" when the track is fine
+    };
+    const Case cases[] = {
+        {"nosuchtrack", "[MusicPlayer.track]: no music file music/nosuchtrack.ogg or music/nosuchtrack.wav"},
+        {"../../../../etc/passwd", "[MusicPlayer.track]: a track is the name of a file of music/, not a path: \"../../../../etc/passwd\""},
+        {"menu", ""},
+        {"theme", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        ContentDir dir;
+        dir.sound("menu", 0.1);
+        std::string wav;
+        files::read(dir.path() + "/sounds/menu.wav", wav);
+        dir.write("music/menu.wav", wav);
+        std::string ogg;
+        files::read(std::string(AUTOGUN_FIXTURES) + "/music/tone.ogg", ogg);
+        dir.write("music/theme.ogg", ogg);
+        dir.scene("Main", {{{"name", "Music"}, {"behaviours", {{{"class", "MusicPlayer"}, {"fields", {{"track", c.track}}}}}}}});
+        Content content(dir.path());
+        const auto errors = texts(content.validate());
+        if (*c.problem) {
+            EXPECT_TRUE(mentions(errors, std::string("scenes/Main.json: Music ") + c.problem)) << c.track;
+        } else {
+            for (auto& e : errors) EXPECT_EQ(e.find("MusicPlayer"), std::string::npos) << c.track << ": " << e;
+        }
+    }
 }
 
 }  // namespace
