@@ -1051,6 +1051,20 @@ def _turret_lane(s):
         s.add(polyline([(x - 4, 38), (x + 4, 50), (x - 4, 62)], stroke="#ff8a80", sw=2, op=0.5))
 
 
+# The ring round a power-up's icon on the HUD, drained clockwise from the top as its time runs
+# out: pu_ring_12 is whole, pu_ring_0 empty (only its faint track).
+def _pu_ring(s, k):
+    s.add(circle(50, 50, 42, "none", stroke="#000000", sw=9, op=0.35))
+    if k >= 12:
+        s.add(circle(50, 50, 42, "none", stroke="#ffe45c", sw=7))
+    elif k > 0:
+        s.add(polyline(arc_pts(50, 50, 42, 42, -90, -90 + 30 * k, 4 * k + 1), stroke="#ffe45c", sw=7))
+
+
+for _k in range(13):
+    register("pu_ring_%d" % _k, 100, 100, lambda s, k=_k: _pu_ring(s, k))
+
+
 @sprite("portal", 150, 150)
 def _portal(s):
     bg = s.radial([(0, "#ffffff"), (25, "#e1bee7"), (60, "#7b1fa2"), (100, "#311b92")])

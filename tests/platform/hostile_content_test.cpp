@@ -440,3 +440,35 @@ TEST(HostileContent, ATrackMustNameAFileOfTheMusicFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A template with a long list of bad components, used many times: each problem is reported
+// once, with how often it came, and a run keeps a bounded number of problems, saying how many
+// more there were.
+TEST(HostileContent, RepeatedProblemsAreCountedAndTheirNumberIsCapped) {
+    auto components = [](int n) {
+        json list = json::array();
+        for (int i = 0; i < n; ++i) list.push_back({{"type", "bogus" + std::to_string(i)}});
+        return list;
+    };
+    ContentDir dir;
+    dir.json("templates/Bad.json", {{"name", "Bad"}, {"components", components(300)}});
+    dir.json("templates/Worse.json", {{"name", "Worse"}, {"components", components(1500)}});
+    json many = json::array();
+    for (int i = 0; i < 200; ++i) many.push_back({{"template", "Bad"}, {"name", "Bad" + std::to_string(i)}});
+    dir.scene("Main", many);
+    Content content(dir.path());
+
+    Scene scratch("Main", 0);
+    std::vector<ContentError> errors;
+    EXPECT_FALSE(content.buildScene("Main", scratch, errors));
+    EXPECT_EQ(errors.size(), 300u) << "one line per bad component, not one per component and instance";
+    EXPECT_TRUE(mentions(texts(errors), "templates/Bad.json: Bad [bogus7]: unknown component type \"bogus7\" (200 times)"));
+
+    const auto all = texts(content.validate());
+    EXPECT_LE(all.size(), 1001u);
+    EXPECT_TRUE(mentions(all, "more problems not shown (only the first 1000 are kept)"));
+}
+
+}  // namespace
