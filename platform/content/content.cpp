@@ -351,6 +351,7 @@ Content::Content(std::string dir) : dir_(std::move(dir)) {
             build_[index] = name;
         }
         if (build_.empty()) loadErrors_.push_back({"build.json", "", "scenes", "the build lists no scenes"});
+
     } else if (!build.is_null()) {
         loadErrors_.push_back({"build.json", "", "", "expected {\"scenes\": [{\"index\": N, \"scene\": NAME}, ...]}"});
     }

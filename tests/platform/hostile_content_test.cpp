@@ -472,3 +472,35 @@ TEST(HostileContent, RepeatedProblemsAreCountedAndTheirNumberIsCapped) {
 }
 
 }  // namespace
+
+namespace {
+
+// The game opens at build index 0; a level button and a level portal load the index they
+// name: check reports each that names no scene of the build.
+TEST(HostileContent, CheckReportsABuildIndexThatNamesNoScene) {
+    struct Case {
+        const char* what;
+        std::function<std::string()> folder;
+        const char* problem;
+    };
+    ContentDir noZero, portal;
+    noZero.write("build.json", R"({"scenes": [{"index": 1, "scene": "Main"}]})");
+    portal.scene("Main", {{{"name", "Exit"}, {"tag", "TeleportLevel"}},
+                          {{"name", "Hero"}, {"behaviours", {{{"class", "MovePlayer"}, {"fields", {{"sceneANumber", 9}}}}}}}});
+    const Case cases[] = {
+        {"no index 0", [&] { return noZero.path(); }, "build.json [scenes]: no scene at build index 0: the game opens there"},
+        {"level button", [] { return testing_support::fixture("game_menu"); },
+         "scenes/MainMenu.json: Canvas/LevelPanel/Far [ui.button.onClick]: LoadLevel loads build index 5, which build.json does not have"},
+        {"level portal", [&] { return portal.path(); },
+         "scenes/Main.json: Hero [MovePlayer.sceneANumber]: the level portal loads build index 9, which build.json does not have"},
+    };
+    for (const Case& c : cases) {
+        ::testing::internal::CaptureStdout();
+        const int status = autogun::app::check(c.folder());
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, 1) << c.what;
+        EXPECT_NE(out.find(c.problem), std::string::npos) << c.what << "\n" << out;
+    }
+}
+
+}  // namespace
