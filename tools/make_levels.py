@@ -619,8 +619,6 @@ def write_tiled_map(n, rows, content, templates):
             thing = None
             if c in THINGS and c not in ENTITY_CHARS:
                 thing = COPS[chapter_index(n)] if c == "c" else pick(THINGS[c], templates)
-            if c in ENTITY_CHARS:
-                sys.exit("Level%d: %r is laid as entities, which a Tiled level does not draw yet" % (n, c))
             fl.append(index[base] if base else 0)
             th.append(index[thing] if thing else 0)
             dr.append(index["GateTile"] if c == "D" else 0)
@@ -637,12 +635,74 @@ def write_tiled_map(n, rows, content, templates):
     for i, (name, g) in enumerate((("Floor", fl), ("Things", th), ("Door", dr))):
         out += [' <layer id="%d" name="%s" width="%d" height="%d">' % (i + 1, name, width, h),
                 '  <data encoding="csv">' + csv(g) + '</data>', ' </layer>']
+    objects = tiled_objects(n, rows, templates)
+    out[1] = out[1].replace('nextlayerid="5" nextobjectid="2"', 'nextlayerid="6" nextobjectid="%d"' % (len(objects) + 2))
+    out += [' <objectgroup id="5" name="Objects">' if objects else ' <objectgroup id="5" name="Objects"/>']
+    for i, (name, cls, (ox, oy), props) in enumerate(objects):
+        head = '  <object id="%d"%s type="%s" x="%s" y="%s">' % (
+            i + 2, ' name="%s"' % name if name else "", cls, pixels(ox), pixels(oy))
+        out.append(head)
+        if props:
+            out.append('   <properties>')
+            for pname, ptype, value in props:
+                if ptype == "object":
+                    value = next(j + 2 for j, o in enumerate(objects) if o[0] == value)
+                out.append('    <property name="%s"%s value="%s"/>' % (
+                    pname, "" if ptype == "string" else ' type="%s"' % ptype, value))
+            out.append('   </properties>')
+        out += ['   <point/>', '  </object>']
+    if objects:
+        out.append(' </objectgroup>')
     out += [' <objectgroup id="4" name="Start">',
             '  <object id="1" name="PlayerStart" x="%d" y="%d">' % (start[0] * TILE_PIXELS + TILE_PIXELS // 2,
                                                                    start[1] * TILE_PIXELS + TILE_PIXELS // 2),
             '   <point/>', '  </object>', ' </objectgroup>', '</map>']
     with open(os.path.join(content, tiled_path(n)), "w", encoding="utf-8") as f:
         f.write("\n".join(out) + "\n")
+
+
+def pixels(cell):
+    """A cell's centre (column or row, possibly a half) in map pixels."""
+    v = cell * TILE_PIXELS + TILE_PIXELS / 2
+    return "%d" % v if v == int(v) else "%g" % v
+
+
+def tiled_objects(n, rows, templates):
+    """The entities the characters wAcW lay, as the point objects of a map's "Objects" layer:
+    (name or None, template, (column, row), [(property, type, value)]); an object property's
+    value is the name of the object it points at (a hidden walker's parent has no name clash)."""
+    objects = []
+    counts = {}
+    for y, r in enumerate(rows):
+        for x, c in enumerate(r):
+            if c not in ENTITY_CHARS or not pick(THINGS[c], templates):
+                continue
+            counts[c] = counts.get(c, 0) + 1
+            k = counts[c]
+            if c == "c":
+                objects.append(("Cop%d" % k, COPS[chapter_index(n)], (x, y), []))
+            elif c == "W":
+                objects.append(("Boss", BOSSES[chapter_index(n)], (x, y), []))
+            elif c == "w":
+                for e in saw_entities(n, k, x, y, rows):
+                    at = (e["position"][0], -e["position"][1])
+                    if "template" not in e:
+                        objects.append((e["name"], "Marker", at, []))
+                    elif e["template"] == "SawRail":
+                        objects.append((e["name"], "SawRail", at, [("scale", "string", "[%d, 1]" % e["scale"][0])]))
+                    else:
+                        f = e["fields"]["cSawMove"]
+                        objects.append((e["name"], "Saw", at, [("cSawMove.leftPoint", "object", f["leftPoint"]),
+                                                               ("cSawMove.rightPoint", "object", f["rightPoint"])]))
+            elif c == "A":
+                group, area = ambush_entities(n, k, x, y, rows)
+                objects.append((group["name"], "Marker", (x, y), [("active", "bool", "false")]))
+                for child in group["children"]:
+                    objects.append((None, child["template"], (x + child["position"][0], y - child["position"][1]),
+                                    [("parent", "object", group["name"])]))
+                objects.append((area["name"], "AmbushArea", (x, y),
+                                [("SpawnTrapEnemies.spawnTrap", "object", group["name"])]))
+    return objects
 
 
 NOTES = {
@@ -772,8 +832,8 @@ def level_scene(n, name, reklam, rows, templates, missing, tiled=None):
     tilemaps = [{"name": "Map", "origin": [0, 0], "cell": 1, "wallLayer": "Wall", "legend": legend, "rows": rows}]
     if tiled:
         # "Start" holds the player's start for this script; the game leaves it out.
-        tilemaps = [{"name": "Map", "tiled": tiled, "layers": ["Floor", "Things"], "unusedLayers": ["Start"], "origin": [0, 0], "cell": 1,
-                     "wallLayer": "Wall"}]
+        tilemaps = [{"name": "Map", "tiled": tiled, "layers": ["Floor", "Things", "Objects"], "unusedLayers": ["Start"],
+                     "origin": [0, 0], "cell": 1, "wallLayer": "Wall"}]
     entities = []
     if have_door and "GateTile" in templates:
         door_rows = ["".join("D" if c == "D" else " " for c in r).rstrip() for r in rows]
