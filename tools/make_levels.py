@@ -425,12 +425,17 @@ HINTS = [
     ("HintTake", "STAND ON A GUN TO TAKE IT", (14, 11), 3, "Map/YellowGunPickup", 0, 0),
     ("HintGate", "CLEAR THE ENEMIES TO OPEN THE GATE", (7, 12), 4, "Door", 0, 0),
 ]
+# Where turrets first stand: they cannot be shot and do not count as enemies.
+TURRET_HINTS = [
+    ("HintTurret", "TURRETS CAN'T BE SHOT: AVOID THE RED RINGS", (3, 2), 3, None, 0, 6),
+]
+HINTS_BY_LEVEL = {1: HINTS, 7: TURRET_HINTS}
 
 
-def hint_entities():
+def hint_entities(hints_of_level):
     labels = []
     hints = []
-    for name, text, (x, y), radius, watch, move, seconds in HINTS:
+    for name, text, (x, y), radius, watch, move, seconds in hints_of_level:
         labels.append({"name": name, "active": False, "components": [
             {"type": "ui.rect", "anchor": [0.5, 0], "pivot": [0.5, 0], "position": [0, 150], "size": [980, 64]},
             {"type": "ui.image", "color": [0, 0, 0, 0.55], "raycast": False}],
@@ -870,8 +875,8 @@ def level_scene(n, name, reklam, rows, templates, missing, tiled=None):
     ] + entities
     if "MusicPlayer" in behaviour_classes():
         entities.append({"name": "Music", "behaviours": [{"class": "MusicPlayer", "fields": {"track": "chapter%d" % (chapter_index(n) + 1)}}]})
-    if n == 1 and "TutorialHint" in behaviour_classes():
-        entities += hint_entities()
+    if n in HINTS_BY_LEVEL and "TutorialHint" in behaviour_classes():
+        entities += hint_entities(HINTS_BY_LEVEL[n])
     if "LevelTitle" in templates:
         entities.append({"template": "LevelTitle", "fields": {"LevelTitle": {"levelText": "LEVEL %d" % n, "nameText": name}}})
     if have_door and "WayOpenCue" in templates and "E" in used:

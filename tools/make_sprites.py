@@ -882,17 +882,14 @@ def _trap1(s):
 
 @sprite("dangerzone", 100, 100)
 def _dangerzone(s):
-    # Closed to enemies only: a calm blue ward with a crossed-out claw mark, nothing like a
-    # hazard, so a player walks through it without a second thought.
-    s.add(rect(0, 0, 100, 100, "#4fc3f7", stroke=None, op=0.35))
-    for i in range(0, 100, 20):
-        s.add(circle(i + 10, 10, 2.2, "#e1f5fe", stroke=None, op=0.7))
-        s.add(circle(i + 10, 90, 2.2, "#e1f5fe", stroke=None, op=0.7))
-    s.add(circle(50, 50, 22, "none", stroke="#e1f5fe", sw=5, op=0.75))
-    for dx in (-8, 0, 8):
-        s.add(line(42 + dx, 40, 50 + dx, 60, stroke="#e1f5fe", sw=4, op=0.75))
-    s.add(line(35, 65, 65, 35, stroke="#e1f5fe", sw=5, op=0.75))
-    s.add(rect(2, 2, 96, 96, "none", stroke="#81d4fa", sw=3, op=0.8))
+    # Closed to enemies only, open to the player: worn paint on the floor (pale diagonal
+    # hatching, like a keep-clear marking), with no frame or symbol that could read as a sign
+    # or a wall, so a player walks over it without a second thought.
+    s.add(rect(0, 0, 100, 100, "#b3e5fc", stroke=None, op=0.10))
+    for k in range(-100, 100, 25):
+        pts_ = clip_rect([(k, 100), (k + 10, 100), (k + 110, 0), (k + 100, 0)], 0, 0, 100, 100)
+        if len(pts_) >= 3:
+            s.add(poly(pts_, "#e1f5fe", stroke=None, op=0.22))
 
 
 def brick_wall(s, seed):
@@ -1030,6 +1027,42 @@ def _digit(s, d):
 
 for _d in SEGMENTS:
     register("digit_" + _d, 48, 64, lambda s, d=_d: _digit(s, d))
+
+
+@sprite("turret_range", 200, 200)
+def _turret_range(s):
+    # Painted round an aiming turret at its reach (scaled to the turret's 7 units): a faint red
+    # disc with a dashed rim, so the player sees where the turret will fire.
+    s.add(circle(100, 100, 97, "#ff5252", stroke=None, op=0.07))
+    for k in range(24):
+        a0, a1 = math.radians(k * 15), math.radians(k * 15 + 9)
+        s.add(line(100 + 96 * math.cos(a0), 100 + 96 * math.sin(a0), 100 + 96 * math.cos(a1),
+                   100 + 96 * math.sin(a1), stroke="#ff8a80", sw=2.5, op=0.55))
+
+
+@sprite("turret_lane", 100, 100)
+def _turret_lane(s):
+    # Painted in front of a wall turret along its firing lane (scaled to the lane): a faint red
+    # strip with chevrons pointing the way its bullets fly.
+    s.add(rect(0, 0, 100, 100, "#ff5252", stroke=None, op=0.08))
+    s.add(rect(0, 0, 100, 4, "#ff8a80", stroke=None, op=0.45))
+    s.add(rect(0, 96, 100, 4, "#ff8a80", stroke=None, op=0.45))
+    for x in (20, 50, 80):
+        s.add(polyline([(x - 4, 38), (x + 4, 50), (x - 4, 62)], stroke="#ff8a80", sw=2, op=0.5))
+
+
+# The ring round a power-up's icon on the HUD, drained clockwise from the top as its time runs
+# out: pu_ring_12 is whole, pu_ring_0 empty (only its faint track).
+def _pu_ring(s, k):
+    s.add(circle(50, 50, 42, "none", stroke="#000000", sw=9, op=0.35))
+    if k >= 12:
+        s.add(circle(50, 50, 42, "none", stroke="#ffe45c", sw=7))
+    elif k > 0:
+        s.add(polyline(arc_pts(50, 50, 42, 42, -90, -90 + 30 * k, 4 * k + 1), stroke="#ffe45c", sw=7))
+
+
+for _k in range(13):
+    register("pu_ring_%d" % _k, 100, 100, lambda s, k=_k: _pu_ring(s, k))
 
 
 @sprite("portal", 150, 150)

@@ -2,10 +2,11 @@
 """Synthesises Autogun's background music into content/music/: a loop for the menu and one per
 chapter of five story levels (and one for survival).
 
-Standard library only, byte-identical output on every run. Each track is eight bars of a bass
-line, a soft chord pad, an arpeggio and a light drum kit, rendered so that its last sample runs
-straight into its first (the game loops it on SDL2_mixer's music channel). 22050 Hz, 16-bit mono
-WAV: small enough to ship, plenty for background music under the effects.
+Byte-identical output on every run. Each track is eight bars of a bass line, a soft chord pad,
+an arpeggio and a light drum kit, rendered so that its last sample runs straight into its first
+(the game loops it on SDL2_mixer's music channel). 22050 Hz mono, encoded as Ogg Vorbis by
+Debian's oggenc (vorbis-tools) with a fixed stream serial: a tenth of the WAV's size, which is
+what a phone's package and the web page download, and SDL2_mixer decodes it on every system.
 
 Usage: tools/synth_music.py [--out DIR]
 """
@@ -14,10 +15,14 @@ import argparse
 import math
 import os
 import random
+import shutil
 import struct
+import subprocess
 import sys
 
 RATE = 22050
+# Vorbis quality (-1..10): 2 is about 50 kbit/s for this mono music, clean under the effects.
+QUALITY = "2"
 
 # name: (beats per minute, root MIDI note, scale steps, chord degrees per bar, lead pattern, seed)
 MINOR = [0, 2, 3, 5, 7, 8, 10]
@@ -126,20 +131,31 @@ def wav_bytes(samples):
     return header + data
 
 
+def ogg_bytes(wav, serial):
+    # The serial would be random; fixed, the same music gives the same file.
+    out = subprocess.run(["oggenc", "-Q", "-q", QUALITY, "-s", str(serial), "-o", "-", "-"],
+                         input=wav, stdout=subprocess.PIPE, check=True)
+    return out.stdout
+
+
 def main(argv):
     here = os.path.dirname(os.path.abspath(__file__))
     ap = argparse.ArgumentParser()
     ap.add_argument("--out", default=os.path.join(here, "..", "content", "music"))
     a = ap.parse_args(argv)
+    if not shutil.which("oggenc"):
+        print("synth_music: oggenc is missing (scripts/install-deps installs vorbis-tools)", file=sys.stderr)
+        return 1
     os.makedirs(a.out, exist_ok=True)
-    for name, spec in TRACKS.items():
-        data = wav_bytes(render(name, *spec))
-        path = os.path.join(a.out, name + ".wav")
+    for serial, (name, spec) in enumerate(TRACKS.items(), start=1):
+        wav = wav_bytes(render(name, *spec))
+        data = ogg_bytes(wav, serial)
+        path = os.path.join(a.out, name + ".ogg")
         old = open(path, "rb").read() if os.path.exists(path) else None
         if old != data:
             with open(path, "wb") as f:
                 f.write(data)
-        print("%s: %.1f s, %d bytes" % (name, (len(data) - 44) / 2 / RATE, len(data)))
+        print("%s: %.1f s, %d bytes (%d as WAV)" % (name, (len(wav) - 44) / 2 / RATE, len(data), len(wav)))
     return 0
 
 

@@ -49,7 +49,9 @@ function logLine(text) {
 }
 
 // Stored settings are written to the file system in memory; this copies them to IndexedDB.
-// Asked for after every commit, done at most once a second, and at once when the page hides.
+// Asked for after every commit and done as soon as the commit's frame is over (one copy at a
+// time; what comes in meanwhile is copied next), and at once when the page hides. A page that is
+// closed gets no time for IndexedDB's slow steps, so nothing waits for a later moment.
 let persisting = false, again = false, timer = 0;
 function persist() {
   if (persisting) { again = true; return; }
@@ -61,7 +63,7 @@ function persist() {
   });
 }
 function persistSoon() {
-  if (!timer) timer = setTimeout(() => { timer = 0; persist(); }, 1000);
+  if (!timer) timer = setTimeout(() => { timer = 0; persist(); }, 0);
 }
 function persistNow() {
   clearTimeout(timer);
@@ -93,6 +95,9 @@ var Module = {
   print: logLine,
   printErr: logLine,
   autogunPersist: persistSoon,
+  // A hidden page may never come back: once the game has saved on hiding (see
+  // platform/sdl/frame_loop.cpp), its files go to IndexedDB at once.
+  autogunPersistNow: persistNow,
   preRun: [() => {
     Module.FS.writeFile('/content.zip', Module.contentBytes);
     delete Module.contentBytes;
@@ -106,10 +111,6 @@ var Module = {
   }],
   onRuntimeInitialized: () => { document.getElementById('loading').style.display = 'none'; canvas.focus(); },
 };
-// A hidden page may never come back: its settings go to IndexedDB now (the game saved them
-// in the same event; see platform/sdl/frame_loop.cpp).
-document.addEventListener('visibilitychange', () => { if (document.visibilityState === 'hidden') persistNow(); });
-window.addEventListener('pagehide', persistNow);
 
 download().then(([wasm, content]) => {
   Module.wasmBinary = wasm;

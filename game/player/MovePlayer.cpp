@@ -44,7 +44,7 @@ constexpr float kStopTimeDelay = 0.2f;
 constexpr float kKnobRange = 2.0f;  // half-width of the square the knob stays in
 constexpr float kRingLag = 1.0f;    // the ring trails the knob by at most this, per axis
 constexpr float kTutorialGunHide = 0.1f;
-constexpr float kPowerUpTime = 5.0f;
+constexpr float kPowerUpTime = MovePlayer::kPowerUpSeconds;
 constexpr int kMoveSpeedBonus = 2;
 constexpr float kFireSpeedBonus = 0.2f;
 constexpr float kGunHold = 2.0f;  // a special gun is taken once the hold is strictly longer
@@ -371,6 +371,7 @@ void MovePlayer::onOverlapBegin(Entity& other) {
         spawnAt(puMoveSpeedEff, other);
         AddpuMoveSpeed = AddpuMoveSpeed + kMoveSpeedBonus;
         invoke("ReverseAddpuMoveSpeed", kPowerUpTime);
+        moveSpeedEnds_ = platform::gameClock() + kPowerUpTime;
         platform::destroy(other);
     }
     if (other.compareTag(tags::PuFireSpeed)) {
@@ -379,6 +380,7 @@ void MovePlayer::onOverlapBegin(Entity& other) {
         setActive(puFireSpeedEff, true);
         if (FindNear* gun = my_findNearChild_script.get()) gun->PowerUpFireSpeed = gun->PowerUpFireSpeed + kFireSpeedBonus;
         invoke("ReverseAddpuFireSpeed", kPowerUpTime);
+        fireSpeedEnds_ = platform::gameClock() + kPowerUpTime;
         platform::destroy(other);
     }
     if (other.compareTag(tags::PuDamageUp)) {
@@ -454,6 +456,17 @@ GunValues MovePlayer::specialGunValues() const {
     if (specialGun_ < 0) return defaultGunValues();
     const SpecialGun& g = kSpecialGuns[specialGun_];
     return {g.weaponDamage, g.fireDelay, g.distance, g.realSpeed};
+}
+
+float MovePlayer::moveSpeedLeft() const {
+    if (AddpuMoveSpeed == 0) return 0.0f;
+    return float(std::max(0.0, moveSpeedEnds_ - platform::gameClock()));
+}
+
+float MovePlayer::fireSpeedLeft() const {
+    const FindNear* gun = my_findNearChild_script.get();
+    if (!gun || gun->PowerUpFireSpeed <= 0.0f) return 0.0f;
+    return float(std::max(0.0, fireSpeedEnds_ - platform::gameClock()));
 }
 
 GunValues MovePlayer::defaultGunValues() {

@@ -167,6 +167,11 @@ public:
     GunValues specialGunValues() const;  // only while holdsSpecialGun()
     static GunValues defaultGunValues();
     int damagePowerUps() const { return damagePowerUps_; }
+    // Seconds (scaled) until the last move-speed or fire-speed power-up taken runs out, 0 when
+    // none is running: the HUD's timers drain by them.
+    float moveSpeedLeft() const;
+    float fireSpeedLeft() const;
+    static constexpr float kPowerUpSeconds = 5.0f;
 
 private:
     void hurt(const platform::Entity& other, bool withSound);
@@ -178,6 +183,7 @@ private:
     int stopTimePending_ = 0;
     int specialGun_ = -1;  // row of the special-gun table, -1: the default gun
     int damagePowerUps_ = 0;
+    double moveSpeedEnds_ = 0.0, fireSpeedEnds_ = 0.0;  // game clock
     int storedGems_ = 0;  // the "gem" value last written or read
 };
 

@@ -26,6 +26,22 @@ uint16_t le16(const std::string& b, size_t at) {
     return uint16_t(p[0] | (p[1] << 8));
 }
 
+// Whether the file is an Ogg stream that starts with a Vorbis identification header (the music's
+// format). False with the reason when it is not one.
+bool oggVorbis(const std::string& b, std::string& why) {
+    // An Ogg page header is 27 bytes and its segment table; the first packet follows it.
+    if (b.size() < 28 || b.compare(0, 4, "OggS") != 0) {
+        why = "not an Ogg file";
+        return false;
+    }
+    const size_t packet = 27 + size_t(static_cast<unsigned char>(b[26]));
+    if (b.size() < packet + 7 || b.compare(packet, 7, "\x01vorbis") != 0) {
+        why = "an Ogg file without Vorbis audio";
+        return false;
+    }
+    return true;
+}
+
 // The length of a RIFF/WAVE file, from its format and data chunks. False when it is not one.
 bool wavSeconds(const std::string& b, float& seconds, std::string& why) {
     if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0) {
@@ -182,14 +198,13 @@ void playMusic(std::string_view name, float volume) {
     if (!st || name == st->music) return;
     stopMusic();
     if (!assets::plainName(name)) return;
-    const std::string path = files::join(assets::contentDir(""), "music/" + std::string(name) + ".wav");
+    const std::string path = files::join(assets::contentDir(""), "music/" + std::string(name) + ".ogg");
     std::string bytes, why;
-    float seconds = 0.0f;
-    if (!files::exists(path) || !files::read(path, bytes) || !wavSeconds(bytes, seconds, why)) {
+    if (!files::exists(path) || !files::read(path, bytes) || !oggVorbis(bytes, why)) {
         if (std::find(st->musicMissing.begin(), st->musicMissing.end(), path) == st->musicMissing.end()) {
             st->musicMissing.push_back(path);
             log::warning("music \"" + std::string(name) + "\" cannot be played (expected music/" + std::string(name) +
-                         ".wav)" + (why.empty() ? "" : ": " + why));
+                         ".ogg)" + (why.empty() ? "" : ": " + why));
         }
         return;
     }

@@ -56,7 +56,7 @@ void playOneShot(AudioOutput& output, const AudioClip* clip, float volumeScale =
 void setPaused(bool paused);
 bool paused();
 
-// Background music: one track at a time, content/music/<name>.wav looped on the mixer's music
+// Background music: one track at a time, content/music/<name>.ogg (Ogg Vorbis) looped on the mixer's music
 // channel. Asking for the track that is already playing changes nothing, so it plays on across
 // scene loads. It is silent while the global pause is on (the sound switch, as every sound) and
 // held, to resume where it stopped, while holdMusic(true) (the game's pause). A missing or

@@ -229,7 +229,7 @@ bool maybeRegularFile(const std::string& path) {
 
 void userFilesWritten() {
 #ifdef __EMSCRIPTEN__
-    // web/page.js: at most one copy a second, and one at once when the page is hidden.
+    // web/page.js copies the folder once this frame is over, and at once when the page hides.
     EM_ASM({ if (Module.autogunPersist) Module.autogunPersist(); });
 #endif
 }

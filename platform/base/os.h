@@ -34,7 +34,8 @@ std::string syncFile(const std::string& path);
 bool maybeRegularFile(const std::string& path);
 
 // Files of the per-user folder were written. Where that folder lives in memory (a browser's
-// page), the page copies it to lasting storage soon after (IndexedDB); elsewhere nothing to do.
+// page), the page copies it to lasting storage right after the frame (IndexedDB); elsewhere
+// nothing to do.
 void userFilesWritten();
 
 // Opens the file at `path` as std::fopen does with `mode` ("rb", "wb", "a", ...), but only when

@@ -55,7 +55,10 @@ int runFrameLoop(FrameLoop loop) {
     running = h;  // kept for the page's life
     // The page tells of its lifecycle; SDL already tells of visibility, the page also of leaving.
     EM_ASM({
-        const hidden = () => Module._autogun_page_hidden();
+        const hidden = () => {
+            Module._autogun_page_hidden();
+            if (Module.autogunPersistNow) Module.autogunPersistNow();
+        };
         document.addEventListener('visibilitychange', () => {
             if (document.visibilityState === 'hidden') hidden();
             else Module._autogun_page_shown();

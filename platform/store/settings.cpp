@@ -703,7 +703,10 @@ struct StoredSettings::Impl {
         log::warning("stored settings: cannot save to " + inQuotes(path) + " (" + e.reason + "); " +
                      (valuesRead ? "playing with the values read" : "playing from defaults") +
                      " and trying again every second");
-        notices.push_back(noticeFor(e.code, valuesRead));
+        // SQLite says only that it cannot open the log's index on a read-only folder or mount.
+        std::string why;
+        const bool readOnly = e.code != kStrangeFile && !os::folderWritable(folder, why);
+        notices.push_back(noticeFor(readOnly ? SQLITE_READONLY : e.code, valuesRead));
     }
 
     // What the game does with the outcome of an open: save, wait, repair, or read only.

@@ -363,6 +363,48 @@ TEST(LevelCleared, ABannerShowsWhenTheGateOpensAndGoesByItselfOrAtATap) {
     }
 }
 
+// While a power-up acts, its HUD icon shows with a ring that drains: whole at the pickup, about
+// half after half its time, gone when it runs out; the damage power-up's stays to the level's end.
+TEST(PowerUpTimers, IconsShowWhileEachPowerUpLastsWithADrainingRing) {
+    struct Case {
+        const char* tag;
+        const char* icon;
+        bool timed;
+    } cases[] = {{"puMoveSpeed", "Move", true}, {"puFireSpeed", "Fire", true}, {"puDamageUp", "Damage", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        TestEngine t(kContent);
+        ASSERT_TRUE(t->loadSceneNow(4)) << t->lastLoadError();
+        t.frames(2);
+        const std::string base = std::string("HUD/Canvas/PowerUps/") + c.icon;
+        platform::Entity* icon = t->scene()->findPathAny(base);
+        ASSERT_NE(icon, nullptr);
+        EXPECT_FALSE(icon->activeSelf());
+        platform::Entity* pickup = t->scene()->findWithTag(c.tag);
+        ASSERT_NE(pickup, nullptr);
+        const platform::EntityRef taken(pickup);
+        for (int i = 0; i < 20 && taken; ++i) {
+            t->scene()->find("Player1")->setPosition(pickup->position());
+            t.frames(1);
+        }
+        ASSERT_FALSE(taken) << "never picked up";
+        t->scene()->find("Player1")->setPosition({3, -2, 0});
+        t.frames(1);
+        EXPECT_TRUE(icon->activeSelf());
+        if (!c.timed) {
+            t.frames(6 * 60);
+            EXPECT_TRUE(icon->activeSelf()) << "lasts to the end of the level";
+            continue;
+        }
+        auto ring = [&] { return std::string(t->scene()->findPathAny(base + "/Ring")->get<platform::UIImage>()->spriteName()); };
+        EXPECT_EQ(ring(), "pu_ring_12");
+        t.frames(150);
+        EXPECT_EQ(ring(), "pu_ring_6") << "half the time, half the ring";
+        t.frames(160);
+        EXPECT_FALSE(icon->activeSelf()) << "gone when the power-up ran out";
+    }
+}
+
 // A bullet that strikes an enemy shows its damage over it: the player's damage in digits,
 // rising and gone within a second.
 TEST(DamageNumbers, AHitShowsTheDamageOverTheEnemyAndFades) {

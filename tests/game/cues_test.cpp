@@ -125,8 +125,11 @@ TEST_F(Cues, MusicLoopsAcrossLoadsIsHeldByThePauseAndSilencedByTheSoundSwitch) {
     ASSERT_TRUE(t->loadSceneNow(0));
     t.frames(1);
     EXPECT_EQ(audio::music(), "loop") << "the same track plays on";
-    audio::playMusic("missing");
-    EXPECT_EQ(audio::music(), "") << "a missing track plays nothing";
+    // A missing track, and a WAV under the music's name (music/wav.ogg), play nothing.
+    for (const char* bad : {"missing", "wav"}) {
+        audio::playMusic(bad);
+        EXPECT_EQ(audio::music(), "") << bad;
+    }
     audio::stopMusic();
 }
 

@@ -2,7 +2,8 @@
 // it: the menu drawn as the desktop draws it, touches that start level 1 and move the player, a
 // setting kept across a reload and a closed tab, the game started again with no network (the
 // service worker), a portrait phone shown the "turn your phone" screen, and a console without
-// errors. Prints the start-up time (navigation to the first menu frame) on the way.
+// errors or warnings of the game. Prints the start-up time (navigation to the first menu frame)
+// on the way.
 //   node tests/web/browser_test.mjs --page build/web --desktop build/test/autogun [--out DIR]
 import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -90,10 +91,16 @@ async function desktopMenu(file) {
     rmSync(store, { recursive: true, force: true });
   }
 }
-// ImageMagick's root-mean-square difference of two pictures, 0 (same) to 1.
+// ImageMagick's root-mean-square difference of two pictures, 0 (same) to 1, leaving out the
+// corner where a desktop window has its QUIT button (a browser tab is left by the browser).
 function difference(a, b) {
+  const masked = (f) => {
+    const m = f.replace(/\.png$/, '-masked.png');
+    execFileSync('convert', [f, '-fill', 'black', '-draw', 'rectangle 1030,590 1279,719', m]);
+    return m;
+  };
   try {
-    execFileSync('compare', ['-metric', 'RMSE', a, b, 'null:'], { stdio: ['ignore', 'ignore', 'pipe'] });
+    execFileSync('compare', ['-metric', 'RMSE', masked(a), masked(b), 'null:'], { stdio: ['ignore', 'ignore', 'pipe'] });
     return 0;
   } catch (e) {
     const m = /\(([0-9.e-]+)\)/.exec(String(e.stderr));
@@ -156,26 +163,33 @@ try {
     expect(after[0] - before[0] > 1, `the player moved from (${before}) to (${after})`);
   });
 
-  await check('a setting is kept across a reload and a closed tab', async () => {
+  await check('a setting is kept across a reload, and across a tab closed a moment after the change', async () => {
     await phone.navigate(url);
     await firstFrame(phone);
-    const was = await ask(phone, 'stored soundOnOff');
+    const flip = async () => {
+      const was = await ask(phone, 'stored soundOnOff');
+      await sleep(300);
+      await phone.tap(...phoneSound);
+      return waitFor('the sound switch', 3000, async () => {
+        const v = await ask(phone, 'stored soundOnOff');
+        return v !== was ? v : null;
+      });
+    };
+    // The page copies the store to IndexedDB right after the frame that changed it.
+    const first = await flip();
     await sleep(300);
-    await phone.tap(...phoneSound);
-    const now = await waitFor('the sound switch', 3000, async () => {
-      const v = await ask(phone, 'stored soundOnOff');
-      return v !== was ? v : null;
-    });
-    // The page copies the store to IndexedDB within a second of a change.
-    await sleep(1500);
     await phone.navigate(url);
     await firstFrame(phone);
-    expect((await ask(phone, 'stored soundOnOff')) === now, 'the switch is lost on reload');
+    expect((await ask(phone, 'stored soundOnOff')) === first, 'the switch is lost on reload');
+    const second = await flip();
+    expect(second !== first, 'the switch did not switch back');
+    await sleep(300);
     await phone.send('Target.closeTarget', { targetId: phone.targetId }).catch(() => {});
+    await sleep(500);
     const again = await open(browser, 'phone', url);
     pages.push(again);
     await firstFrame(again);
-    expect((await ask(again, 'stored soundOnOff')) === now, 'the switch is lost with the tab');
+    expect((await ask(again, 'stored soundOnOff')) === second, 'the switch is lost with the closed tab');
     phone = again;
   });
 
@@ -203,10 +217,11 @@ try {
     await firstFrame(page);
   });
 
-  await check('the console has no errors', async () => {
+  await check('the console has no errors, nor warnings of the game', async () => {
     const errors = [];
     for (const p of pages) {
-      for (const c of p.console) if (c.level === 'error') errors.push(c.text);
+      // The game's own warnings (a track it cannot decode, a store it cannot keep) count too.
+      for (const c of p.console) if (c.level === 'error' || c.text.startsWith('[warning]')) errors.push(c.text);
       errors.push(...p.exceptions);
     }
     expect(errors.length === 0, errors.join('\n'));
