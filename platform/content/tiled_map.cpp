@@ -1033,7 +1033,10 @@ private:
         }
         size_t kept = 0;
         for (size_t i = 0; i < out.objects.size(); ++i)
-            if (!adopted[i]) out.objects[kept++] = std::move(out.objects[i]);
+            if (!adopted[i]) {
+                if (kept != i) out.objects[kept] = std::move(out.objects[i]);
+                ++kept;
+            }
         out.objects.resize(kept);
     }
 

@@ -400,6 +400,7 @@ TEST(TiledMap, CheckNamesTheFileLayerAndCellOrObjectOfEveryProblem) {
 // "parent" (kept where they are drawn, under a turned and scaled group too), and a stretched rail.
 TEST(TiledMap, ObjectsGoUnderTheirParentWhereTheyAreDrawnAndTakeTheirScale) {
     testing_support::ContentDir dir;
+    dir.json("templates/Floor.json", {{"name", "Floor"}});
     dir.json("templates/Marker.json", {{"name", "Marker"}});
     dir.json("templates/Walker.json", {{"name", "Walker"}, {"tag", "Enemy"}});
     auto parentOf = [](int id) {
@@ -434,7 +435,8 @@ TEST(TiledMap, ObjectsGoUnderTheirParentWhereTheyAreDrawnAndTakeTheirScale) {
 
     platform::Entity* held = scene.findPathAny("Turned/Held");
     ASSERT_NE(held, nullptr) << "a child is no longer a root entity";
-    EXPECT_EQ(scene.findPathAny("Held"), nullptr);
+    ASSERT_NE(held->parent(), nullptr);
+    EXPECT_EQ(held->parent()->name(), "Turned");
     EXPECT_NEAR(held->position().x, 2.0f, 1e-4f);
     EXPECT_NEAR(held->position().y, -1.0f, 1e-4f);
     EXPECT_EQ(scene.findPathAny("Turned")->localScale(), glm::vec3(2, 4, 1));
