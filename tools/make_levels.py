@@ -883,6 +883,12 @@ def level_scene(n, name, reklam, rows, templates, missing, tiled=None):
         entities.append({"template": "WayOpenCue", "fields": {"WayOpenCue": {"door": "Door", "exit": "Map/" + legend["E"][1]}}})
     comment = "Level %d, \"%s\" (%s). Drawn in %s; cell (column, row) sits at (column, -row)." % (
         n, name, ch["name"], "Tiled (content/%s), the rest by tools/make_levels.py" % tiled if tiled else "tools/make_levels.py")
+    if tiled and len(TILED) == len(LEVELS):
+        # The last run: from here on the scene is edited by hand and nothing writes it again.
+        comment = ("Level %d, \"%s\" (%s). The map is drawn in Tiled (content/%s: floors, walls and things, the "
+                   "door gate, and the objects: saws, ambushes, gunners, the boss); this file holds the rest (player, "
+                   "joystick, view, HUD, gate, title, music) and is edited by hand. Cell (column, row) sits at "
+                   "(column, -row)." % (n, name, ch["name"], tiled))
     if n in NOTES:
         comment += " " + NOTES[n]
     return {"comment": comment, "tilemaps": tilemaps, "entities": entities}
