@@ -2,6 +2,7 @@
 
 #include "game/common/checks.h"
 #include "game/enemies/turret_shot.h"
+#include "platform/animation/animation.h"
 
 namespace game {
 

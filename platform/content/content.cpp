@@ -93,13 +93,40 @@ std::string ContentError::text() const {
     std::string s = file.empty() ? std::string("content") : file;
     if (!entity.empty()) s += ": " + entity;
     if (!field.empty()) s += " [" + field + "]";
-    return s + ": " + message;
+    s += ": " + message;
+    if (count > 1) s += " (" + std::to_string(count) + " times)";
+    return s;
+}
+
+void ProblemTally::add(ContentError e) {
+    // In a template the entity is left out of the key: every instance has its own path. In a
+    // scene two entities with the same fault are two problems.
+    std::string key = e.file + '\n' + e.field + '\n' + e.message;
+    if (e.file.rfind("templates/", 0) != 0) key += '\n' + e.entity;
+    if (auto it = index_.find(key); it != index_.end()) {
+        ++out_[it->second].count;
+        return;
+    }
+    if (out_.size() - start_ >= kMaxKept) {
+        ++leftOut_;
+        return;
+    }
+    index_.emplace(std::move(key), out_.size());
+    out_.push_back(std::move(e));
+}
+
+void ProblemTally::finish() {
+    if (leftOut_ == 0) return;
+    out_.push_back(ContentError{"", "", "", std::to_string(leftOut_) + " more problem" + (leftOut_ == 1 ? "" : "s") +
+                                                " not shown (only the first " + std::to_string(kMaxKept) + " are kept)"});
+    leftOut_ = 0;
 }
 
 // ---------------------------------------------------------------- BuildContext
 
 void BuildContext::error(const std::string& message) {
-    if (errors) errors->push_back(ContentError{file, entityPath, field, message});
+    if (tally) tally->add(ContentError{file, entityPath, field, message});
+    else if (errors) errors->push_back(ContentError{file, entityPath, field, message});
 }
 
 void BuildContext::resolveEntity(const std::string& path, Assign assign) {
@@ -324,6 +351,7 @@ Content::Content(std::string dir) : dir_(std::move(dir)) {
             build_[index] = name;
         }
         if (build_.empty()) loadErrors_.push_back({"build.json", "", "scenes", "the build lists no scenes"});
+
     } else if (!build.is_null()) {
         loadErrors_.push_back({"build.json", "", "", "expected {\"scenes\": [{\"index\": N, \"scene\": NAME}, ...]}"});
     }
@@ -742,7 +770,8 @@ void Content::buildTiledMap(const json& spec, Scene& scene, BuildContext& ctx,
     const bool ok = tiled::expand(*this, spec, placed, found);
     for (ContentError& e : found) {
         if (e.file.empty()) e.file = ctx.file;
-        if (ctx.errors) ctx.errors->push_back(std::move(e));
+        if (ctx.tally) ctx.tally->add(std::move(e));
+        else if (ctx.errors) ctx.errors->push_back(std::move(e));
     }
     if (!ok) return;
     if (unused) unused->emplace_back(placed.file, placed.unusedLayers);
@@ -786,6 +815,8 @@ bool Content::buildScene(const std::string& name, Scene& scene, std::vector<Cont
     ctx.scene = &scene;
     ctx.content = this;
     ctx.errors = &errors;
+    ProblemTally tally(errors);
+    ctx.tally = &tally;
     ctx.deferred = &deferred;
     ctx.checks = &checks;
     for (auto& [key, value] : spec.items())
@@ -823,6 +854,7 @@ bool Content::buildScene(const std::string& name, Scene& scene, std::vector<Cont
     }
     for (auto& d : deferred) d();
     for (auto& c : checks) c();
+    tally.finish();
     return errors.size() == before;
 }
 
@@ -860,6 +892,8 @@ Content::Compiled& Content::compiled(const Template& t) {
     ctx.scene = &c->holder;
     ctx.content = this;
     ctx.errors = &errors;
+    ProblemTally tally(errors);
+    ctx.tally = &tally;
     ctx.deferred = &deferred;
     ctx.templateRoots = &roots;
     ctx.namesSceneEntity = &namesScene;
@@ -1009,9 +1043,12 @@ Entity* Content::instantiate(const Template& t, Scene& scene, glm::vec3 position
     ctx.content = this;
     ctx.errors = &errors;
     ctx.deferred = &deferred;
+    ProblemTally tally(errors);
+    ctx.tally = &tally;
     json inst = {{"template", t.name()}};
     Entity* e = buildEntity(inst, scene, nullptr, ctx, 0);
     for (auto& d : deferred) d();
+    tally.finish();
     if (e) {
         e->setPosition(position);
         e->setRotation(rotation);
@@ -1043,9 +1080,12 @@ std::vector<ContentError> Content::validate() {
         ctx.content = this;
         ctx.errors = &found;
         ctx.deferred = &deferred;
+        ProblemTally tally(found);
+        ctx.tally = &tally;
         json inst = {{"template", name}};
         buildEntity(inst, scratch, nullptr, ctx, 0);
         for (auto& d : deferred) d();
+        tally.finish();
         // References into a scene cannot be checked without one (the scenes check them); only
         // references relative to the template are.
         for (auto& e : found) {
@@ -1056,11 +1096,19 @@ std::vector<ContentError> Content::validate() {
     }
     for (auto& [rel, who] : resources::required())
         if (!files::exists(path(rel))) errors.push_back(ContentError{rel, "", "", "missing file needed by " + who});
-    // Errors found twice (a template used by several scenes) are reported once.
+    // Errors found twice (a template used by several scenes) are reported once, and a run keeps
+    // no more than a tally does.
     std::vector<ContentError> unique;
     std::set<std::string> texts;
-    for (auto& e : errors)
-        if (texts.insert(e.text()).second) unique.push_back(e);
+    size_t leftOut = 0;
+    for (auto& e : errors) {
+        if (!texts.insert(e.text()).second) continue;
+        if (unique.size() < ProblemTally::kMaxKept) unique.push_back(e);
+        else ++leftOut;
+    }
+    if (leftOut > 0)
+        unique.push_back(ContentError{"", "", "", std::to_string(leftOut) + " more problem" + (leftOut == 1 ? "" : "s") +
+                                                      " not shown (only the first " + std::to_string(ProblemTally::kMaxKept) + " are kept)"});
     return unique;
 }
 

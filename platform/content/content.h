@@ -44,7 +44,27 @@ struct ContentError {
     std::string entity;
     std::string field;
     std::string message;
+    size_t count = 1;  // how often the same problem was met in one build (each instance of a template)
     std::string text() const;
+};
+
+// The problems of one build, each kept once however often it comes (N bad components of a
+// template make N problems, not N per instance; entities of a scene count apart), and at most
+// kMaxKept of them: a hostile
+// template would otherwise make millions. What is left out is counted.
+class ProblemTally {
+public:
+    static constexpr size_t kMaxKept = 1000;
+    explicit ProblemTally(std::vector<ContentError>& out) : out_(out), start_(out.size()) {}
+    void add(ContentError e);
+    // Adds the line that says how many were left out, if any; call once, at the build's end.
+    void finish();
+
+private:
+    std::vector<ContentError>& out_;
+    size_t start_;
+    std::unordered_map<std::string, size_t> index_;  // file, field and message -> place in out_
+    size_t leftOut_ = 0;
 };
 
 // What component loaders and field setters see while an entity is being built.
@@ -80,6 +100,8 @@ public:
     Scene* scene = nullptr;
     class Content* content = nullptr;
     std::vector<ContentError>* errors = nullptr;
+    // When set, problems go through it (kept once each, capped) rather than straight to errors.
+    ProblemTally* tally = nullptr;
     std::vector<std::function<void()>>* deferred = nullptr;
     // Behaviours' own content rules of a whole scene, run after every reference is resolved. Left
     // null (single templates, spawns), the rules run with the deferred references and skip what

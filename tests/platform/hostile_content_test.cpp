@@ -440,3 +440,67 @@ TEST(HostileContent, ATrackMustNameAFileOfTheMusicFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A template with a long list of bad components, used many times: each problem is reported
+// once, with how often it came, and a run keeps a bounded number of problems, saying how many
+// more there were.
+TEST(HostileContent, RepeatedProblemsAreCountedAndTheirNumberIsCapped) {
+    auto components = [](int n) {
+        json list = json::array();
+        for (int i = 0; i < n; ++i) list.push_back({{"type", "bogus" + std::to_string(i)}});
+        return list;
+    };
+    ContentDir dir;
+    dir.json("templates/Bad.json", {{"name", "Bad"}, {"components", components(300)}});
+    dir.json("templates/Worse.json", {{"name", "Worse"}, {"components", components(1500)}});
+    json many = json::array();
+    for (int i = 0; i < 200; ++i) many.push_back({{"template", "Bad"}, {"name", "Bad" + std::to_string(i)}});
+    dir.scene("Main", many);
+    Content content(dir.path());
+
+    Scene scratch("Main", 0);
+    std::vector<ContentError> errors;
+    EXPECT_FALSE(content.buildScene("Main", scratch, errors));
+    EXPECT_EQ(errors.size(), 300u) << "one line per bad component, not one per component and instance";
+    EXPECT_TRUE(mentions(texts(errors), "templates/Bad.json: Bad [bogus7]: unknown component type \"bogus7\" (200 times)"));
+
+    const auto all = texts(content.validate());
+    EXPECT_LE(all.size(), 1001u);
+    EXPECT_TRUE(mentions(all, "more problems not shown (only the first 1000 are kept)"));
+}
+
+}  // namespace
+
+namespace {
+
+// The game opens at build index 0; a level button and a level portal load the index they
+// name: check reports each that names no scene of the build.
+TEST(HostileContent, CheckReportsABuildIndexThatNamesNoScene) {
+    struct Case {
+        const char* what;
+        std::function<std::string()> folder;
+        const char* problem;
+    };
+    ContentDir noZero, portal;
+    noZero.write("build.json", R"({"scenes": [{"index": 1, "scene": "Main"}]})");
+    portal.scene("Main", {{{"name", "Exit"}, {"tag", "TeleportLevel"}},
+                          {{"name", "Hero"}, {"behaviours", {{{"class", "MovePlayer"}, {"fields", {{"sceneANumber", 9}}}}}}}});
+    const Case cases[] = {
+        {"no index 0", [&] { return noZero.path(); }, "build.json [scenes]: no scene at build index 0: the game opens there"},
+        {"level button", [] { return testing_support::fixture("game_menu"); },
+         "scenes/MainMenu.json: Canvas/LevelPanel/Far [ui.button.onClick]: LoadLevel loads build index 5, which build.json does not have"},
+        {"level portal", [&] { return portal.path(); },
+         "scenes/Main.json: Hero [MovePlayer.sceneANumber]: the level portal loads build index 9, which build.json does not have"},
+    };
+    for (const Case& c : cases) {
+        ::testing::internal::CaptureStdout();
+        const int status = autogun::app::check(c.folder());
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, 1) << c.what;
+        EXPECT_NE(out.find(c.problem), std::string::npos) << c.what << "\n" << out;
+    }
+}
+
+}  // namespace
