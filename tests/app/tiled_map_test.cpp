@@ -201,33 +201,46 @@ TEST(TiledMap, TiledsOwnJsonExportBuildsTheSameScene) {
     EXPECT_EQ(testing_support::describeScene(again), expected);
 }
 
-// The shipped level drawn in Tiled, saved by Tiled as JSON (as a designer may), is the same level.
-TEST(TiledMap, TheShippedTiledLevelSavedAsJsonIsTheSameLevel) {
+// Every story level is drawn in Tiled; each map, saved by Tiled as JSON (as a designer may),
+// is the same level.
+TEST(TiledMap, TheShippedLevelsSavedAsJsonAreTheSameLevels) {
     ASSERT_EQ(std::system("command -v tiled >/dev/null 2>&1"), 0)
         << "Tiled is not installed: run scripts/install-deps (Debian package \"tiled\")";
     const std::string dir = (fs::temp_directory_path() / ("autogun-tiled-level-" + std::to_string(platform::os::processId()))).string();
     fs::remove_all(dir);
     fs::copy(AUTOGUN_SOURCE_CONTENT, dir, fs::copy_options::recursive);
-    ASSERT_EQ(runTiled("--export-map json " + dir + "/maps/Level2.tmx " + dir + "/maps/Level2.tmj"), 0);
-    std::string text;
+    std::vector<std::string> levels;
     {
-        std::ifstream in(dir + "/scenes/Level2.json");
-        text.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        platform::Content content(dir);
+        for (auto& [index, name] : content.buildList())
+            if (index >= 1 && index <= 20 && name == "Level" + std::to_string(index)) levels.push_back(name);
     }
-    ASSERT_NE(text.find("\"maps/Level2.tmx\""), std::string::npos) << "Level2 no longer names its Tiled map";
-    for (size_t at = text.find("maps/Level2.tmx"); at != std::string::npos; at = text.find("maps/Level2.tmx", at))
-        text.replace(at, 15, "maps/Level2.tmj");
-    std::ofstream(dir + "/scenes/Level2Json.json", std::ios::binary) << text;
+    ASSERT_FALSE(levels.empty());
+    for (const std::string& level : levels) {
+        const std::string tmx = "maps/" + level + ".tmx", tmj = "maps/" + level + ".tmj";
+        std::string text;
+        {
+            std::ifstream in(dir + "/scenes/" + level + ".json");
+            text.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        }
+        EXPECT_NE(text.find("\"" + tmx + "\""), std::string::npos) << level << " does not name its Tiled map " << tmx;
+        EXPECT_EQ(runTiled("--export-map json " + dir + "/" + tmx + " " + dir + "/" + tmj), 0) << level;
+        for (size_t at = text.find(tmx); at != std::string::npos; at = text.find(tmx, at)) text.replace(at, tmx.size(), tmj);
+        std::ofstream(dir + "/scenes/" + level + "Json.json", std::ios::binary) << text;
+    }
     std::ofstream(dir + "/" + platform::content_index::kFile, std::ios::binary)
         << platform::content_index::text(platform::content_index::scan(dir));
 
-    platform::Scene tmx("Level2", 2), tmj("Level2", 2);
-    std::string problems;
-    EXPECT_TRUE(build(dir, "Level2", tmx, problems)) << problems;
-    EXPECT_TRUE(build(dir, "Level2Json", tmj, problems)) << problems;
-    EXPECT_NE(tmx.findPathAny("Map/Walls"), nullptr);
-    EXPECT_NE(tmx.findPathAny("Door/Walls"), nullptr);
-    EXPECT_EQ(testing_support::describeScene(tmj), testing_support::describeScene(tmx));
+    for (const std::string& level : levels) {
+        SCOPED_TRACE(level);
+        platform::Scene fromTmx(level, 0), fromTmj(level, 0);
+        std::string problems;
+        EXPECT_TRUE(build(dir, level, fromTmx, problems)) << problems;
+        EXPECT_TRUE(build(dir, level + "Json", fromTmj, problems)) << problems;
+        EXPECT_NE(fromTmx.findPathAny("Map/Walls"), nullptr);
+        EXPECT_NE(fromTmx.findPathAny("Door/Walls"), nullptr);
+        EXPECT_EQ(testing_support::describeScene(fromTmj), testing_support::describeScene(fromTmx));
+    }
     std::error_code ec;
     fs::remove_all(dir, ec);
 }
