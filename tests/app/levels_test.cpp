@@ -12,6 +12,7 @@
 #include <string>
 
 #include <nlohmann/json.hpp>
+#include <pugixml.hpp>
 
 #include "app/level_map.h"
 #include "app/playtest.h"
@@ -180,6 +181,41 @@ TEST_P(StoryLevel, FollowsTheNumberingRule) {
     EXPECT_EQ(b->onClick[0].arg, n);
 }
 
+// The level's map is drawn in Tiled (maps/LevelN.tmx, which its Map block names), and the point
+// "PlayerStart" on the map's "Start" layer, which the game skips, marks where the scene's player
+// stands: a designer who moves one sees the other is left behind.
+TEST_P(StoryLevel, IsDrawnInTiledWithItsStartMarkUnderThePlayer) {
+    const int n = GetParam();
+    const std::string map = "maps/Level" + std::to_string(n) + ".tmx";
+    std::ifstream in(kContent + "/scenes/Level" + std::to_string(n) + ".json");
+    const nlohmann::json scene = nlohmann::json::parse(in, nullptr, true, true);
+    std::string named;
+    for (const auto& t : scene.value("tilemaps", nlohmann::json::array()))
+        if (t.value("name", "") == "Map") named = t.value("tiled", "");
+    ASSERT_EQ(named, map) << "the Map block does not name the level's Tiled map";
+
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file((kContent + "/" + map).c_str())) << map;
+    const pugi::xml_node root = doc.child("map");
+    const double tile = root.attribute("tilewidth").as_double(), tileHigh = root.attribute("tileheight").as_double();
+    ASSERT_GT(tile, 0.0);
+    ASSERT_GT(tileHigh, 0.0);
+    const pugi::xml_node mark = root.find_child_by_attribute("objectgroup", "name", "Start")
+                                    .find_child_by_attribute("object", "name", "PlayerStart");
+    ASSERT_TRUE(mark) << map << " has no point \"PlayerStart\" on its layer \"Start\"";
+    const glm::ivec2 marked(int(std::floor(mark.attribute("x").as_double() / tile)),
+                            int(std::floor(mark.attribute("y").as_double() / tileHigh)));
+
+    platform::Content content(kContent);
+    LevelMap level;
+    std::string error;
+    ASSERT_TRUE(autogun::app::loadLevelMap(content, "Level" + std::to_string(n), level, error)) << error;
+    ASSERT_TRUE(level.hasPlayer);
+    const glm::ivec2 at = level.cellOf(level.playerStart);
+    EXPECT_EQ(at.x, marked.x) << "the player stands in column " << at.x << ", the map marks " << marked.x;
+    EXPECT_EQ(at.y, marked.y) << "the player stands in row " << at.y << ", the map marks " << marked.y;
+}
+
 bool wideReaches(const LevelMap& map, const std::vector<bool>& covered, glm::vec2 at) {
     const glm::ivec2 c = map.cellOf(at);
     return map.inside(c) && covered[size_t(map.index(c))];
@@ -323,6 +359,35 @@ TEST(Story, TheMarketLeadsOnToTheNextLevel) {
     ASSERT_TRUE(t->loadSceneNow("NewMarket")) << t->lastLoadError();
     t.frames(2);
     EXPECT_EQ(walkInto(t, "TeleportLevel"), "MainMenu");
+}
+
+// The round body slides past a door jamb it runs into off-centre: walking straight at the
+// two-cell doorway of level 1's first room with its body overlapping the upper jamb by a third
+// of its width, the player is deflected into the doorway and through it instead of stopping.
+TEST(Doorways, ThePlayerSlidesPastAJambItRunsInto) {
+    // The doorway spans rows 3 and 4 of column 12 (y -2.5 .. -4.5); the body's centre sits 0.14
+    // below the entity, its radius is 0.42. Head-on into the wall above the doorway it stops.
+    struct Case {
+        float y;
+        bool through;
+    } cases[] = {{-2.42f, true}, {-1.5f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.y);
+        TestEngine t(kContent);
+        ASSERT_TRUE(t->loadSceneNow(1)) << t->lastLoadError();
+        t.frames(2);
+        platform::Entity* player = t->scene()->find("Player1");
+        player->setPosition({10.0f, c.y, 0.0f});
+        t.frames(1);
+        t.device->touch(platform::TouchPhase::Began, {640, 360});
+        t.frames(1);
+        for (int i = 0; i < 90; ++i) {
+            t.device->touch(platform::TouchPhase::Moved, {760, 360});
+            t.frames(1);
+        }
+        EXPECT_EQ(player->position().x > 13.0f, c.through)
+            << "at x " << player->position().x << ", y " << player->position().y;
+    }
 }
 
 // When the gate opens, a banner tells the time, the kills, the gems and the hearts left; it goes
