@@ -59,10 +59,18 @@ int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 // screen go first.
 constexpr size_t kMinChunkTextures = 64;
 constexpr size_t kScreensOfChunks = 3;
+// A cell shows either the base layer's stacked chunk or every layer's own chunk; the one it has
+// not shown for this many frames gives its texture back (a sprite that sorts between the layers
+// may come and go over the cell, so not at once).
+constexpr long kTwinIdleFrames = 120;
 
 }  // namespace
 
 size_t Renderer::chunkTextures() const { return chunkTexCount_; }
+
+void Renderer::idleTwin(Chunk& c) {
+    if (c.tex && c.lastDrawn < stats_.frames - kTwinIdleFrames) freeChunk(c);
+}
 
 void Renderer::freeChunk(Chunk& c) {
     if (c.tex) {
@@ -318,10 +326,16 @@ void Renderer::drawRun(size_t run, const Frame& f) {
                 if (!any) continue;
                 c = &layer.stacked[id];
                 if (c->built != key) buildChunk(*c, key, stackLayers_.data(), stackLayers_.size(), true, cx, cy);
+                for (const Run& r : runs_) {
+                    auto& own = layers_[r.layer].chunks;
+                    if (auto twin = own.find(id); twin != own.end()) idleTwin(twin->second);
+                }
             } else {
                 auto it = layer.chunks.find(id);
                 if (it == layer.chunks.end()) continue;
                 c = &it->second;
+                if (base)
+                    if (auto twin = layer.stacked.find(id); twin != layer.stacked.end()) idleTwin(twin->second);
                 const TileLayer* self = &layer;
                 if (c->built != c->key) buildChunk(*c, c->key, &self, 1, base, cx, cy);
             }
