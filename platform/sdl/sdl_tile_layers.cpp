@@ -55,10 +55,10 @@ uint64_t chunkId(int cx, int cy) { return uint64_t(uint32_t(cx)) << 32 | uint32_
 
 int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
-// Chunk textures kept at least (256 KiB each), and as many screens of them; those longest off
-// screen go first.
-constexpr size_t kMinChunkTextures = 64;
-constexpr size_t kScreensOfChunks = 3;
+// Chunk textures kept at least (256 KiB each), and half as many again as the screen shows, for
+// a walk back; those longest off screen go first. Drawing one again costs far less than the
+// memory a ring of them would hold (a new column of chunks every 256 pixels walked).
+constexpr size_t kMinChunkTextures = 32;
 // A cell shows either the base layer's stacked chunk or every layer's own chunk; the one it has
 // not shown for this many frames gives its texture back (a sprite that sorts between the layers
 // may come and go over the cell, so not at once).
@@ -368,7 +368,8 @@ void Renderer::endTileFrame() {
         it = layers_.erase(it);
     }
     // On a big map, chunks long off screen give their texture back; they are drawn again when seen.
-    const size_t most = std::max(kMinChunkTextures, kScreensOfChunks * size_t(gridSize_.x) * size_t(gridSize_.y));
+    const size_t onScreen = size_t(gridSize_.x) * size_t(gridSize_.y);
+    const size_t most = std::max(kMinChunkTextures, onScreen + onScreen / 2);
     if (chunkTexCount_ <= most) return;
     std::vector<long> ages;
     for (TileLayer& l : layers_)
