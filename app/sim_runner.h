@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/headless_game.h"
 #include "app/sim.h"
 #include "platform/ads/ads.h"

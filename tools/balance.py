@@ -10,7 +10,7 @@ wall; a novice should still get through):
           every boss level (5, 10, 15, 20) at most 1.5 deaths on average
   novice  every level cleared, within three lives on average (at most 2 deaths)
   survival: casual lives at least 60 s in its first life in each survival scene (on average);
-          expert survives 3 minutes with the score rising every 30 s (on average over the seeds)
+          expert survives 3 minutes with the score rising in every 30 s, on most seeds
 
 Usage: tools/balance.py [--autogun PATH] [--jobs N] [--seeds N] [--levels 1-20] [--json FILE]
 A report, not a test: it exits 0 whatever the figures are, 1 only when the runs themselves fail.
@@ -130,27 +130,27 @@ def main(argv):
 
     if survival:
         print()
-        print("Survival, seeds 1-%d: casual's first life (s); expert's score every 30 s (mean), first life (s)" % a.seeds)
+        print("Survival, seeds 1-%d: casual's first life; expert's first life and its run score every 30 s" % a.seeds)
+        print("(the mean over the runs still alive at that mark)")
         for n in survival:
             c = by.get((n, "casual"), [])
             e = by.get((n, "expert"), [])
             life = mean([r["firstLife"] for r in c])
+            casual60 = sum(1 for r in c if r["firstLife"] >= 60.0)
             scores = [r["scores"] for r in e]
-            marks = []
-            for k in range(6):
-                vals = [s[k] for s in scores if len(s) > k]
-                marks.append(mean(vals) if len(vals) == len(scores) and vals else float("nan"))
-            rising_runs = sum(1 for s in scores if len(s) >= 6 and all(b > a for a, b in zip(s, s[1:])))
-            elife = mean([r["firstLife"] for r in e])
-            rising = all(m == m for m in marks) and all(b > a for a, b in zip(marks, marks[1:]))
+            marks = [mean([s[k] for s in scores if len(s) > k]) for k in range(6)]
+            full = sum(1 for r in e if r["firstLife"] >= 180.0 - 1e-6)
+            rising = sum(1 for s in scores if len(s) >= 6 and all(b > a for a, b in zip(s, s[1:])))
             notes = []
             if life < 60.0:
                 notes.append("casual under 60 s")
-            if not rising:
-                notes.append("expert's score does not rise for 3 min")
+            # The expert's target: on most seeds it lives the 3 minutes and scores in every 30 s.
+            if rising * 2 <= len(e):
+                notes.append("expert's score rises for 3 min in only %d/%d runs" % (rising, len(e)))
             ok_all = ok_all and not notes
-            print("Level%d  casual %6.1f s   expert %s  (rising in %d/%d runs, life %.1f s)  %s" % (
-                n, life, " ".join("%.1f" % m for m in marks), rising_runs, len(scores), elife, ", ".join(notes) or "ok"))
+            print("Level%d  casual %5.1f s (60 s in %d/%d)   expert %5.1f s, 3 min in %d/%d, rising in %d/%d: %s  %s" % (
+                n, life, casual60, len(c), mean([r["firstLife"] for r in e]), full, len(e), rising, len(e),
+                " ".join("%.0f" % m if m == m else "-" for m in marks), ", ".join(notes) or "ok"))
     print()
     print("every target met" if ok_all else "some targets missed")
     return 0

@@ -8,6 +8,7 @@
 #include "game/common/keys.h"
 #include "game/common/names.h"
 #include "game/enemies/DamageNumber.h"
+#include "platform/animation/animation.h"
 #include "platform/content/content.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/shortcuts.h"

@@ -1,6 +1,7 @@
 #include "game/enemies/TurretFireTopDown.h"
 
 #include "game/enemies/fixed_turret_fields.h"
+#include "platform/animation/animation.h"
 #include "platform/core/registration.h"
 
 namespace game {

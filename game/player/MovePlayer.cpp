@@ -10,6 +10,7 @@
 #include "game/common/names.h"
 #include "game/loot/ItemInfoControl.h"
 #include "game/loot/MarketExit.h"
+#include "platform/animation/animation.h"
 #include "platform/engine/engine.h"
 #include "platform/base/log.h"
 #include "platform/base/random.h"

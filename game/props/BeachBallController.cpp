@@ -1,4 +1,5 @@
 #include "game/props/BeachBallController.h"
+
 #include "platform/animation/animation.h"
 #include "platform/core/registration.h"
 

@@ -5,6 +5,7 @@
 #include "game/audio/SoundControlScript.h"
 #include "game/common/names.h"
 #include "game/enemies/Enemy.h"
+#include "platform/animation/animation.h"
 #include "platform/content/content.h"
 #include "platform/core/scene.h"
 #include "platform/engine/shortcuts.h"

@@ -506,7 +506,8 @@ bool loadTileset(const Content& content, const std::string& mapFile, const std::
     if (!resolve(mapFile, source, ts.file))
         return r.fail(mapFile, "tileset " + inQuotes(source), "the tileset file lies outside the content folder");
     std::string text;
-    if (!readText(content, ts.file, text, r, "tileset")) return false;
+    // The map that names it is said too: the tileset's own name does not tell which map wants it.
+    if (!files::read(content.path(ts.file), text)) return r.fail(ts.file, "", "cannot read the tileset file that " + mapFile + " names");
     if (endsWith(ts.file, ".tsx")) {
         pugi::xml_document doc;
         if (!parseXml(text, doc, ts.file, r)) return false;

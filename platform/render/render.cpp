@@ -26,6 +26,9 @@ struct sprites::Sprites::Table {
     std::unordered_map<std::string, glm::vec2, StringHash, std::equal_to<>> pivots;
     // null entries remember names that have no file, so a missing sprite costs one lookup
     std::unordered_map<std::string, Sprite*, StringHash, std::equal_to<>> byName;
+    // Every sprite this engine loaded; freed with the engine only, so pointers stay valid
+    // across its scenes and folders.
+    std::vector<std::unique_ptr<Sprite>> loaded;
 };
 
 namespace {
@@ -38,12 +41,6 @@ SpriteTable& table() {
     if (sprites::Sprites* s = sprites::current()) return s->table();
     static SpriteTable withoutEngine;
     return withoutEngine;
-}
-
-// Every sprite ever loaded; never freed, so pointers stay valid across scenes and folders.
-std::vector<std::unique_ptr<Sprite>>& store() {
-    static std::vector<std::unique_ptr<Sprite>> s;
-    return s;
 }
 
 // Reads the sprite table (sprites.json) of a sprite folder. Problems are collected; the values
@@ -210,8 +207,8 @@ Sprite* readSprite(SpriteTable& t, std::string_view name) {
     s->pixelsPerUnit = t.pixelsPerUnit;
     s->file = std::move(file);
     if (auto it = t.pivots.find(name); it != t.pivots.end()) s->pivot = it->second;
-    store().push_back(std::move(s));
-    return store().back().get();
+    t.loaded.push_back(std::move(s));
+    return t.loaded.back().get();
 }
 
 }  // namespace
@@ -248,6 +245,8 @@ void setFolder(const std::string& dir) {
 }
 
 const std::string& folder() { return table().folder; }
+
+size_t loadedCount() { return table().loaded.size(); }
 
 }  // namespace sprites
 

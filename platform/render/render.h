@@ -27,13 +27,15 @@ struct Sprite {
 };
 
 namespace sprites {
-// The sprite of that name, loaded on first use; null when no such file exists. Never freed
-// before the process ends, so pointers to sprites stay valid across scenes.
+// The sprite of that name, loaded on first use; null when no such file exists. Kept as long as
+// the engine that loaded it, so pointers to sprites stay valid across scenes.
 const Sprite* find(std::string_view name);
 // The folder sprites are read from (the content folder's "sprites"). Changing it starts a new
 // lookup table; sprites already handed out stay valid.
 void setFolder(const std::string& dir);
 const std::string& folder();
+// How many sprites the engine being driven holds (diagnostics, tests).
+size_t loadedCount();
 // What is wrong with the sprite table (sprites.json) of a sprite folder; empty when it is fine
 // or absent.
 std::vector<std::string> tableProblems(const std::string& dir);

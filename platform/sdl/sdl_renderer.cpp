@@ -290,10 +290,13 @@ SDL_Rect Renderer::Quad::bounds() const {
 }
 
 namespace {
-// The whole-pixel rect of a sprite whose pivot sits at `pixel` (the world's pixel grid).
+// The whole-pixel rect of a sprite whose pivot sits at `pixel` (the world's pixel grid). Both
+// edges are snapped, not the size: tiles that meet in the world then meet on screen at every
+// scale (a floored size left a one-pixel seam wherever the scale is not a whole number).
 SDL_FRect snapped(glm::vec2 pixel, glm::vec2 pivotPx, glm::vec2 sizePx) {
-    return SDL_FRect{std::floor(pixel.x - pivotPx.x), std::floor(pixel.y - pivotPx.y), std::floor(sizePx.x),
-                     std::floor(sizePx.y)};
+    const float x0 = std::floor(pixel.x - pivotPx.x), y0 = std::floor(pixel.y - pivotPx.y);
+    const float x1 = std::floor(pixel.x - pivotPx.x + sizePx.x), y1 = std::floor(pixel.y - pivotPx.y + sizePx.y);
+    return SDL_FRect{x0, y0, x1 - x0, y1 - y0};
 }
 
 bool overlaps(const SDL_Rect& r, glm::ivec2 offset, glm::ivec2 out) {

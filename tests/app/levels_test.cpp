@@ -325,6 +325,35 @@ TEST(Story, TheMarketLeadsOnToTheNextLevel) {
     EXPECT_EQ(walkInto(t, "TeleportLevel"), "MainMenu");
 }
 
+// The round body slides past a door jamb it runs into off-centre: walking straight at the
+// two-cell doorway of level 1's first room with its body overlapping the upper jamb by a third
+// of its width, the player is deflected into the doorway and through it instead of stopping.
+TEST(Doorways, ThePlayerSlidesPastAJambItRunsInto) {
+    // The doorway spans rows 3 and 4 of column 12 (y -2.5 .. -4.5); the body's centre sits 0.14
+    // below the entity, its radius is 0.42. Head-on into the wall above the doorway it stops.
+    struct Case {
+        float y;
+        bool through;
+    } cases[] = {{-2.42f, true}, {-1.5f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.y);
+        TestEngine t(kContent);
+        ASSERT_TRUE(t->loadSceneNow(1)) << t->lastLoadError();
+        t.frames(2);
+        platform::Entity* player = t->scene()->find("Player1");
+        player->setPosition({10.0f, c.y, 0.0f});
+        t.frames(1);
+        t.device->touch(platform::TouchPhase::Began, {640, 360});
+        t.frames(1);
+        for (int i = 0; i < 90; ++i) {
+            t.device->touch(platform::TouchPhase::Moved, {760, 360});
+            t.frames(1);
+        }
+        EXPECT_EQ(player->position().x > 13.0f, c.through)
+            << "at x " << player->position().x << ", y " << player->position().y;
+    }
+}
+
 // When the gate opens, a banner tells the time, the kills, the gems and the hearts left; it goes
 // by itself after a few seconds, or at a tap.
 TEST(LevelCleared, ABannerShowsWhenTheGateOpensAndGoesByItselfOrAtATap) {

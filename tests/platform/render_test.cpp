@@ -608,3 +608,16 @@ TEST(ViewRule, ATouchMapsToTheWorldPointDrawnUnderIt) {
         EXPECT_NEAR(glm::distance(view::worldToScreen(c.spriteAt), drawnAt), 0.0f, 1.0f);
     }
 }
+
+// Sprites that meet in the world meet on screen at any scale: a row of one-unit tiles, seen at
+// 36.5 pixels a unit, leaves no background column between them.
+TEST_F(Offscreen, TilesThatMeetLeaveNoSeamAtAnyScale) {
+    camera->get<View>()->halfHeight = 1.37f;
+    for (int i = -2; i <= 2; ++i) sprite(("tile" + std::to_string(i)).c_str(), "white", {float(i), 0, 0});
+    draw();
+    const float ppu = 50.0f / 1.37f;
+    const int from = int(std::ceil(100.0f - 2.5f * ppu)) + 1, to = int(std::floor(100.0f + 2.5f * ppu)) - 1;
+    int seams = 0;
+    for (int x = from; x <= to; ++x) seams += near(px(x, 50), kBlack);
+    EXPECT_EQ(seams, 0) << "background columns between " << from << " and " << to;
+}

@@ -150,6 +150,26 @@ TEST_F(TwoEngines, EachRecordsOnlyTheSoundsPlayedInIt) {
     EXPECT_EQ(audio::recorded().size(), 1u);
 }
 
+TEST_F(TwoEngines, EachKeepsItsOwnSpritesPastTheOther) {
+    // One folder for both: each engine reads the sprite itself (its renderer keys its textures
+    // by the sprite), and the other engine going frees none of this one's.
+    b->frames(1);
+    const size_t heldByB = sprites::loadedCount();
+    a->frames(1);
+    sprites::setFolder(files::join(contentA.path(), "sprites"));
+    const Sprite* inA = sprites::find("OnlyInA");
+    b->frames(1);
+    EXPECT_EQ(sprites::loadedCount(), heldByB) << "the other engine's sprite is held here";
+    sprites::setFolder(files::join(contentA.path(), "sprites"));
+    const Sprite* inB = sprites::find("OnlyInA");
+    ASSERT_NE(inA, nullptr);
+    ASSERT_NE(inB, nullptr);
+    EXPECT_NE(inA, inB) << "the other engine's sprite";
+    a.reset();
+    EXPECT_EQ(inB->sizePixels, glm::vec2(40, 20)) << "this engine's sprite outlives the other engine";
+    EXPECT_EQ(sprites::find("OnlyInA"), inB) << "loaded once per engine";
+}
+
 TEST_F(TwoEngines, EachLoadsItsOwnSoundClipsAndKeepsThemPastTheOther) {
     // One content folder for both: a clip cache shared by the process would hand the second
     // engine the first one's clip, decoded for the first one's mixer and freed with it.
