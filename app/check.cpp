@@ -3,8 +3,12 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 
 #include "app/app.h"
+#include "game/player/MovePlayer.h"
+#include "platform/core/scene.h"
+#include "platform/ui/ui.h"
 #include "platform/content/content.h"
 #include "platform/content/content_index.h"
 #include "platform/engine/engine.h"
@@ -79,6 +83,38 @@ void compareIndex(const platform::Content& content, std::vector<platform::Conten
     for (auto& f : gone) errors.push_back({platform::content_index::kFile, "", "", "\"" + f + "\" is in the index but not in the content" + fix});
 }
 
+// The game opens at build index 0, a level button loads the index bound to it, and a level
+// portal the player's next level: each of them must name a scene of the build, or the game
+// opens on nothing, or the button or portal does nothing.
+void buildIndexProblems(platform::Content& content, std::vector<std::string>& out) {
+    const auto& build = content.buildList();
+    if (build.empty()) return;  // reported as such
+    if (!build.count(0)) out.push_back("build.json [scenes]: no scene at build index 0: the game opens there");
+    std::set<std::string> seen;
+    for (const auto& [index, name] : build) {
+        if (!seen.insert(name).second) continue;
+        platform::Scene scratch(name, index);
+        std::vector<platform::ContentError> ignored;  // the scene's own problems are listed already
+        content.buildScene(name, scratch, ignored);
+        const std::string file = "scenes/" + name + ".json";
+        bool portal = false;
+        for (const auto& e : scratch.entities()) {
+            portal = portal || e->tag() == "TeleportLevel";
+            const auto* button = e->getExact<platform::UIButton>();
+            if (!button) continue;
+            for (const platform::ButtonBinding& b : button->onClick)
+                if (b.method && b.method->argIsBuildIndex && !build.count(b.arg))
+                    out.push_back(file + ": " + e->path() + " [ui.button.onClick]: " + b.method->name + " loads build index " +
+                                  std::to_string(b.arg) + ", which build.json does not have");
+        }
+        if (!portal) continue;
+        for (const game::MovePlayer* p : scratch.all<game::MovePlayer>())
+            if (!build.count(p->sceneANumber))
+                out.push_back(file + ": " + p->entity().path() + " [MovePlayer.sceneANumber]: the level portal loads build index " +
+                              std::to_string(p->sceneANumber) + ", which build.json does not have");
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> contentProblems(const std::string& contentDir, size_t* scenes, size_t* templates) {
@@ -90,6 +126,7 @@ std::vector<std::string> contentProblems(const std::string& contentDir, size_t* 
     std::vector<std::string> lines;
     for (auto& e : errors) lines.push_back(e.text());
     for (auto& p : assetProblems(engine.content())) lines.push_back(p);
+    buildIndexProblems(engine.content(), lines);
     if (scenes) *scenes = engine.content().buildList().size();
     if (templates) *templates = engine.content().templateNames().size();
     return lines;

@@ -208,7 +208,7 @@ AUTOGUN_BEHAVIOUR(MainMenuControl) {
     AUTOGUN_FIELD(bannerADshow);
     AUTOGUN_METHOD(ShowLevelPanel);
     AUTOGUN_METHOD(BackToMainMenu);
-    AUTOGUN_METHOD(LoadLevel);
+    AUTOGUN_SCENE_METHOD(LoadLevel);
     AUTOGUN_METHOD(SurvivalLoadLevel);
     AUTOGUN_METHOD(SoundOff);
     AUTOGUN_METHOD(SoundOn);

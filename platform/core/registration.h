@@ -64,6 +64,15 @@ public:
         info_.methods[name] = MethodInfo{name, true, [fn](Behaviour& b, int a) { (static_cast<T&>(b).*fn)(a); }};
         return *this;
     }
+    // A method whose int argument is a build index it loads (a level button's): content that
+    // binds it to an index the build lacks is reported.
+    template <class Owner>
+        requires std::is_base_of_v<Owner, T>
+    ClassBuilder& sceneMethod(const char* name, void (Owner::*declared)(int)) {
+        method(name, declared);
+        info_.methods[name].argIsBuildIndex = true;
+        return *this;
+    }
     // A method returning a timed sequence: calling it by name starts the sequence.
     ClassBuilder& method(const char* name, Sequence (T::*fn)()) {
         info_.methods[name] = MethodInfo{name, false, [fn](Behaviour& b, int) {
@@ -112,6 +121,9 @@ bool Registry::add(const char* name, void (*describe)(ClassBuilder<T>&)) {
     c.field(#member, &std::remove_reference_t<decltype(c)>::Class::member)
 #define AUTOGUN_METHOD(member) \
     c.method(#member, &std::remove_reference_t<decltype(c)>::Class::member)
+// A method taking the build index of the scene it loads.
+#define AUTOGUN_SCENE_METHOD(member) \
+    c.sceneMethod(#member, &std::remove_reference_t<decltype(c)>::Class::member)
 
 // Inside an AUTOGUN_BEHAVIOUR body: the class's content rule, void rule(const Class&, CheckReport&).
 #define AUTOGUN_CHECK(rule) c.check(rule)

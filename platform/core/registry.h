@@ -226,6 +226,8 @@ struct MethodInfo {
     std::string name;
     bool takesInt = false;
     std::function<void(Behaviour&, int)> call;
+    // The int is a build index to load: a button bound with one the build lacks does nothing.
+    bool argIsBuildIndex = false;
 };
 
 // What a behaviour's own content rule sees (a list too short, a template of the wrong kind): it
