@@ -325,6 +325,26 @@ TEST(Story, TheMarketLeadsOnToTheNextLevel) {
     EXPECT_EQ(walkInto(t, "TeleportLevel"), "MainMenu");
 }
 
+// Before the first touch the joystick waits clear of the player, so its knob never hides the
+// character at a scene's start (it once sat right on the player in the market).
+TEST(Joystick, WaitsClearOfThePlayerAtTheStartOfEveryScene) {
+    platform::Content content(kContent);
+    int scenes = 0;
+    for (auto& [index, name] : content.buildList()) {
+        SCOPED_TRACE(name);
+        TestEngine t(kContent);
+        ASSERT_TRUE(t->loadSceneNow(name)) << t->lastLoadError();
+        t.frames(2);
+        platform::Entity* player = t->scene()->find("Player1");
+        platform::Entity* knob = t->scene()->findPathAny("JoyKnob");
+        if (!player || !knob) continue;
+        ++scenes;
+        const glm::vec3 gap = knob->position() - player->position();
+        EXPECT_GE(std::hypot(gap.x, gap.y), 1.5f) << "the knob sits on the player";
+    }
+    EXPECT_GE(scenes, 21);
+}
+
 // The round body slides past a door jamb it runs into off-centre: walking straight at the
 // two-cell doorway of level 1's first room with its body overlapping the upper jamb by a third
 // of its width, the player is deflected into the doorway and through it instead of stopping.
