@@ -119,11 +119,13 @@ std::string mapText(const std::map<std::string, int>& t) {
                     "<map version=\"1.8\" tiledversion=\"1.8.2\" orientation=\"orthogonal\" renderorder=\"right-down\" width=\"" +
                     std::to_string(kWide) + "\" height=\"" + std::to_string(kHigh) + "\" tilewidth=\"" + std::to_string(kTile) +
                     "\" tileheight=\"" + std::to_string(kTile) +
-                    "\" infinite=\"0\" nextlayerid=\"5\" nextobjectid=\"2\">\n"
+                    "\" infinite=\"0\" nextlayerid=\"6\" nextobjectid=\"2\">\n"
                     " <tileset firstgid=\"1\" source=\"autogun.tsx\"/>\n";
     s += csvLayer("Floor", 1, {{'#', wall}, {'.', floor}, {'S', floor}, {'e', floor}, {'g', floor}, {'G', floor}, {'P', floor}});
     s += csvLayer("Things", 2, {{'e', t.at("Enemy_Slime")}, {'g', t.at("Gem")}, {'P', t.at("PortalLevel")}});
     s += csvLayer("Door", 3, {{'G', t.at("GateTile")}});
+    // Where saws, ambushes, gunners and bosses go, as in every level (empty here).
+    s += " <objectgroup id=\"5\" name=\"Objects\"/>\n";
     // The player's start, as Level2 marks it (the scene's player stands there; the game skips it).
     s += " <objectgroup id=\"4\" name=\"Start\">\n  <object id=\"1\" name=\"PlayerStart\" x=\"" +
          std::to_string(kStartX * kTile + kTile / 2) + "\" y=\"" + std::to_string(kStartY * kTile + kTile / 2) +

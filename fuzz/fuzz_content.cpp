@@ -54,7 +54,7 @@ std::map<std::string, std::string> baseFolder() {
         "tileheight": 8, "tilesets": [{"firstgid": 1, "name": "t", "tilecount": 1, "tiles": [{"id": 0, "properties":
         [{"name": "template", "type": "string", "value": "Fuzz"}]}]}], "layers": [{"type": "tilelayer", "name": "L",
         "width": 2, "height": 1, "encoding": "base64", "compression": "zlib", "data": "eJxjZIAAAAAQAAI="}]})";
-    f["scenes/Main.json"] = R"({"tilemaps": [{"tiled": "maps/fuzz.tmx", "layers": ["L"]}, {"name": "J", "tiled": "maps/fuzz.tmj"}],
+    f["scenes/Main.json"] = R"({"tilemaps": [{"tiled": "maps/fuzz.tmx", "layers": ["L"], "unusedLayers": ["O"]}, {"name": "J", "tiled": "maps/fuzz.tmj"}],
         "entities": [{"template": "Fuzz", "name": "F"},
         {"name": "A", "components": [{"type": "animator", "controller": "fuzz"}, {"type": "particles", "effect": "fuzz"}]}]})";
     f["templates/Fuzz.json"] = R"({"name": "Fuzz", "position": [1, 2]})";

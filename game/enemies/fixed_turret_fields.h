@@ -2,6 +2,7 @@
 // The description of FixedTurret's fields and method, for the registrations of its classes;
 // only their .cpp files include it.
 #include "game/enemies/FixedTurret.h"
+#include "platform/animation/animation.h"  // the anim field registers as a reference to an animator
 #include "platform/core/registration.h"
 
 namespace game {

@@ -4,6 +4,9 @@
 // elsewhere; a zip archive mounted from memory serves the paths under its name the same way,
 // which is how the desktop build plays from a packed archive exactly as a phone plays from
 // its APK. Nothing here lists a folder: content is found through its index (content_index.h).
+// The zip reader is our own rather than PhysicsFS: a phone's assets already come through SDL's
+// RWops (PhysicsFS would reach them only by mounting the APK itself), the browser's archive is
+// mounted from memory here as it is, and one library less has to be built for every target.
 #include <cstdint>
 #include <string>
 #include <string_view>

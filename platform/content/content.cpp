@@ -82,6 +82,8 @@ private:
 
 const std::set<std::string> kTilemapKeys = {"rows", "legend", "origin", "cell", "name", "wallName", "wallTag", "wallLayer", "comment"};
 
+bool plainSceneName(std::string_view name);
+
 // A name as a message quotes it: in double quotes, with what cannot be printed escaped.
 std::string quotedName(std::string_view s) { return jsontext::brief(json(std::string(s))); }
 
@@ -95,7 +97,21 @@ std::string ContentError::text() const {
     if (!field.empty()) s += " [" + field + "]";
     s += ": " + message;
     if (count > 1) s += " (" + std::to_string(count) + " times)";
-    return s;
+    // A name from the content may hold a NUL or a line break: shown as an escape, the line stays
+    // one whole line.
+    std::string shown;
+    shown.reserve(s.size());
+    for (unsigned char c : s) {
+        if (c >= 0x20 && c != 0x7f) {
+            shown += char(c);
+        } else {
+            static const char hex[] = "0123456789ABCDEF";
+            shown += "\\x";
+            shown += hex[c >> 4];
+            shown += hex[c & 15];
+        }
+    }
+    return shown;
 }
 
 void ProblemTally::add(ContentError e) {
@@ -342,6 +358,11 @@ Content::Content(std::string dir) : dir_(std::move(dir)) {
                 continue;
             }
             const std::string name = entry["scene"].get<std::string>();
+            if (!plainSceneName(name)) {
+                loadErrors_.push_back({"build.json", "", "scenes.scene",
+                                       quotedName(name) + " is not a scene name (a file name of scenes/, without .json)"});
+                continue;
+            }
             if (build_.count(index)) {
                 loadErrors_.push_back({"build.json", "", "scenes",
                                        "duplicate build index " + std::to_string(index) + " (\"" + build_[index] +
@@ -796,7 +817,8 @@ bool Content::buildScene(const std::string& name, Scene& scene, std::vector<Cont
         return false;
     }
     if (!files::exists(path(file))) {
-        errors.push_back(ContentError{file, "", "", "no scene file for \"" + name + "\""});
+        errors.push_back(ContentError{file, "", "", "no scene file for " + quotedName(name) +
+                                                        (buildIndexOf(name) >= 0 ? ", which build.json lists" : "")});
         return false;
     }
     json spec;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -506,7 +507,8 @@ bool loadTileset(const Content& content, const std::string& mapFile, const std::
     if (!resolve(mapFile, source, ts.file))
         return r.fail(mapFile, "tileset " + inQuotes(source), "the tileset file lies outside the content folder");
     std::string text;
-    if (!readText(content, ts.file, text, r, "tileset")) return false;
+    // The map that names it is said too: the tileset's own name does not tell which map wants it.
+    if (!files::read(content.path(ts.file), text)) return r.fail(ts.file, "", "cannot read the tileset file that " + mapFile + " names");
     if (endsWith(ts.file, ".tsx")) {
         pugi::xml_document doc;
         if (!parseXml(text, doc, ts.file, r)) return false;
@@ -832,9 +834,9 @@ public:
             for (const Object& o : l->objects) {
                 if (out.objects.size() >= kMaxObjects) return r_.fail(map_.file, layerWhere(l->name), "too many objects");
                 placeObject(*l, o, byId, out);
-
             }
         }
+        adoptChildren(out);
         return true;
     }
 
@@ -929,8 +931,16 @@ private:
         if (!o.name.empty()) spec["name"] = o.name;
         if (o.rotation != 0.0) spec["rotation"] = -o.rotation;  // Tiled turns clockwise, y down
         json fields = json::object();
+        int parent = 0;
         for (const Property& p : o.props) {
             if (p.name == "template") continue;
+            if (p.name == "parent") {
+                if (p.type != "object" || !p.value.is_number_integer() || p.value.get<int64_t>() <= 0 ||
+                    p.value.get<int64_t>() > std::numeric_limits<int>::max())
+                    r_.add(map_.file, where, "property \"parent\" must be an object property pointing at an object");
+                else parent = int(p.value.get<int64_t>());
+                continue;
+            }
             json v;
             std::string why;
             if (!propertyValue(p, byId, v, why)) {
@@ -942,9 +952,14 @@ private:
                 else spec["active"] = v;
                 continue;
             }
+            if (p.name == "scale") {
+                // A number, or a string holding [x, y] or [x, y, z]; the entity builder checks it.
+                spec["scale"] = v;
+                continue;
+            }
             const size_t dot = p.name.find('.');
             if (dot == std::string::npos || dot == 0 || dot + 1 == p.name.size() || p.name.find('.', dot + 1) != std::string::npos) {
-                r_.add(map_.file, where, "property " + inQuotes(p.name) + " is not named Class.field (nor \"template\" or \"active\")");
+                r_.add(map_.file, where, "property " + inQuotes(p.name) + " is not named Class.field (nor \"template\", \"active\", \"scale\" or \"parent\")");
                 continue;
             }
             fields[p.name.substr(0, dot)][p.name.substr(dot + 1)] = v;
@@ -975,6 +990,55 @@ private:
             return;
         }
         out.objects.push_back(Placed::Instance{std::move(spec), at, map_.file + ", " + where});
+        placedIds_.push_back({o.id, parent, where});
+    }
+
+    // Objects whose "parent" property points at another placed object become that instance's
+    // children (an ambush's hidden walkers under their inactive group), kept where they are drawn.
+    void adoptChildren(Placed& out) {
+        std::map<int, size_t> indexOf;
+        for (size_t i = 0; i < placedIds_.size(); ++i) indexOf[placedIds_[i].id] = i;
+        std::vector<bool> adopted(out.objects.size(), false);
+        for (size_t i = 0; i < placedIds_.size(); ++i) {
+            const Placed_& c = placedIds_[i];
+            if (!c.parent) continue;
+            auto it = indexOf.find(c.parent);
+            std::string why;
+            if (it == indexOf.end())
+                why = "its parent, object " + std::to_string(c.parent) + ", is not placed by this block";
+            else if (it->second == i)
+                why = "it is its own parent";
+            else if (placedIds_[it->second].parent)
+                why = "its parent, object " + std::to_string(c.parent) + ", has a parent itself (one level only)";
+            if (!why.empty()) {
+                r_.add(map_.file, c.where, "property \"parent\": " + why);
+                continue;
+            }
+            Placed::Instance& p = out.objects[it->second];
+            // Where the child is drawn, in the parent's own axes (undoing its turn and scale).
+            glm::vec2 d = out.objects[i].at - p.at;
+            if (p.spec.contains("rotation") && p.spec["rotation"].is_number()) {
+                const double rad = -p.spec["rotation"].get<double>() * 3.14159265358979323846 / 180.0;
+                d = glm::vec2(float(d.x * std::cos(rad) - d.y * std::sin(rad)), float(d.x * std::sin(rad) + d.y * std::cos(rad)));
+            }
+            glm::vec2 scale(1.0f);
+            const json& sc = p.spec.contains("scale") ? p.spec["scale"] : json();
+            if (sc.is_number()) scale = glm::vec2(sc.get<float>());
+            else if (sc.is_array() && sc.size() >= 2 && sc[0].is_number() && sc[1].is_number())
+                scale = {sc[0].get<float>(), sc[1].get<float>()};
+            if (scale.x != 0.0f && scale.y != 0.0f) d /= scale;
+            json child = out.objects[i].spec;
+            child["position"] = {d.x, d.y};
+            p.spec["children"].push_back(std::move(child));
+            adopted[i] = true;
+        }
+        size_t kept = 0;
+        for (size_t i = 0; i < out.objects.size(); ++i)
+            if (!adopted[i]) {
+                if (kept != i) out.objects[kept] = std::move(out.objects[i]);
+                ++kept;
+            }
+        out.objects.resize(kept);
     }
 
     const Content& content_;
@@ -983,6 +1047,12 @@ private:
     Report& r_;
     std::map<std::string, Stack> legend_;
     std::map<uint32_t, std::pair<Stack, std::string>> tileCache_;
+    // Each placed object's id and its "parent" property (0 for none), in the order of out.objects.
+    struct Placed_ {
+        int id = 0, parent = 0;
+        std::string where;
+    };
+    std::vector<Placed_> placedIds_;
     float cell_ = 1.0f;
     glm::vec2 origin_{0.0f};
 };

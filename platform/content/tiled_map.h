@@ -16,7 +16,10 @@
 //   after the object and sits at the object's centre (a point object at its point). Properties
 //   named "Class.field" set that behaviour field; "active" (bool) starts it inactive. A property
 //   of type object names the object it points at (so point it at a named object), and a string
-//   property whose text starts with '[' or '{' is read as JSON.
+//   property whose text starts with '[' or '{' is read as JSON. "scale" (a number, or a string
+//   "[x, y]") scales it; "parent" (an object property) makes it a child of that object's
+//   instance, still where it is drawn (one level deep: an ambush's hidden walkers under their
+//   inactive group).
 // - A layer no block of the scene lays out is reported (a block names the layers that are not for
 //   the game in "unusedLayers"); so is an object outside the map, and a tile layer that Tiled's
 //   layer offset has pushed off the map's grid.

@@ -12,6 +12,7 @@
 #include <string>
 
 #include <nlohmann/json.hpp>
+#include <pugixml.hpp>
 
 #include "app/level_map.h"
 #include "app/playtest.h"
@@ -178,6 +179,41 @@ TEST_P(StoryLevel, FollowsTheNumberingRule) {
     ASSERT_EQ(b->onClick.size(), 1u);
     EXPECT_EQ(b->onClick[0].method->name, "LoadLevel");
     EXPECT_EQ(b->onClick[0].arg, n);
+}
+
+// The level's map is drawn in Tiled (maps/LevelN.tmx, which its Map block names), and the point
+// "PlayerStart" on the map's "Start" layer, which the game skips, marks where the scene's player
+// stands: a designer who moves one sees the other is left behind.
+TEST_P(StoryLevel, IsDrawnInTiledWithItsStartMarkUnderThePlayer) {
+    const int n = GetParam();
+    const std::string map = "maps/Level" + std::to_string(n) + ".tmx";
+    std::ifstream in(kContent + "/scenes/Level" + std::to_string(n) + ".json");
+    const nlohmann::json scene = nlohmann::json::parse(in, nullptr, true, true);
+    std::string named;
+    for (const auto& t : scene.value("tilemaps", nlohmann::json::array()))
+        if (t.value("name", "") == "Map") named = t.value("tiled", "");
+    ASSERT_EQ(named, map) << "the Map block does not name the level's Tiled map";
+
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file((kContent + "/" + map).c_str())) << map;
+    const pugi::xml_node root = doc.child("map");
+    const double tile = root.attribute("tilewidth").as_double(), tileHigh = root.attribute("tileheight").as_double();
+    ASSERT_GT(tile, 0.0);
+    ASSERT_GT(tileHigh, 0.0);
+    const pugi::xml_node mark = root.find_child_by_attribute("objectgroup", "name", "Start")
+                                    .find_child_by_attribute("object", "name", "PlayerStart");
+    ASSERT_TRUE(mark) << map << " has no point \"PlayerStart\" on its layer \"Start\"";
+    const glm::ivec2 marked(int(std::floor(mark.attribute("x").as_double() / tile)),
+                            int(std::floor(mark.attribute("y").as_double() / tileHigh)));
+
+    platform::Content content(kContent);
+    LevelMap level;
+    std::string error;
+    ASSERT_TRUE(autogun::app::loadLevelMap(content, "Level" + std::to_string(n), level, error)) << error;
+    ASSERT_TRUE(level.hasPlayer);
+    const glm::ivec2 at = level.cellOf(level.playerStart);
+    EXPECT_EQ(at.x, marked.x) << "the player stands in column " << at.x << ", the map marks " << marked.x;
+    EXPECT_EQ(at.y, marked.y) << "the player stands in row " << at.y << ", the map marks " << marked.y;
 }
 
 bool wideReaches(const LevelMap& map, const std::vector<bool>& covered, glm::vec2 at) {

@@ -201,33 +201,46 @@ TEST(TiledMap, TiledsOwnJsonExportBuildsTheSameScene) {
     EXPECT_EQ(testing_support::describeScene(again), expected);
 }
 
-// The shipped level drawn in Tiled, saved by Tiled as JSON (as a designer may), is the same level.
-TEST(TiledMap, TheShippedTiledLevelSavedAsJsonIsTheSameLevel) {
+// Every story level is drawn in Tiled; each map, saved by Tiled as JSON (as a designer may),
+// is the same level.
+TEST(TiledMap, TheShippedLevelsSavedAsJsonAreTheSameLevels) {
     ASSERT_EQ(std::system("command -v tiled >/dev/null 2>&1"), 0)
         << "Tiled is not installed: run scripts/install-deps (Debian package \"tiled\")";
     const std::string dir = (fs::temp_directory_path() / ("autogun-tiled-level-" + std::to_string(platform::os::processId()))).string();
     fs::remove_all(dir);
     fs::copy(AUTOGUN_SOURCE_CONTENT, dir, fs::copy_options::recursive);
-    ASSERT_EQ(runTiled("--export-map json " + dir + "/maps/Level2.tmx " + dir + "/maps/Level2.tmj"), 0);
-    std::string text;
+    std::vector<std::string> levels;
     {
-        std::ifstream in(dir + "/scenes/Level2.json");
-        text.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        platform::Content content(dir);
+        for (auto& [index, name] : content.buildList())
+            if (index >= 1 && index <= 20 && name == "Level" + std::to_string(index)) levels.push_back(name);
     }
-    ASSERT_NE(text.find("\"maps/Level2.tmx\""), std::string::npos) << "Level2 no longer names its Tiled map";
-    for (size_t at = text.find("maps/Level2.tmx"); at != std::string::npos; at = text.find("maps/Level2.tmx", at))
-        text.replace(at, 15, "maps/Level2.tmj");
-    std::ofstream(dir + "/scenes/Level2Json.json", std::ios::binary) << text;
+    ASSERT_FALSE(levels.empty());
+    for (const std::string& level : levels) {
+        const std::string tmx = "maps/" + level + ".tmx", tmj = "maps/" + level + ".tmj";
+        std::string text;
+        {
+            std::ifstream in(dir + "/scenes/" + level + ".json");
+            text.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        }
+        EXPECT_NE(text.find("\"" + tmx + "\""), std::string::npos) << level << " does not name its Tiled map " << tmx;
+        EXPECT_EQ(runTiled("--export-map json " + dir + "/" + tmx + " " + dir + "/" + tmj), 0) << level;
+        for (size_t at = text.find(tmx); at != std::string::npos; at = text.find(tmx, at)) text.replace(at, tmx.size(), tmj);
+        std::ofstream(dir + "/scenes/" + level + "Json.json", std::ios::binary) << text;
+    }
     std::ofstream(dir + "/" + platform::content_index::kFile, std::ios::binary)
         << platform::content_index::text(platform::content_index::scan(dir));
 
-    platform::Scene tmx("Level2", 2), tmj("Level2", 2);
-    std::string problems;
-    EXPECT_TRUE(build(dir, "Level2", tmx, problems)) << problems;
-    EXPECT_TRUE(build(dir, "Level2Json", tmj, problems)) << problems;
-    EXPECT_NE(tmx.findPathAny("Map/Walls"), nullptr);
-    EXPECT_NE(tmx.findPathAny("Door/Walls"), nullptr);
-    EXPECT_EQ(testing_support::describeScene(tmj), testing_support::describeScene(tmx));
+    for (const std::string& level : levels) {
+        SCOPED_TRACE(level);
+        platform::Scene fromTmx(level, 0), fromTmj(level, 0);
+        std::string problems;
+        EXPECT_TRUE(build(dir, level, fromTmx, problems)) << problems;
+        EXPECT_TRUE(build(dir, level + "Json", fromTmj, problems)) << problems;
+        EXPECT_NE(fromTmx.findPathAny("Map/Walls"), nullptr);
+        EXPECT_NE(fromTmx.findPathAny("Door/Walls"), nullptr);
+        EXPECT_EQ(testing_support::describeScene(fromTmj), testing_support::describeScene(fromTmx));
+    }
     std::error_code ec;
     fs::remove_all(dir, ec);
 }
@@ -295,6 +308,29 @@ TEST(TiledMap, CheckNamesTheFileLayerAndCellOrObjectOfEveryProblem) {
          tmxWith("", objects("<object id=\"3\" name=\"S\" type=\"Saw\" x=\"1\" y=\"1\"><properties><property "
                              "name=\"cSawMove.leftPoint\" type=\"object\" value=\"42\"/></properties></object>")),
          "", {"maps/m.tmx: layer \"Things\" object 3 \"S\": property \"cSawMove.leftPoint\": it points at object 42, which the map does not hold"}},
+        {"parent that is not an object property",
+         tmxWith("", objects("<object id=\"14\" type=\"Floor\" x=\"1\" y=\"1\"><properties><property name=\"parent\" "
+                             "value=\"Pack\"/></properties></object>")),
+         "", {"maps/m.tmx: layer \"Things\" object 14: property \"parent\" must be an object property pointing at an object"}},
+        {"parent the block does not place",
+         tmxWith("", objects("<object id=\"15\" type=\"Floor\" x=\"1\" y=\"1\"><properties><property name=\"parent\" "
+                             "type=\"object\" value=\"77\"/></properties></object>")),
+         "", {"maps/m.tmx: layer \"Things\" object 15: property \"parent\": its parent, object 77, is not placed by this block"}},
+        {"parent of a parent",
+         tmxWith("", objects("<object id=\"16\" name=\"Top\" type=\"Floor\" x=\"1\" y=\"1\"/>"
+                             "<object id=\"17\" name=\"Mid\" type=\"Floor\" x=\"1\" y=\"1\"><properties><property "
+                             "name=\"parent\" type=\"object\" value=\"16\"/></properties></object>"
+                             "<object id=\"18\" type=\"Floor\" x=\"1\" y=\"1\"><properties><property name=\"parent\" "
+                             "type=\"object\" value=\"17\"/></properties></object>"
+                             "<object id=\"19\" type=\"Floor\" x=\"1\" y=\"1\"><properties><property name=\"parent\" "
+                             "type=\"object\" value=\"19\"/></properties></object>")),
+         "",
+         {"maps/m.tmx: layer \"Things\" object 18: property \"parent\": its parent, object 17, has a parent itself (one level only)",
+          "maps/m.tmx: layer \"Things\" object 19: property \"parent\": it is its own parent"}},
+        {"scale that is not one",
+         tmxWith("", objects("<object id=\"20\" name=\"Wide\" type=\"Floor\" x=\"1\" y=\"1\"><properties><property "
+                             "name=\"scale\" value=\"wide\"/></properties></object>")),
+         "", {"maps/m.tmx, layer \"Things\" object 20 \"Wide\": Wide: \"scale\" must be a number or [x, y, z]"}},
         {"bad keys of the block", tmxWith("", kFloor), ", \"cell\": -1, \"rows\": []",
          {"scenes/Main.json: unknown key \"rows\" in a Tiled tile map block",
           "scenes/Main.json: \"cell\" must be a positive number"}},
@@ -371,6 +407,66 @@ TEST(TiledMap, CheckNamesTheFileLayerAndCellOrObjectOfEveryProblem) {
     EXPECT_THAT(found, HasSubstr("../secret.tmx: a Tiled map is named by its plain path inside the content folder"));
     EXPECT_THAT(found, HasSubstr("/etc/passwd.tmx: a Tiled map is named by its plain path inside the content folder"));
     EXPECT_THAT(found, HasSubstr("scenes/Main.json: \"tiled\" must be the path of a .tmx or .tmj map"));
+}
+
+// An ambush as a map draws it: an inactive group, its hidden walkers pointing at it with
+// "parent" (kept where they are drawn, under a turned and scaled group too), and a stretched rail.
+TEST(TiledMap, ObjectsGoUnderTheirParentWhereTheyAreDrawnAndTakeTheirScale) {
+    testing_support::ContentDir dir;
+    dir.json("templates/Floor.json", {{"name", "Floor"}});
+    dir.json("templates/Marker.json", {{"name", "Marker"}});
+    dir.json("templates/Walker.json", {{"name", "Walker"}, {"tag", "Enemy"}});
+    auto parentOf = [](int id) {
+        return "<properties><property name=\"parent\" type=\"object\" value=\"" + std::to_string(id) + "\"/></properties>";
+    };
+    dir.write("maps/m.tmx",
+              tmxWith("", kFloor + "<objectgroup name=\"Objects\">"
+                                   "<object id=\"1\" name=\"Pack\" type=\"Marker\" x=\"8\" y=\"8\"><properties><property "
+                                   "name=\"active\" type=\"bool\" value=\"false\"/></properties><point/></object>"
+                                   "<object id=\"2\" type=\"Walker\" x=\"40\" y=\"24\">" + parentOf(1) + "<point/></object>"
+                                   "<object id=\"3\" name=\"Turned\" type=\"Marker\" x=\"8\" y=\"24\" rotation=\"-90\"><properties>"
+                                   "<property name=\"scale\" value=\"[2, 4]\"/></properties><point/></object>"
+                                   "<object id=\"4\" name=\"Held\" type=\"Walker\" x=\"40\" y=\"24\">" + parentOf(3) +
+                                   "<point/></object>"
+                                   "<object id=\"5\" name=\"Rail\" type=\"Marker\" x=\"24\" y=\"8\"><properties><property "
+                                   "name=\"scale\" type=\"float\" value=\"3\"/></properties><point/></object>"
+                                   "</objectgroup>"));
+    dir.write("scenes/Main.json", R"({"tilemaps": [{"name": "Map", "tiled": "maps/m.tmx", "layers": ["Floor", "Objects"]}]})");
+    platform::Scene scene("Main", 0);
+    std::string problems;
+    ASSERT_TRUE(build(dir.path(), "Main", scene, problems)) << problems;
+
+    platform::Entity* pack = scene.findPathAny("Pack");
+    ASSERT_NE(pack, nullptr);
+    EXPECT_FALSE(pack->activeSelf());
+    ASSERT_EQ(pack->children().size(), 1u);
+    platform::Entity* walker = pack->children()[0];
+    EXPECT_EQ(walker->name(), "Walker");
+    EXPECT_FALSE(walker->activeInHierarchy()) << "hidden with its group";
+    EXPECT_EQ(walker->localPosition(), glm::vec3(2, -1, 0));
+    EXPECT_EQ(glm::vec2(walker->position()), glm::vec2(2, -1));
+
+    platform::Entity* held = scene.findPathAny("Turned/Held");
+    ASSERT_NE(held, nullptr) << "a child is no longer a root entity";
+    ASSERT_NE(held->parent(), nullptr);
+    EXPECT_EQ(held->parent()->name(), "Turned");
+    EXPECT_NEAR(held->position().x, 2.0f, 1e-4f);
+    EXPECT_NEAR(held->position().y, -1.0f, 1e-4f);
+    EXPECT_EQ(scene.findPathAny("Turned")->localScale(), glm::vec3(2, 4, 1));
+    EXPECT_EQ(scene.findPathAny("Rail")->localScale(), glm::vec3(3));
+
+    // The level map finds the hidden walker where the game puts it.
+    platform::Content content(dir.path());
+    autogun::app::LevelMap map;
+    std::string error;
+    ASSERT_TRUE(autogun::app::loadLevelMap(content, "Main", map, error)) << error;
+    int hidden = 0;
+    for (auto& t : map.things)
+        if (t.tag == "Enemy" && t.hidden) {
+            ++hidden;
+            EXPECT_EQ(t.at, glm::vec2(2, -1));
+        }
+    EXPECT_EQ(hidden, 1);
 }
 
 TEST(TiledMap, PathsResolveInsideTheContentFolderOnly) {

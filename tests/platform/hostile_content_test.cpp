@@ -504,3 +504,42 @@ TEST(HostileContent, CheckReportsABuildIndexThatNamesNoScene) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every problem names the file it is in, and a name holding what cannot be printed is shown
+// escaped, the line whole.
+TEST(HostileContent, EveryMessageNamesItsFileAndEscapesWhatCannotBePrinted) {
+    struct Case {
+        const char* what;
+        std::function<void(const ContentDir&)> make;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"a path as a scene name", [](const ContentDir& d) { d.write("build.json", R"({"scenes": [{"index": 0, "scene": "../Main"}]})"); },
+         "build.json [scenes.scene]: \"../Main\" is not a scene name"},
+        {"a NUL in a scene name", [](const ContentDir& d) { d.write("build.json", R"({"scenes": [{"index": 0, "scene": "Ma\u0000in"}]})"); },
+         "build.json [scenes.scene]: \"Ma\\u0000in\" is not a scene name"},
+        {"a NUL in an entity name", [](const ContentDir& d) {
+             d.write("scenes/Main.json", R"({"entities": [{"name": "E\u0000vil\nline", "behaviours": [{"class": "NoSuchClass"}]}]})");
+         }, "scenes/Main.json: E\\x00vil\\x0Aline: unknown behaviour \"NoSuchClass\""},
+        {"a missing tileset", [](const ContentDir& d) {
+             d.write("maps/x.tmx", R"(<map version="1.10" orientation="orthogonal" width="1" height="1" tilewidth="32" tileheight="32">)"
+                                   R"(<tileset firstgid="1" source="gone.tsx"/><layer name="L" width="1" height="1"><data encoding="csv">1</data></layer></map>)");
+             d.write("scenes/Main.json", R"({"entities": [], "tilemaps": [{"tiled": "maps/x.tmx"}]})");
+         }, "maps/gone.tsx: cannot read the tileset file that maps/x.tmx names"},
+    };
+    for (const Case& c : cases) {
+        ContentDir dir;
+        c.make(dir);
+        Content content(dir.path());
+        const auto errors = texts(content.validate());
+        EXPECT_TRUE(mentions(errors, c.problem)) << c.what;
+        for (const std::string& e : errors) {
+            EXPECT_EQ(e.rfind("content: ", 0), std::string::npos) << c.what << ": a message without its file: " << e;
+            for (char ch : e) EXPECT_GE(static_cast<unsigned char>(ch), 0x20) << c.what << ": " << e;
+        }
+    }
+}
+
+}  // namespace
