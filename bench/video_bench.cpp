@@ -149,6 +149,7 @@ void BM_DrawLevel(benchmark::State& state, const char* sceneName, bool gameOver)
         state.counters["kept"] = double(after.worldsKept - before.worldsKept) / n;
         state.counters["repeated"] = double(after.framesRepeated - before.framesRepeated) / n;
         state.counters["entities"] = double(engine.scene()->entities().size());
+        state.counters["chunkTextures"] = double(renderer.chunkTextures());
     }
     SDL_DestroyRenderer(sdl);
     SDL_FreeSurface(surface);
@@ -245,6 +246,8 @@ void BM_DrawArenaFight(benchmark::State& state) {
             bullets += e->name().rfind("SekenBullet", 0) == 0 && e->activeInHierarchy() && !e->destroying();
         state.counters["bullets"] = double(bullets);
         state.counters["enemies"] = double(enemies.size());
+        // Held at the end: 256 KiB each.
+        state.counters["chunkTextures"] = double(renderer.chunkTextures());
     }
     SDL_DestroyRenderer(sdl);
     SDL_FreeSurface(surface);

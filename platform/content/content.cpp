@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/base/log.h"
+#include "platform/core/current.h"
 #include "platform/core/locals.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_internal.h"
@@ -332,7 +333,10 @@ void Content::readJson(const std::string& file, json& out, std::vector<ContentEr
     if (!jsontext::parse(text, out, why)) errors.push_back(ContentError{file, "", "", "invalid JSON: " + why});
 }
 
-Content::Content(std::string dir) : dir_(std::move(dir)) {
+Content::Content(std::string dir)
+    : own_(engineRunning() ? nullptr : std::make_unique<Locals>()),
+      lentForLife_(std::make_unique<LendLocals>(own_.get())),
+      dir_(std::move(dir)) {
     files::confineToFolder(dir_);
     std::string why;
     if (!content_index::read(dir_, files_, why)) loadErrors_.push_back(ContentError{content_index::kFile, "", "", why});
@@ -811,6 +815,7 @@ void Content::buildTiledMap(const json& spec, Scene& scene, BuildContext& ctx,
 }
 
 bool Content::buildScene(const std::string& name, Scene& scene, std::vector<ContentError>& errors) {
+    const LendLocals lend(own_.get());
     const std::string file = "scenes/" + name + ".json";
     if (!plainSceneName(name)) {
         errors.push_back(ContentError{"", "", "", "\"" + name + "\" is not a scene name"});
@@ -958,7 +963,10 @@ Content::Compiled& Content::compiled(const Template& t) {
     return *compiled_.emplace(&t, std::move(c)).first->second;
 }
 
-bool Content::spawnsByCopy(const Template& t) { return compiled(t).copyable; }
+bool Content::spawnsByCopy(const Template& t) {
+    const LendLocals lend(own_.get());
+    return compiled(t).copyable;
+}
 
 bool Content::reuseSpawn(const Compiled& c, Scene& scene, std::vector<Entity*>& made) {
     std::unique_ptr<Entity> root = SceneInternals::takeRecycled(scene, &c);
@@ -1045,6 +1053,7 @@ Entity* Content::copyPrototype(const Compiled& c, Scene& scene) {
 
 Entity* Content::instantiate(const Template& t, Scene& scene, glm::vec3 position, glm::quat rotation,
                              std::vector<ContentError>* errorsOut) {
+    const LendLocals lend(own_.get());
     if (!errorsOut) {
         const Compiled& c = compiled(t);
         if (c.copyable) {
@@ -1082,6 +1091,7 @@ Entity* Content::instantiate(const Template& t, Scene& scene, glm::vec3 position
 }
 
 std::vector<ContentError> Content::validate() {
+    const LendLocals lend(own_.get());
     std::vector<ContentError> errors = loadErrors_;
     std::set<std::string> seen;
     for (auto& [index, name] : build_) {

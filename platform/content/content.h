@@ -131,6 +131,9 @@ public:
     static std::vector<std::string> names();
 };
 
+class Locals;
+class LendLocals;
+
 class Content final : public TemplateSpawner {
 public:
     // Reads build.json and every template under `dir`. Problems are kept in errors().
@@ -192,6 +195,12 @@ private:
     Entity* copyPrototype(const Compiled& c, Scene& scene);
     bool reuseSpawn(const Compiled& c, Scene& scene, std::vector<Entity*>& made);
 
+    // What the facilities keep for this content when it is read with no engine running (its
+    // layer names, sprites, cached files); null when an engine's store holds them. It is lent
+    // from first to last (the prototypes freed with the content give back what they took) and
+    // again on each call, should other content have been read since.
+    std::unique_ptr<Locals> own_;
+    std::unique_ptr<LendLocals> lentForLife_;
     std::string dir_;
     std::map<int, std::string> build_;
     std::unordered_map<std::string, std::unique_ptr<Template>> templates_;

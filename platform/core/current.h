@@ -9,6 +9,7 @@ namespace platform {
 class Scene;
 class Device;
 
+bool engineRunning();                   // whether an engine is being driven
 Scene* currentScene();                  // null without an engine
 Device* currentDevice();                // null without an engine
 const std::string& currentContentDir(); // "" without an engine

@@ -5,6 +5,7 @@
 //
 //   engineLocal<T>()     the engine being driven's T (see currentLocals)
 //   locals.get<T>()      a store's T
+//   LendLocals lend(l)   while it lives and no engine runs, engineLocal<T>() is l's T
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -31,8 +32,26 @@ private:
     std::vector<std::shared_ptr<void>> slots_;
 };
 
-// The store of the engine being driven; while no engine runs (a tool, or a test that drives one
-// facility on its own), a store of its own. The engine defines it.
+// Content read while no engine runs (a tool, `autogun check`, a test) keeps what the facilities
+// make for it in a store of its own, lent for as long as the guard lives. Guards nest: the newest
+// one alive is the store in use, and one may end before a newer one does.
+class LendLocals {
+public:
+    explicit LendLocals(Locals* store);  // null: lends nothing
+    ~LendLocals();
+    LendLocals(const LendLocals&) = delete;
+    LendLocals& operator=(const LendLocals&) = delete;
+
+private:
+    Locals* store_;
+};
+
+// The store lent last and still lent; null when none is.
+Locals* lentLocals();
+
+// The store of the engine being driven; while no engine runs, the store lent last (the content
+// being read); with neither (a test that drives one facility on its own), a store of its own.
+// The engine defines it.
 Locals& currentLocals();
 
 template <class T>

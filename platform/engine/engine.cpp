@@ -29,9 +29,12 @@ Engine& Engine::get() { return *g_engine; }
 bool Engine::exists() { return g_engine != nullptr; }
 void Engine::makeCurrent() { g_engine = this; }
 Locals& currentLocals() {
+    if (g_engine) return g_engine->locals();
+    if (Locals* l = lentLocals()) return *l;
     static Locals withoutEngine;
-    return g_engine ? g_engine->locals() : withoutEngine;
+    return withoutEngine;
 }
+bool engineRunning() { return g_engine != nullptr; }
 Scene* currentScene() { return g_engine ? g_engine->scene() : nullptr; }
 Device* currentDevice() { return g_engine ? &g_engine->device() : nullptr; }
 const std::string& currentContentDir() {

@@ -11,6 +11,7 @@
 #include "platform/content/content.h"
 #include "platform/core/current.h"
 #include "platform/core/device.h"
+#include "platform/core/locals.h"
 #include "platform/render/sprites_system.h"
 #include "platform/base/log.h"
 #include "platform/core/scene.h"
@@ -36,11 +37,10 @@ namespace {
 using SpriteTable = sprites::Sprites::Table;
 
 // Each engine looks sprites up in its own content folder; content read without an engine
-// (tools, tests) uses a table of its own.
+// (tools, tests) keeps a table in its own store.
 SpriteTable& table() {
     if (sprites::Sprites* s = sprites::current()) return s->table();
-    static SpriteTable withoutEngine;
-    return withoutEngine;
+    return engineLocal<SpriteTable>();
 }
 
 // Reads the sprite table (sprites.json) of a sprite folder. Problems are collected; the values

@@ -166,6 +166,8 @@ Renderer::SpriteTex* Renderer::texture(const Sprite& s, bool white) {
         return nullptr;
     }
     ++stats_.textureLoads;
+    t.w = surf->w;
+    t.h = surf->h;
     if (!t.normal.tex) {
         t.normal.tex = SDL_CreateTextureFromSurface(r_, surf);
         if (t.normal.tex) {
@@ -200,6 +202,9 @@ Renderer::Scaled* Renderer::scaledFor(SpriteTex& t, bool white, bool flip, int w
     if (reference_ || !canTarget_ || !copies_ || w <= 0 || h <= 0 || w > 2048 || h > 2048) return nullptr;
     Tex& base = white ? t.white : t.normal;
     if (!base.tex) return nullptr;
+    // Drawn at the size it was rasterised at, the sprite is copied as it is: a copy would be the
+    // same pixels again.
+    if (w == t.w && h == t.h && !flip) return nullptr;
     Scaled* victim = nullptr;
     // Which slot a new size takes: a free one, else the stalest that holds no copy yet, else a
     // copy not drawn for a second; a size that keeps changing must not push out steady ones.
@@ -266,7 +271,7 @@ bool Renderer::makeScaled(Tex& base, Scaled& s) {
     s.tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, s.w, s.h);
     if (!s.tex) return false;
     SDL_UpdateTexture(s.tex, nullptr, pixels.data(), s.w * 4);
-    s.tinted.pixels = std::move(pixels);
+    // The copy's pixels live in its texture only: a tinted copy reads them back, once.
     s.tinted.w = s.w;
     s.tinted.h = s.h;
     SDL_SetTextureBlendMode(s.tex, SDL_BLENDMODE_BLEND);
@@ -341,7 +346,7 @@ bool Renderer::place(const Entity& e, const SpriteRenderer& r, float ppu, Quad& 
 
 void Renderer::useTinted(Tinted& t, Quad& q) {
     const bool plain = q.mod[0] == 255 && q.mod[1] == 255 && q.mod[2] == 255 && q.mod[3] == 255;
-    if (plain || reference_ || !copies_ || t.pixels.empty()) return;
+    if (plain || reference_ || !copies_ || t.w <= 0 || t.h <= 0) return;
     auto same = [&q](const Uint8* m) { return std::equal(m, m + 4, q.mod); };
     if (!(t.tex.tex && same(t.tint))) {
         // Tints that change every frame (a fade) keep modulating the plain pixels.
@@ -359,9 +364,9 @@ void Renderer::useTinted(Tinted& t, Quad& q) {
         }
         // As the software renderer modulates: each channel times its factor, over 255.
         std::vector<Uint32>& out = chunkPixels_;
-        out.resize(t.pixels.size());
+        if (!readBack(q.tex->tex, t.w, t.h, out)) return;
         for (size_t i = 0; i < out.size(); ++i) {
-            const Uint32 p = t.pixels[i];
+            const Uint32 p = out[i];
             const Uint32 a = (p >> 24) * q.mod[3] / 255, r = ((p >> 16) & 0xff) * q.mod[0] / 255,
                          g = ((p >> 8) & 0xff) * q.mod[1] / 255, b = (p & 0xff) * q.mod[2] / 255;
             out[i] = a << 24 | r << 16 | g << 8 | b;
@@ -372,6 +377,33 @@ void Renderer::useTinted(Tinted& t, Quad& q) {
     }
     q.tex = &t.tex;
     std::fill(q.mod, q.mod + 4, Uint8(255));
+}
+
+bool Renderer::readBack(SDL_Texture* tex, int w, int h, std::vector<Uint32>& pixels) {
+    SDL_Texture* target = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!target) return false;
+    SDL_Texture* previous = SDL_GetRenderTarget(r_);
+    bool ok = SDL_SetRenderTarget(r_, target) == 0;
+    if (ok) {
+        // Copied as they are: no blending, no modulation (the texture's own state is put back).
+        SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+        Uint8 m[4] = {255, 255, 255, 255};
+        SDL_GetTextureBlendMode(tex, &mode);
+        SDL_GetTextureColorMod(tex, &m[0], &m[1], &m[2]);
+        SDL_GetTextureAlphaMod(tex, &m[3]);
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+        SDL_SetTextureColorMod(tex, 255, 255, 255);
+        SDL_SetTextureAlphaMod(tex, 255);
+        SDL_RenderCopy(r_, tex, nullptr, nullptr);
+        pixels.resize(size_t(w) * size_t(h));
+        ok = SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4) == 0;
+        SDL_SetTextureBlendMode(tex, mode);
+        SDL_SetTextureColorMod(tex, m[0], m[1], m[2]);
+        SDL_SetTextureAlphaMod(tex, m[3]);
+    }
+    SDL_SetRenderTarget(r_, previous);
+    SDL_DestroyTexture(target);
+    return ok;
 }
 
 void Renderer::drawQuad(const Quad& q) {
@@ -589,7 +621,6 @@ Renderer::TextTex* Renderer::text(const UIText& t, int pixelSize, int wrap) {
     if (c.tex) SDL_DestroyTexture(c.tex);
     c.tex = nullptr;
     c.tinted.release();
-    c.tinted.pixels.clear();
     c.serial = t.serial();
     c.version = t.version();
     c.pixelSize = pixelSize;
@@ -629,14 +660,12 @@ Renderer::TextTex* Renderer::text(const UIText& t, int pixelSize, int wrap) {
     c.inked = {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
     c.tinted.w = c.inked.z;
     c.tinted.h = c.inked.w;
-    c.tinted.pixels.resize(size_t(c.inked.z) * size_t(c.inked.w));
-    for (int y = 0; y < c.inked.w; ++y)
-        for (int x = 0; x < c.inked.z; ++x) c.tinted.pixels[size_t(y * c.inked.z + x)] = at(x0 + x, y0 + y);
-    SDL_FreeSurface(argb);
     c.tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, c.inked.z, c.inked.w);
+    if (c.tex)
+        SDL_UpdateTexture(c.tex, nullptr, static_cast<const Uint8*>(argb->pixels) + y0 * argb->pitch + x0 * 4,
+                          argb->pitch);
+    SDL_FreeSurface(argb);
     if (!c.tex) return nullptr;
-    SDL_UpdateTexture(c.tex, nullptr, c.tinted.pixels.data(), c.inked.z * 4);
-    if (!copies_) c.tinted.pixels = {};  // no tinted copy will be made of them
     SDL_SetTextureBlendMode(c.tex, SDL_BLENDMODE_BLEND);
     return &c;
 }

@@ -101,11 +101,10 @@ private:
     // A sprite already scaled (and mirrored) to the size it is drawn at, made once the same
     // size was asked for a few times: the software renderer then copies its pixels instead of
     // scaling them again at every draw.
-    // Pixels kept beside their texture, and a copy of them with a steady tint or alpha
-    // multiplied in: a draw without modulation takes the software renderer's fast blend.
+    // A copy of a texture's pixels with a steady tint or alpha multiplied in: a draw without
+    // modulation takes the software renderer's fast blend.
     struct Tinted {
-        std::vector<Uint32> pixels;  // straight ARGB
-        int w = 0, h = 0;
+        int w = 0, h = 0;  // of the texture it is made from
         Tex tex;
         Uint8 tint[4] = {255, 255, 255, 255};
         Uint8 asking[4] = {255, 255, 255, 255};
@@ -125,6 +124,7 @@ private:
     static constexpr int kScaledPerSprite = 6;
     struct SpriteTex {
         Tex normal, white;
+        int w = 0, h = 0;  // as rasterised
         float density = 0.0f;
         bool failed = false;
         std::array<Scaled, kScaledPerSprite> scaled;
@@ -244,6 +244,8 @@ private:
     // A quad of a scaled copy takes the copy with its modulation multiplied in, when the same
     // modulation has been asked for a few times.
     void useTinted(Tinted& t, Quad& q);
+    // A texture's pixels as they are (straight ARGB), drawn into a target and read back.
+    bool readBack(SDL_Texture* tex, int w, int h, std::vector<Uint32>& pixels);
     SDL_Surface* rasterise(const Sprite& s, float density);
     TTF_Font* font(int pixelSize);
     TextTex* text(const UIText& t, int pixelSize, int wrap);
@@ -273,6 +275,8 @@ private:
     bool particleQuad(const Particle& p, const Sprite* fallback, const Frame& f, Quad& q);
     void endTileFrame();
     void freeChunk(Chunk& c);
+    // A chunk its cell has shown the other of its twin (stacked or own) instead of for a while.
+    void idleTwin(Chunk& c);
     void drawUI(Scene& scene, glm::ivec2 output);
     void fillRect(glm::vec4 rect, Color c);
     void drawLabel(std::string_view text, int pixelSize, glm::vec2 center, Color c);

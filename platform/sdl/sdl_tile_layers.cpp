@@ -55,14 +55,22 @@ uint64_t chunkId(int cx, int cy) { return uint64_t(uint32_t(cx)) << 32 | uint32_
 
 int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
-// Chunk textures kept at least (256 KiB each), and as many screens of them; those longest off
-// screen go first.
-constexpr size_t kMinChunkTextures = 64;
-constexpr size_t kScreensOfChunks = 3;
+// Chunk textures kept at least (256 KiB each), and half as many again as the screen shows, for
+// a walk back; those longest off screen go first. Drawing one again costs far less than the
+// memory a ring of them would hold (a new column of chunks every 256 pixels walked).
+constexpr size_t kMinChunkTextures = 32;
+// A cell shows either the base layer's stacked chunk or every layer's own chunk; the one it has
+// not shown for this many frames gives its texture back (a sprite that sorts between the layers
+// may come and go over the cell, so not at once).
+constexpr long kTwinIdleFrames = 120;
 
 }  // namespace
 
 size_t Renderer::chunkTextures() const { return chunkTexCount_; }
+
+void Renderer::idleTwin(Chunk& c) {
+    if (c.tex && c.lastDrawn < stats_.frames - kTwinIdleFrames) freeChunk(c);
+}
 
 void Renderer::freeChunk(Chunk& c) {
     if (c.tex) {
@@ -318,10 +326,16 @@ void Renderer::drawRun(size_t run, const Frame& f) {
                 if (!any) continue;
                 c = &layer.stacked[id];
                 if (c->built != key) buildChunk(*c, key, stackLayers_.data(), stackLayers_.size(), true, cx, cy);
+                for (const Run& r : runs_) {
+                    auto& own = layers_[r.layer].chunks;
+                    if (auto twin = own.find(id); twin != own.end()) idleTwin(twin->second);
+                }
             } else {
                 auto it = layer.chunks.find(id);
                 if (it == layer.chunks.end()) continue;
                 c = &it->second;
+                if (base)
+                    if (auto twin = layer.stacked.find(id); twin != layer.stacked.end()) idleTwin(twin->second);
                 const TileLayer* self = &layer;
                 if (c->built != c->key) buildChunk(*c, c->key, &self, 1, base, cx, cy);
             }
@@ -354,7 +368,8 @@ void Renderer::endTileFrame() {
         it = layers_.erase(it);
     }
     // On a big map, chunks long off screen give their texture back; they are drawn again when seen.
-    const size_t most = std::max(kMinChunkTextures, kScreensOfChunks * size_t(gridSize_.x) * size_t(gridSize_.y));
+    const size_t onScreen = size_t(gridSize_.x) * size_t(gridSize_.y);
+    const size_t most = std::max(kMinChunkTextures, onScreen + onScreen / 2);
     if (chunkTexCount_ <= most) return;
     std::vector<long> ages;
     for (TileLayer& l : layers_)

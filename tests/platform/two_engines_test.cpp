@@ -255,3 +255,47 @@ TEST_F(TwoEngines, DestroyingOneLeavesTheOtherCurrentAndWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// Content read with no engine running (a tool, `autogun check`): the folders give the same layer
+// number and sprite name to different things.
+void writeToolContent(const ContentDir& c, const char* layer, int w, int h) {
+    writeContent(c, layer);
+    c.sprite("Hero", w, h);
+    c.scene("Main", {{{"name", "Hero"}, {"layer", layer}, {"components", {{{"type", "sprite"}, {"sprite", "Hero"}}}}}});
+}
+
+const Sprite* heroSprite(const Scene& s) {
+    const Entity* e = s.find("Hero");
+    return e && e->getExact<SpriteRenderer>() ? e->getExact<SpriteRenderer>()->sprite.sprite : nullptr;
+}
+
+}  // namespace
+
+TEST(TwoContentsWithoutAnEngine, EachKeepsItsOwnLayersAndSprites) {
+    ASSERT_FALSE(Engine::exists());
+    ContentDir dirA, dirB;
+    writeToolContent(dirA, "Wall", 40, 20);
+    writeToolContent(dirB, "Ghost", 10, 30);
+    Content contentA(dirA.path());
+    Content contentB(dirB.path());
+    std::vector<ContentError> errors;
+    Scene a1("Main", 0), b1("Main", 0), a2("Main", 0);
+    ASSERT_TRUE(contentA.buildScene("Main", a1, errors));
+    ASSERT_TRUE(contentB.buildScene("Main", b1, errors));
+    ASSERT_TRUE(contentA.buildScene("Main", a2, errors));
+    ASSERT_TRUE(errors.empty()) << errors.front().text();
+
+    // Each folder's own layer comes after the five built-in ones.
+    EXPECT_EQ(a1.find("Hero")->layer(), 5);
+    EXPECT_EQ(b1.find("Hero")->layer(), 5) << "numbered after the other content's layers";
+    EXPECT_EQ(a2.find("Hero")->layer(), 5);
+
+    const Sprite* fromA = heroSprite(a1);
+    ASSERT_NE(fromA, nullptr);
+    ASSERT_NE(heroSprite(b1), nullptr);
+    EXPECT_EQ(fromA->sizePixels, glm::vec2(40, 20));
+    EXPECT_EQ(heroSprite(b1)->sizePixels, glm::vec2(10, 30)) << "the other content's sprite";
+    EXPECT_EQ(heroSprite(a2), fromA) << "read again after the other content was read";
+}
