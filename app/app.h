@@ -19,6 +19,12 @@ int main(int argc, char** argv);
 // A finite decimal number written as "-1.5e-3", the whole of `s`; false for anything else.
 bool parseDouble(std::string_view s, double& out);
 int check(const std::string& contentDir, bool writeIndex = false);
+// The most enemies (entities with the Enemy behaviour) a scene may hold, counting what its
+// survival spawners keep alive: `autogun check` reports a scene or spawner over it. From
+// BM_EnemyCountFrame (bench/enemy_count_bench.cpp): with the crowd pressed against a wall, the
+// worst case, 125 walkers take 125 µs of engine frame and 150 take 148 µs; 125 keeps the crowded
+// frame under its 150 µs budget with room for the bullets in flight.
+inline constexpr int kMostEnemies = 125;
 // Every problem `autogun check` reports for the content, one line each; empty when none.
 // `scenes` and `templates` receive the build's counts.
 std::vector<std::string> contentProblems(const std::string& contentDir, size_t* scenes = nullptr,

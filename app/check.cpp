@@ -6,6 +6,8 @@
 #include <set>
 
 #include "app/app.h"
+#include "game/enemies/Enemy.h"
+#include "game/enemies/Spawn.h"
 #include "game/player/MovePlayer.h"
 #include "platform/core/scene.h"
 #include "platform/ui/ui.h"
@@ -83,6 +85,28 @@ void compareIndex(const platform::Content& content, std::vector<platform::Conten
     for (auto& f : gone) errors.push_back({platform::content_index::kFile, "", "", "\"" + f + "\" is in the index but not in the content" + fix});
 }
 
+// A scene whose enemies, placed, laid by a map or inside templates, and kept alive by its
+// spawners, are more than the engine holds within a frame.
+void enemyCountProblems(const std::string& file, const platform::Scene& scene, std::vector<std::string>& out) {
+    size_t placed = 0;
+    for ([[maybe_unused]] const game::Enemy* e : scene.all<game::Enemy>()) ++placed;
+    const std::string limit = "the engine holds " + std::to_string(kMostEnemies) + " within a frame";
+    if (placed > size_t(kMostEnemies)) {
+        out.push_back(file + ": " + std::to_string(placed) + " enemies (entities with the Enemy behaviour), more than " + limit);
+        return;
+    }
+    constexpr size_t kPerSpawner = game::Spawn::kMostWalkers + game::Spawn::kMostGunners;
+    size_t alive = placed;
+    for (const game::Spawn* s : scene.all<game::Spawn>()) {
+        const size_t before = alive;
+        alive += kPerSpawner;
+        if (alive > size_t(kMostEnemies))
+            out.push_back(file + ": " + s->entity().path() + " [Spawn]: keeps up to " + std::to_string(kPerSpawner) +
+                          " enemies alive, which with the scene's other " + std::to_string(before) + " makes " +
+                          std::to_string(alive) + ", more than " + limit);
+    }
+}
+
 // The game opens at build index 0, a level button loads the index bound to it, and a level
 // portal the player's next level: each of them must name a scene of the build, or the game
 // opens on nothing, or the button or portal does nothing.
@@ -97,6 +121,7 @@ void buildIndexProblems(platform::Content& content, std::vector<std::string>& ou
         std::vector<platform::ContentError> ignored;  // the scene's own problems are listed already
         content.buildScene(name, scratch, ignored);
         const std::string file = "scenes/" + name + ".json";
+        enemyCountProblems(file, scratch, out);
         bool portal = false;
         for (const auto& e : scratch.entities()) {
             portal = portal || e->tag() == "TeleportLevel";

@@ -21,7 +21,7 @@ struct Wave {
 constexpr Wave kWaves[] = {{"HowManyEnemyPlus", 15.0f}, {"Dalga3", 25.0f}, {"Dalga4", 35.0f}, {"Dalga5", 45.0f},
                            {"Dalga6", 55.0f},           {"Dalga7", 65.0f}, {"Dalga8", 75.0f}};
 // Spawning goes on while this many or fewer are present, so the field settles at one more.
-constexpr size_t kGunnersBeforeStop = 3;
+constexpr size_t kGunnersBeforeStop = Spawn::kMostGunners - 1;
 
 void spawnAt(const platform::TemplateRef& which, glm::vec2 at, glm::quat rotation) {
     if (which) platform::spawn(*which.tmpl, {at.x, at.y, 0.0f}, rotation);
@@ -103,7 +103,7 @@ void Spawn::Dalga4() { howManyEnemy = 12; }
 void Spawn::Dalga5() { howManyEnemy = 14; }
 void Spawn::Dalga6() { howManyEnemy = 16; }
 void Spawn::Dalga7() { howManyEnemy = 18; }
-void Spawn::Dalga8() { howManyEnemy = 20; }
+void Spawn::Dalga8() { howManyEnemy = kMostWalkers; }
 
 AUTOGUN_BEHAVIOUR(Spawn) {
     AUTOGUN_FIELD(enemy);

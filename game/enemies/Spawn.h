@@ -38,6 +38,10 @@ public:
     float pos2Y = 0.0f;
 
     static constexpr int kWalkerTemplates = 14;
+    // The most enemies the spawner keeps alive: walkers up to the last wave's cap, gunners while
+    // fewer than four are on the field.
+    static constexpr int kMostWalkers = 20;
+    static constexpr int kMostGunners = 4;
     static constexpr int kGunnerTemplates = 3;
 
     void onStart() override;

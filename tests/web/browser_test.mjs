@@ -1,16 +1,18 @@
 // The web build in a real browser (Debian's Chromium, headless), as a player on a phone meets
 // it: the menu drawn as the desktop draws it, touches that start level 1 and move the player, a
 // setting kept across a reload and a closed tab, the game started again with no network (the
-// service worker), a portrait phone shown the "turn your phone" screen, and a console without
-// errors or warnings of the game. Prints the start-up time (navigation to the first menu frame)
+// service worker) and level 1 played there to its exit with touch, level 2 unlocked after it across
+// a reload and a closed tab, a portrait phone shown the "turn your phone" screen, and a console
+// without errors or warnings of the game. Prints the start-up time (navigation to the first menu frame)
 // on the way.
-//   node tests/web/browser_test.mjs --page build/web --desktop build/test/autogun [--out DIR]
+//   node tests/web/browser_test.mjs --page build/web --desktop build/test/autogun [--content content] [--out DIR]
 import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { Browser } from './cdp.mjs';
 import { serve } from './serve.mjs';
+import { playToExit, readLevel } from './steer.mjs';
 
 const option = (name, def) => {
   const i = process.argv.indexOf(name);
@@ -18,6 +20,7 @@ const option = (name, def) => {
 };
 const pageDir = option('--page', 'build/web');
 const desktop = option('--desktop', 'build/test/autogun');
+const contentDir = option('--content', 'content');
 const out = option('--out', mkdtempSync(join(tmpdir(), 'autogun-web-test-')));
 mkdirSync(out, { recursive: true });
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -43,9 +46,10 @@ const views = {
   upright: { width: 360, height: 780, deviceScaleFactor: 3, mobile: true, screenOrientation: { type: 'portraitPrimary', angle: 0 } },
 };
 // Where the menu's buttons are on the phone, in CSS pixels (the menu lays out to the screen's
-// height; these are the centres of PLAY, level 1 and the sound switch).
+// height; these are the centres of PLAY, levels 1 and 2 and the sound switch).
 const phonePlay = [390, 199];
 const phoneLevel1 = [282, 90];
+const phoneLevel2 = [336, 90];
 const phoneSound = [39, 40];
 
 const ask = (page, question) => page.evaluate(`Module.autogunInspect(${JSON.stringify(question)})`);
@@ -140,6 +144,12 @@ try {
     await sleep(300);
     await phone.tap(...phonePlay);
     await sleep(600);
+    writeFileSync(join(out, 'phone-levels.png'), await phone.screenshot());
+    // A new player has not reached level 2: its button does nothing yet.
+    expect(!((await ask(phone, 'stored openLevel')) >= 2), 'level 2 is open from the start');
+    await phone.tap(...phoneLevel2);
+    await sleep(500);
+    expect((await ask(phone, 'scene')) === 'MainMenu', 'the locked level 2 button started a level');
     await phone.tap(...phoneLevel1);
     await waitFor('Level1 loaded', 10000, async () => (await ask(phone, 'scene')) === 'Level1');
   });
@@ -205,6 +215,47 @@ try {
     pages.push(offline);
     await firstFrame(offline);
     expect((await ask(offline, 'scene')) === 'MainMenu', 'no menu offline');
+    phone = offline;
+  });
+
+  await check('offline, level 1 is played to its exit with touch', async () => {
+    const level = readLevel(contentDir, 'Level1');
+    await sleep(300);
+    await phone.tap(...phonePlay);
+    await sleep(600);
+    await phone.tap(...phoneLevel1);
+    await waitFor('Level1 loaded', 10000, async () => (await ask(phone, 'scene')) === 'Level1');
+    await sleep(500);
+    const shot = async (name) => writeFileSync(join(out, name), await phone.screenshot());
+    const t0 = Date.now();
+    const way = await playToExit(phone, level, ask, { center: [300, 250], shot });
+    console.log(`     played in ${((Date.now() - t0) / 1000).toFixed(1)} s: ${way.join(', ')}`);
+    await waitFor('Level2 loaded', 10000, async () => (await ask(phone, 'scene')) === 'Level2');
+    await shot('play-level2.png');
+  });
+
+  await check('level 2 stays unlocked across a reload and a closed tab', async () => {
+    expect((await ask(phone, 'stored openLevel')) >= 2, 'entering level 2 did not store it');
+    const level2 = async (page) => {
+      await firstFrame(page);
+      const open = await ask(page, 'stored openLevel');
+      expect(open >= 2, `the stored progress is ${open || 'gone'}`);
+      await sleep(300);
+      await page.tap(...phonePlay);
+      await sleep(600);
+      await page.tap(...phoneLevel2);
+      await waitFor('Level2 from its menu button', 10000, async () => (await ask(page, 'scene')) === 'Level2');
+    };
+    // The page copies the store to IndexedDB right after the frame that changed it.
+    await sleep(300);
+    await phone.navigate(url);
+    await level2(phone);
+    await phone.send('Target.closeTarget', { targetId: phone.targetId }).catch(() => {});
+    await sleep(500);
+    const again = await open(browser, 'phone', url);
+    pages.push(again);
+    await level2(again);
+    phone = again;
   });
 
   await check('a phone held upright shows the "turn your phone" screen until turned', async () => {
