@@ -215,6 +215,16 @@ def enemy_dead(rng):
     return mix((bloop, 1.0, 0), (smack, 0.55, 0), (pop, 0.4, 0))
 
 
+def enemy_kill(rng):
+    # The kill itself, over the enemy's own death sound: a hard snap and a quick upward chirp,
+    # short and bright so that a run of kills reads as a rhythm.
+    dur = 0.16
+    snap = mul(bandpass(noise(dur, rng), 1500, 7000), env_exp(dur, 0.012))
+    chirp = mul(osc(exp_sweep(700, 1800, 0.07), dur, "square"), env_adsr(dur, 0.002, 0.03, 0.35, 0.08))
+    body = mul(osc(exp_sweep(180, 70, 0.08), dur), env_exp(dur, 0.03, 0.001))
+    return mix((snap, 0.7, 0), (lowpass(chirp, 4000), 0.45, 0.01), (body, 0.8, 0))
+
+
 def bell(freq, dur, decay):
     # Sine with a soft octave-and-fifth partial: reads as a small bell.
     tone = mix((osc(freq, dur), 1.0, 0), (osc(freq * 2.0, dur), 0.3, 0), (osc(freq * 3.01, dur), 0.12, 0))
@@ -356,6 +366,7 @@ CLIPS = (
     ("bossWarn", boss_warn, 112),
     ("bossRoar", boss_roar, 113),
     ("bossDown", boss_down, 114),
+    ("enemyKill", enemy_kill, 115),
 )
 
 

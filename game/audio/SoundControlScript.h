@@ -23,12 +23,17 @@ public:
     static platform::AudioClip* randomBoxOpen;
     static platform::AudioClip* powerUp;
     static platform::AudioClip* buttonClick;
+    static platform::AudioClip* enemyKill;
 
     void onStart() override;
 
     // Plays the named effect once, mixed over whatever plays. Unknown names, a missing clip or a
     // missing output play nothing. Exact, case-sensitive, constant time, no allocation.
     static void PlaySound(std::string_view clip);
+
+    // As PlaySound, but a name asked for again in the same frame plays nothing: a blast that
+    // kills a crowd is one kill sound, not a wall of noise.
+    static void PlaySoundOncePerFrame(std::string_view clip);
 
     // The bound output (empty before any sound player started, or once its scene is gone).
     static platform::AudioOutput* output() { return audioSrc.get(); }

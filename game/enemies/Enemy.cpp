@@ -147,6 +147,8 @@ void Enemy::die() {
     gemCount += 1;
     store.setInt(keys::hs, gemCount);
     SoundControlScript::PlaySound(imRobot ? "deathRobots" : "enemyDead");
+    // Only the player's bullets bring health down, so this is always the player's kill.
+    SoundControlScript::PlaySoundOncePerFrame("enemyKill");
     platform::Entity& self = entity();
     platform::destroy(self);
     if (!isUp) {

@@ -114,6 +114,7 @@ TEST_F(EnemyScene, DeathCountsOnceHoweverManyStepsTheFrameHolds) {
         EXPECT_FALSE(e);
         EXPECT_EQ(f.hs(), 5);
         EXPECT_EQ(f.played(c.sound), 1);
+        EXPECT_EQ(f.played("enemyKill"), 1);
         EXPECT_EQ(f.count("DeadFx"), 1u);
         EXPECT_EQ(f.count("BlowFx"), 1u);
         for (Entity* fx : f.t.scene().findAllWithTag("DeadFx")) destroy(*fx);
@@ -141,6 +142,32 @@ TEST_F(EnemyScene, TwoDeathsInOneStepOfASurvivalLevelRaiseTheScoreByTwo) {
     EXPECT_EQ(f.count("Enemy"), 0u);
 }
 
+TEST_F(EnemyScene, ACrowdKilledInOneFrameIsOneKillSoundEachKeepsItsDeathSound) {
+    struct Case {
+        int together;  // killed in the same frame
+    } cases[] = {{1}, {2}, {5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.together);
+        std::vector<game::Enemy*> crowd;
+        for (int i = 0; i < c.together; ++i) crowd.push_back(&settled({float(i) * 3.0f, 6.0f}));
+        audio::clearRecorded();
+        for (game::Enemy* e : crowd) e->health = 0;
+        f.frames(1, 0.02f);
+        EXPECT_EQ(f.count("Enemy"), 0u);
+        EXPECT_EQ(f.played("enemyDead"), c.together);
+        EXPECT_EQ(f.played("enemyKill"), 1);
+        // A kill in the next frame is heard again.
+        game::Enemy& late = settled({0, 6});
+        audio::clearRecorded();
+        late.health = 0;
+        f.frames(1, 0.02f);
+        EXPECT_EQ(f.played("enemyKill"), 1);
+        for (Entity* fx : f.t.scene().findAllWithTag("DeadFx")) destroy(*fx);
+        for (Entity* fx : f.t.scene().findAllWithTag("BlowFx")) destroy(*fx);
+        f.frames(1, 0.02f);
+    }
+}
+
 TEST_F(EnemyScene, OutsideSurvivalTheScoreIsWrittenAndNoLabelLookedUp) {
     game::Enemy& a = settled({0, 5});
     EXPECT_FALSE(a.gemCountText);
@@ -159,7 +186,7 @@ TEST_F(EnemyScene, DangerZoneRemovesWithoutScoreSoundOrEffects) {
     f.frames(3, 0.02f);
     EXPECT_FALSE(ref);
     EXPECT_EQ(f.hs(), 3);
-    EXPECT_EQ(f.played("enemyDead") + f.played("deathRobots"), 0);
+    EXPECT_EQ(f.played("enemyDead") + f.played("deathRobots") + f.played("enemyKill"), 0);
     EXPECT_EQ(f.count("DeadFx") + f.count("BlowFx"), 0u);
 }
 

@@ -12,6 +12,7 @@
 #include "game/enemies/OpenDoor.h"
 #include "game/enemies/PoliceGun.h"
 #include "game/enemies/Spawn.h"
+#include "game/enemies/TurretChargeCue.h"
 #include "game/enemies/TurretFire.h"
 #include "game/enemies/TurretFireTopDown.h"
 #include "game/enemies/cSawMove.h"
@@ -19,6 +20,7 @@
 #include "platform/audio/audio.h"
 #include "platform/content/content.h"
 #include "platform/physics/physics.h"
+#include "platform/render/render.h"
 #include "platform/base/random.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
@@ -266,6 +268,94 @@ TEST(Turrets, FireAnimationStartsPartWayAndBulletsLiveTheirKindsLife) {
         EXPECT_EQ(w.count("enemyCopBullet"), 1u);
         w.runTo(shot, c.life + 0.05);
         EXPECT_EQ(w.count("enemyCopBullet"), 0u);
+    }
+}
+
+TEST(Turrets, ChargeIsHowFarIntoTheLastLeadBeforeTheShot) {
+    struct Case {
+        bool armed;
+        float elapsed, delay, lead, charge;
+    } cases[] = {
+        {true, 0.0f, 0.5f, 0.3f, 0.0f},    // just fired
+        {true, 0.2f, 0.5f, 0.3f, 0.0f},    // exactly the lead left: not yet
+        {true, 0.35f, 0.5f, 0.3f, 0.5f},   // half-way through the lead
+        {true, 0.5f, 0.5f, 0.3f, 1.0f},    // due
+        {true, 0.7f, 0.5f, 0.3f, 1.0f},    // overdue (a delay lowered mid-charge)
+        {false, 0.45f, 0.5f, 0.3f, 0.0f},  // the player away: the held timer shows nothing
+        {true, 0.45f, 0.5f, 0.0f, 0.0f},   // no lead, no cue
+        {true, 0.0f, 0.2f, 0.3f, 1.0f / 3.0f},  // a delay shorter than the lead starts part-way
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.elapsed << " of " << c.delay << ", lead " << c.lead);
+        EXPECT_NEAR(game::turretCharge(c.armed, c.elapsed, c.delay, c.lead), c.charge, 1e-5f);
+    }
+}
+
+TEST(Turrets, ChargeGlowSwellsBeforeEachShotAndTheShotsComeWhenTheyWouldWithoutIt) {
+    struct Case {
+        const char* turret;
+        glm::vec2 inside;
+    } cases[] = {{"Aim", {0, 2}}, {"Fixed", {30, -2}}, {"TopDown", {60, -2}}};
+    constexpr float kLead = 0.3f, kAlpha = 0.8f, kFull = 2.0f, dt = 0.02f;
+    struct Frame {
+        bool shot, inside;
+        float charge, alpha, scale;
+        bool shown;
+    };
+    // In for 1.3 s, away for 0.5 s, back for 1.2 s: the cue has to follow a held timer too.
+    auto run = [&](const Case& c, bool cue) {
+        World w("Turrets");
+        Entity& glow = w.at(std::string(c.turret) + "/charge");
+        if (!cue) glow.setActive(false);
+        std::vector<Frame> out;
+        size_t shots = 0;
+        for (int i = 0; i < 150; ++i) {
+            const bool inside = i < 65 || i >= 90;
+            w.moveTo("Player1", inside ? c.inside : glm::vec2(0, -30));
+            w.frames(1, dt);
+            const size_t now = w.count("enemyCopBullet");
+            const SpriteRenderer& sprite = *glow.get<SpriteRenderer>();
+            out.push_back({now > shots, inside, glow.get<game::TurretChargeCue>()->charge, sprite.color.a,
+                           glow.localScale().x, sprite.enabled});
+            shots = now;
+        }
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.turret);
+        const std::vector<Frame> on = run(c, true), off = run(c, false);
+        int shots = 0;
+        for (size_t i = 0; i < on.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "frame " << i);
+            EXPECT_EQ(on[i].shot, off[i].shot) << "the glow must not move a shot";
+            shots += on[i].shot;
+            EXPECT_NEAR(on[i].alpha, kAlpha * on[i].charge, 1e-5f);
+            EXPECT_EQ(on[i].shown, on[i].charge > 0.0f);
+            if (on[i].shown) {
+                EXPECT_NEAR(on[i].scale, kFull * (0.35f + 0.65f * on[i].charge), 1e-5f);
+            }
+            if (on[i].shot || !on[i].inside) {
+                EXPECT_EQ(on[i].charge, 0.0f) << "fired or away: no glow";
+            }
+            // Frames to the next shot, while the player stays in.
+            size_t next = i + 1;
+            while (next < on.size() && !on[next].shot && on[next].inside) ++next;
+            const bool coming = next < on.size() && on[next].shot && on[i].inside && !on[i].shot;
+            const float left = float(next - i) * dt;
+            if (!coming) continue;
+            // Frames are 0.02 s apart, so the edge of the lead is allowed a frame either way.
+            if (left < kLead - dt) {
+                EXPECT_GT(on[i].charge, 0.0f) << left << " s before a shot";
+            }
+            if (left > kLead + dt) {
+                EXPECT_EQ(on[i].charge, 0.0f) << left << " s before a shot";
+            }
+            if (i > 0 && on[i - 1].inside && !on[i - 1].shot && on[i - 1].charge > 0.0f) {
+                EXPECT_GT(on[i].charge, on[i - 1].charge) << "it swells towards the shot";
+            }
+        }
+        // 1.3 s in: 2 shots; then, back with 0.4 s charged, one at 0.1 s and two more in 1.2 s.
+        EXPECT_EQ(shots, 5);
     }
 }
 

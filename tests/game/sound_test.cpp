@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "game/audio/SoundControlScript.h"
@@ -28,8 +29,8 @@ TEST(Sound, EveryNamePlaysItsClipAtItsScale) {
         {"enemyHit", "enemyHit", 0.2f},       {"robotFire", "robotFire", 0.3f},
         {"playerHit", "playerHit", 1.0f},     {"blowPowerUp", "blowPowerUp", 0.1f},
         {"randomBoxOpen", "randomBoxOpen", 1.0f}, {"powerUp", "powerUp", 1.0f},
-        {"buttonClick", "buttonClick", 1.0f},
-        {"playerGunSound", nullptr, 0}, {"Fire", nullptr, 0}, {"", nullptr, 0}, {"fire ", nullptr, 0},
+        {"buttonClick", "buttonClick", 1.0f},     {"enemyKill", "enemyKill", 0.8f},
+        {"enemyKil", nullptr, 0}, {"enemyKills", nullptr, 0}, {"playerGunSound", nullptr, 0}, {"Fire", nullptr, 0}, {"", nullptr, 0}, {"fire ", nullptr, 0},
         {"fir", nullptr, 0}, {"enemyhit", nullptr, 0}, {"robotFirf", nullptr, 0}, {"randomBoxOpen2", nullptr, 0},
     };
     Level f("MainMenu");
@@ -87,7 +88,30 @@ TEST(Sound, NothingPlaysWithoutALiveOutput) {
     EXPECT_EQ(audio::recorded().size(), 1u);
 }
 
-TEST(Sound, LoadsTheElevenClipsAndAsksTheCheckForThem) {
+TEST(Sound, OncePerFrameIsOncePerNamePerFrame) {
+    Level f("MainMenu");
+    f.frames(1);
+    auto played = [](std::string_view clip) {
+        int n = 0;
+        for (const auto& p : audio::recorded()) n += p.clip == clip;
+        return n;
+    };
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        audio::clearRecorded();
+        for (int i = 0; i < 3; ++i) SoundControlScript::PlaySoundOncePerFrame("enemyKill");
+        SoundControlScript::PlaySoundOncePerFrame("fire");
+        SoundControlScript::PlaySoundOncePerFrame("fire");
+        SoundControlScript::PlaySoundOncePerFrame("nosuchSound");
+        SoundControlScript::PlaySound("enemyKill");  // the plain call is not held back
+        EXPECT_EQ(played("enemyKill"), 2);
+        EXPECT_EQ(played("playerGunSound"), 1);
+        EXPECT_EQ(audio::recorded().size(), 3u);
+        f.frames(1);  // the next frame plays each again
+    }
+}
+
+TEST(Sound, LoadsTheTwelveClipsAndAsksTheCheckForThem) {
     Level f("MainMenu");
     f.frames(1);
     const std::pair<const char*, AudioClip*> clips[] = {
@@ -96,7 +120,7 @@ TEST(Sound, LoadsTheElevenClipsAndAsksTheCheckForThem) {
         {"enemyHit", SoundControlScript::enemyHit},             {"robotFire", SoundControlScript::robotFire},
         {"playerHit", SoundControlScript::playerHit},           {"blowPowerUp", SoundControlScript::blowPowerUp},
         {"randomBoxOpen", SoundControlScript::randomBoxOpen},   {"powerUp", SoundControlScript::powerUp},
-        {"buttonClick", SoundControlScript::buttonClick},
+        {"buttonClick", SoundControlScript::buttonClick},       {"enemyKill", SoundControlScript::enemyKill},
     };
     for (auto [name, clip] : clips) {
         ASSERT_NE(clip, nullptr) << name;

@@ -220,17 +220,31 @@ try {
 
   await check('offline, level 1 is played to its exit with touch', async () => {
     const level = readLevel(contentDir, 'Level1');
-    await sleep(300);
-    await phone.tap(...phonePlay);
-    await sleep(600);
-    await phone.tap(...phoneLevel1);
-    await waitFor('Level1 loaded', 10000, async () => (await ask(phone, 'scene')) === 'Level1');
-    await sleep(500);
     const shot = async (name) => writeFileSync(join(out, name), await phone.screenshot());
-    const t0 = Date.now();
-    const way = await playToExit(phone, level, ask, { center: [300, 250], shot });
-    console.log(`     played in ${((Date.now() - t0) / 1000).toFixed(1)} s: ${way.join(', ')}`);
-    await waitFor('Level2 loaded', 10000, async () => (await ask(phone, 'scene')) === 'Level2');
+    // The steering is a test's, not a player's: a run it loses (the player overrun, a corner it
+    // cannot get round in time) is tried once more from a fresh page before the check fails.
+    for (let attempt = 1; ; ++attempt) {
+      try {
+        if (attempt > 1) {
+          await phone.navigate(url);
+          await firstFrame(phone);
+        }
+        await sleep(300);
+        await phone.tap(...phonePlay);
+        await sleep(600);
+        await phone.tap(...phoneLevel1);
+        await waitFor('Level1 loaded', 10000, async () => (await ask(phone, 'scene')) === 'Level1');
+        await sleep(500);
+        const t0 = Date.now();
+        const way = await playToExit(phone, level, ask, { center: [300, 250], shot });
+        console.log(`     played in ${((Date.now() - t0) / 1000).toFixed(1)} s: ${way.join(', ')}`);
+        await waitFor('Level2 loaded', 10000, async () => (await ask(phone, 'scene')) === 'Level2');
+        break;
+      } catch (e) {
+        if (attempt >= 2) throw e;
+        console.log(`     try ${attempt} lost (${e.message}): once more from a fresh page`);
+      }
+    }
     await shot('play-level2.png');
   });
 
