@@ -55,6 +55,9 @@ public:
     void StartAnim();
     platform::Sequence FollowPlayer();
 
+    // Killed: its health ran out and its death was counted (its entity goes at the frame's end).
+    bool killed() const { return deathCounted_; }
+
 private:
     void die();
     bool deathCounted_ = false;

@@ -361,6 +361,26 @@ TEST(Story, TheMarketLeadsOnToTheNextLevel) {
     EXPECT_EQ(walkInto(t, "TeleportLevel"), "MainMenu");
 }
 
+// Before the first touch the joystick waits clear of the player, so its knob never hides the
+// character at a scene's start (it once sat right on the player in the market).
+TEST(Joystick, WaitsClearOfThePlayerAtTheStartOfEveryScene) {
+    platform::Content content(kContent);
+    int scenes = 0;
+    for (auto& [index, name] : content.buildList()) {
+        SCOPED_TRACE(name);
+        TestEngine t(kContent);
+        ASSERT_TRUE(t->loadSceneNow(name)) << t->lastLoadError();
+        t.frames(2);
+        platform::Entity* player = t->scene()->find("Player1");
+        platform::Entity* knob = t->scene()->findPathAny("JoyKnob");
+        if (!player || !knob) continue;
+        ++scenes;
+        const glm::vec3 gap = knob->position() - player->position();
+        EXPECT_GE(std::hypot(gap.x, gap.y), 1.5f) << "the knob sits on the player";
+    }
+    EXPECT_GE(scenes, 21);
+}
+
 // The round body slides past a door jamb it runs into off-centre: walking straight at the
 // two-cell doorway of level 1's first room with its body overlapping the upper jamb by a third
 // of its width, the player is deflected into the doorway and through it instead of stopping.
@@ -391,10 +411,16 @@ TEST(Doorways, ThePlayerSlidesPastAJambItRunsInto) {
 }
 
 // When the gate opens, a banner tells the time, the kills, the gems and the hearts left; it goes
-// by itself after a few seconds, or at a tap.
+// by itself after a few seconds, or at a tap. The kills are all the enemies killed, also when
+// they fall one by one (the run score "hs" then ends at 1: each living enemy rewrites it).
 TEST(LevelCleared, ABannerShowsWhenTheGateOpensAndGoesByItselfOrAtATap) {
-    for (const bool tap : {false, true}) {
-        SCOPED_TRACE(tap ? "tapped away" : "timed out");
+    struct Case {
+        bool tap;
+        bool oneByOne;
+    } cases[] = {{false, false}, {true, false}, {false, true}};
+    for (const Case& c : cases) {
+        const bool tap = c.tap;
+        SCOPED_TRACE(std::string(tap ? "tapped away" : "timed out") + (c.oneByOne ? ", killed one by one" : ""));
         TestEngine t(kContent);
         ASSERT_TRUE(t->loadSceneNow(3)) << t->lastLoadError();
         t.frames(2);
@@ -404,8 +430,11 @@ TEST(LevelCleared, ABannerShowsWhenTheGateOpensAndGoesByItselfOrAtATap) {
         int enemies = 0;
         for (const char* tag : {"Enemy", "EnemyCop"})
             for (platform::Entity* e : t->scene()->findAllWithTag(tag))
-                if (auto* enemy = static_cast<game::Enemy*>(e->behaviour("Enemy"))) enemy->health = 0, ++enemies;
-        ASSERT_GT(enemies, 0);
+                if (auto* enemy = static_cast<game::Enemy*>(e->behaviour("Enemy"))) {
+                    enemy->health = 0, ++enemies;
+                    if (c.oneByOne) t.frames(30);
+                }
+        ASSERT_GT(enemies, 1);
         for (int i = 0; i < 10 && !banner->activeSelf(); ++i) t.frames(1);
         ASSERT_TRUE(banner->activeSelf()) << "no banner when the gate opened";
         const std::string text = t->scene()->findPathAny("WayOpenCue/Cleared/Panel/Stats")->get<platform::UIText>()->text();
