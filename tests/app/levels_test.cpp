@@ -237,6 +237,22 @@ TEST_P(StoryLevel, StartsWithItsGateClosed) {
     EXPECT_TRUE(gate->traps->activeSelf()) << "the barrier is down at start";
 }
 
+// A newcomer reads the title and the hints before moving: standing still for the first seconds
+// costs no heart (no turret reaches the start, nothing walks into it at once).
+TEST_P(StoryLevel, APlayerWhoStandsStillAtTheStartLosesNoHeartAtFirst) {
+    const int n = GetParam();
+    TestEngine t(kContent);
+    ASSERT_TRUE(t->loadSceneNow(n)) << t->lastLoadError();
+    t.frames(2);
+    platform::Entity* player = t->scene()->find("Player1");
+    ASSERT_NE(player, nullptr);
+    auto* p = player->get<game::MovePlayer>();
+    ASSERT_NE(p, nullptr);
+    const int hearts = p->playerCan;
+    t.frames(180);  // three seconds
+    EXPECT_EQ(p->playerCan, hearts) << "hurt while standing still at the start";
+}
+
 // From the tile maps alone, without crossing a hazard, by a body two cells wide (so that no
 // doorway the player must pass is narrower): every enemy that is there from the start is
 // reachable on foot with the door closed (else the door never opens); hidden ambushers,
