@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/euler_angles.hpp>
 
 #include "platform/core/behaviour.h"
+#include "platform/core/current.h"
+#include "platform/core/locals.h"
 #include "platform/base/log.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
@@ -20,13 +23,26 @@ struct EntitySlot {
     Entity* entity = nullptr;
     uint32_t gen = 1;
 };
-std::vector<EntitySlot>& entityTable() {
-    static std::vector<EntitySlot> t(1);  // slot 0 is never used
+}  // namespace
+
+// One engine's handle table, kept in the engine's store and freed with it.
+struct EntityTable {
+    EntityTable();
+    ~EntityTable();
+    EntityTable(const EntityTable&) = delete;
+    EntityTable& operator=(const EntityTable&) = delete;
+    uint32_t id = 0;
+    std::vector<EntitySlot> slots = std::vector<EntitySlot>(1);  // slot 0 is never used
+    std::vector<uint32_t> freeSlots;
+};
+
+namespace {
+// Every handle table ever made, by id; a freed table's place stays empty, and ids are never
+// given again, so a handle that outlives its engine reads as empty rather than naming an entity
+// of a later engine. Id 0 is never used.
+std::vector<EntityTable*>& tablesById() {
+    static std::vector<EntityTable*> t(1);
     return t;
-}
-std::vector<uint32_t>& freeSlots() {
-    static std::vector<uint32_t> f;
-    return f;
 }
 float wrap360(float deg) {
     float r = std::fmod(deg, 360.0f);
@@ -43,8 +59,12 @@ uint32_t nextComponentTypeId() {
     return next++;
 }
 
+EntityTable::EntityTable() : id(uint32_t(tablesById().size())) { tablesById().push_back(this); }
+EntityTable::~EntityTable() { tablesById()[id] = nullptr; }
+
 EntityRef::EntityRef(Entity* e) {
     if (e) {
+        table_ = e->handleTable();
         slot_ = e->slot();
         gen_ = e->generation();
     }
@@ -52,11 +72,13 @@ EntityRef::EntityRef(Entity* e) {
 
 Entity* EntityRef::get() const {
     if (gen_ == 0) return nullptr;
-    return Entity::fromSlot(slot_, gen_);
+    return Entity::fromSlot(table_, slot_, gen_);
 }
 
-Entity* Entity::fromSlot(uint32_t slot, uint32_t gen) {
-    auto& t = entityTable();
+Entity* Entity::fromSlot(uint32_t table, uint32_t slot, uint32_t gen) {
+    auto& tables = tablesById();
+    if (table >= tables.size() || !tables[table]) return nullptr;
+    const auto& t = tables[table]->slots;
     if (slot >= t.size()) return nullptr;
     const EntitySlot& s = t[slot];
     return s.gen == gen ? s.entity : nullptr;
@@ -84,10 +106,16 @@ void Entity::setTag(std::string t) {
 }
 
 void Entity::takeSlot() {
-    auto& t = entityTable();
-    if (!freeSlots().empty()) {
-        slot_ = freeSlots().back();
-        freeSlots().pop_back();
+    // The table of the engine being driven: a scene makes its entities in its own engine's frame
+    // or set-up. Content read with no engine running numbers its entities in the table of no
+    // engine, which lives as long as the process, for scenes built so may outlive that content.
+    static EntityTable withoutEngine;
+    EntityTable& table = engineRunning() ? engineLocal<EntityTable>() : withoutEngine;
+    table_ = table.id;
+    auto& t = table.slots;
+    if (!table.freeSlots.empty()) {
+        slot_ = table.freeSlots.back();
+        table.freeSlots.pop_back();
     } else {
         slot_ = uint32_t(t.size());
         t.push_back(EntitySlot{});
@@ -100,11 +128,15 @@ Entity::~Entity() { releaseSlot(); }
 
 void Entity::releaseSlot() {
     if (slot_ == 0) return;
-    auto& t = entityTable();
-    t[slot_].entity = nullptr;
-    ++t[slot_].gen;
-    if (t[slot_].gen == 0) t[slot_].gen = 1;
-    freeSlots().push_back(slot_);
+    // A table already freed (its engine gone first) has nothing left to release into.
+    if (EntityTable* table = tablesById()[table_]) {
+        auto& t = table->slots;
+        t[slot_].entity = nullptr;
+        ++t[slot_].gen;
+        if (t[slot_].gen == 0) t[slot_].gen = 1;
+        table->freeSlots.push_back(slot_);
+    }
+    table_ = 0;
     slot_ = 0;
     gen_ = 0;
 }

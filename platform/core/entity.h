@@ -122,10 +122,11 @@ public:
     Entity* operator->() const { return get(); }
     Entity& operator*() const { return *get(); }
     explicit operator bool() const { return get() != nullptr; }
-    bool operator==(const EntityRef& o) const { return slot_ == o.slot_ && gen_ == o.gen_; }
-    void reset() { slot_ = 0; gen_ = 0; }
+    bool operator==(const EntityRef& o) const { return table_ == o.table_ && slot_ == o.slot_ && gen_ == o.gen_; }
+    void reset() { table_ = 0; slot_ = 0; gen_ = 0; }
 
 private:
+    uint32_t table_ = 0;  // the handle table of the engine that made the entity
     uint32_t slot_ = 0;
     uint32_t gen_ = 0;  // 0 never names a live entity
 };
@@ -272,8 +273,10 @@ public:
     // Removes a behaviour: it gets no more hooks and its references read as empty.
     void removeBehaviour(Behaviour* b);
 
-    // Process-wide entity table (weak references resolve through it).
-    static Entity* fromSlot(uint32_t slot, uint32_t gen);
+    // Each engine numbers its entities in a handle table of its own (weak references resolve
+    // through the table of the engine that made the entity; a table gone reads as empty).
+    static Entity* fromSlot(uint32_t table, uint32_t slot, uint32_t gen);
+    uint32_t handleTable() const { return table_; }
     uint32_t slot() const { return slot_; }
     uint32_t generation() const { return gen_; }
 
@@ -314,6 +317,7 @@ private:
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 localScale_{1.0f};
     uint32_t transformVersion_ = 0;
+    uint32_t table_ = 0;  // the engine's handle table (beside the version: room the layout had)
     std::vector<std::unique_ptr<Component>> components_;
     std::vector<Behaviour*> behaviours_;
     uint32_t slot_ = 0;

@@ -243,6 +243,30 @@ TEST(TwoEnginesOneFolder, EachReadsTheAnimationAndEffectFilesItself) {
     EXPECT_FALSE(errors.empty());
 }
 
+TEST_F(TwoEngines, EachNumbersItsEntitiesInItsOwnHandleTable) {
+    b->frames(1);
+    const EntityRef first = b->scene().create("First");
+    a->frames(1);
+    std::vector<EntityRef> many;
+    for (int i = 0; i < 100; ++i) many.emplace_back(a->scene().create("Many"));
+    b->frames(1);
+    Entity& second = b->scene().create("Second");
+    EXPECT_NE(second.handleTable(), many.front()->handleTable());
+    EXPECT_EQ(second.slot(), first->slot() + 1) << "the other engine's entities took slots in this one's table";
+
+    a->frames(1);
+    for (const EntityRef& r : many) ASSERT_TRUE(r);
+    destroy(*many.front());
+    a->frames(1);
+    EXPECT_FALSE(many.front());
+    EXPECT_EQ(first.get(), b->scene().find("First")) << "freed by the other engine";
+
+    const EntityRef survivor = many.back();
+    a.reset();
+    EXPECT_FALSE(survivor) << "a handle outliving its engine must read as empty";
+    EXPECT_EQ(b->scene().find("Second"), &second);
+}
+
 TEST_F(TwoEngines, DestroyingOneLeavesTheOtherCurrentAndWhole) {
     Entity& keep = b->scene().create("Keep");
     Animator& animator = keep.add<Animator>();
