@@ -297,7 +297,14 @@ float frameFloat(int n, int k) { return float(n) + 0.25f * float(k); }
                 s.deleteKey("odd");
             }
             s.setInt("frames", n);
+            // A commit that meets the store's own syncer folding the log back fails at once and keeps
+            // its values (a frame never waits), as a game's next frame would: the frame is finished
+            // once its values are committed.
             s.flush();
+            for (int tries = 0; s.dirty() && tries < 2000; ++tries) {
+                usleep(500);
+                s.flush();
+            }
             if (s.dirty() || write(out, &n, sizeof n) != sizeof n) _exit(3);
         }
     } catch (...) {
