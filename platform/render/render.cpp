@@ -471,20 +471,22 @@ View* main() {
     return scene ? mainOf(*scene) : nullptr;
 }
 
-glm::vec3 screenToWorld(glm::vec2 screen, glm::vec2 center, float halfHeight, glm::ivec2 size) {
+namespace {
+Frame frameAt(glm::vec2 center, float halfHeight, glm::ivec2 size) {
     Frame f;
     f.center = center;
     f.halfHeight = halfHeight;
     f.screen = size;
-    return f.toWorld(screen);
+    return f;
+}
+}  // namespace
+
+glm::vec3 screenToWorld(glm::vec2 screen, glm::vec2 center, float halfHeight, glm::ivec2 size) {
+    return frameAt(center, halfHeight, size).toWorld(screen);
 }
 
 glm::vec2 worldToScreen(glm::vec3 world, glm::vec2 center, float halfHeight, glm::ivec2 size) {
-    Frame f;
-    f.center = center;
-    f.halfHeight = halfHeight;
-    f.screen = size;
-    return f.toScreen(world);
+    return frameAt(center, halfHeight, size).toScreen(world);
 }
 
 namespace {
