@@ -42,7 +42,7 @@ struct Offscreen {
         engine = std::make_unique<Engine>(c, std::make_unique<HeadlessDevice>(glm::ivec2(1280, 720)));
         surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_RGB888);
         sdl = SDL_CreateSoftwareRenderer(surface);
-        renderer = std::make_unique<sdl::Renderer>(sdl);
+        renderer = std::make_unique<sdl::Renderer>(sdl, surface);
         renderer->setFont(sdl::Renderer::findFont(AUTOGUN_CONTENT));
         engine->scene()->create("Camera").add<View>().halfHeight = 7.0f;
     }
@@ -109,7 +109,7 @@ void BM_DrawLevel(benchmark::State& state, const char* sceneName, bool gameOver)
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_RGB888);
     SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
     {
-        sdl::Renderer renderer(sdl);
+        sdl::Renderer renderer(sdl, surface);
         renderer.setFont(sdl::Renderer::findFont(AUTOGUN_CONTENT));
         renderer.drawScene(*engine.scene(), {1280, 720});  // rasterise every sprite once
         if (gameOver) {
@@ -205,7 +205,7 @@ void BM_DrawArenaFight(benchmark::State& state) {
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_RGB888);
     SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
     {
-        sdl::Renderer renderer(sdl);
+        sdl::Renderer renderer(sdl, surface);
         renderer.setFont(sdl::Renderer::findFont(AUTOGUN_CONTENT));
         for (int i = 0; i < 5; ++i) {  // sprites rasterised, chunks and scaled copies made
             step();
