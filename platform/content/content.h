@@ -190,10 +190,7 @@ private:
                        std::vector<std::pair<std::string, std::vector<std::string>>>* unused = nullptr);
     void applyEntitySpec(Entity& e, const json& spec, BuildContext& ctx, bool isRootOfTemplate);
     void readJson(const std::string& file, json& out, std::vector<ContentError>& errors);
-    struct Compiled;
-    Compiled& compiled(const Template& t);
-    Entity* copyPrototype(const Compiled& c, Scene& scene);
-    bool reuseSpawn(const Compiled& c, Scene& scene, std::vector<Entity*>& made);
+    CompiledTemplate& compiled(const Template& t);
 
     // What the facilities keep for this content when it is read with no engine running (its
     // layer names, sprites, cached files); null when an engine's store holds them. It is lent
@@ -209,8 +206,7 @@ private:
     std::vector<ContentError> loadErrors_;
     json config_;
     layers::File layerFile_;
-    std::unordered_map<const Template*, std::unique_ptr<Compiled>> compiled_;
-    std::vector<Entity*> copyScratch_;
+    std::unordered_map<const Template*, std::unique_ptr<CompiledTemplate>> compiled_;
 };
 
 // Resources that code loads by fixed name (sound clips, fonts); `autogun check` verifies that

@@ -77,7 +77,7 @@ public:
 private:
     // Set once by whoever makes the component (Entity::add, the registry, spawn copies).
     friend class Entity;
-    friend class Content;
+    friend class CompiledTemplate;
     friend class Registry;
     void setTypeId(uint32_t id) { typeId_ = id; }
     Entity* owner_ = nullptr;
@@ -279,10 +279,10 @@ public:
 
 private:
     friend class Scene;
-    friend class Content;
+    friend class CompiledTemplate;
     void takeSlot();
     void releaseSlot();
-    // Spawn reuse (Scene and Content): a freed spawn keeps its components and children.
+    // Spawn reuse (Scene and CompiledTemplate): a freed spawn keeps its components and children.
     void retire();
     void revive(Scene& scene, const Entity& proto);
     void adoptComponents();
