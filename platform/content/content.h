@@ -1,6 +1,21 @@
 #pragma once
 // Content: the build list, scene files, templates, and the component kinds that scene files use.
 //
+//   Content content(dir)                     reads build.json, the index and every template
+//   content.errors()                         what was wrong with them
+//   content.buildScene(name, scene, errors)  builds a scene file into a scene
+//   content.findTemplate("Enemy_Slime")      a template by name; templateNames() lists them
+//   content.instantiate(t, scene, p, r)      a spawn (the scene's spawn comes here)
+//   content.spawnsByCopy(t)                  whether spawns copy its compiled prototype
+//   content.validate()                       every scene and template built, every problem
+//   content.buildList(), buildIndexOf(name), sceneNameOf(i), sceneFileExists(name)   the build
+//   content.files(), config(), layerFile(), dir(), path(rel)   what the folder holds
+//   AUTOGUN_COMPONENT_KIND("sprite", fn)     a loader for one component kind of scene files
+//   ComponentKinds::find(type), names()      the kinds known
+//   BuildContext                             what a component loader sees while building
+//   resources::require(path, who)            a file code loads by fixed name (checked by check)
+//   layers::id(name), name(id), define(names)   the named layers
+//
 // Scene and template files are JSON. An entity is
 //   {"name": "Player1", "tag": "Player", "layer": "Default", "active": true,
 //    "position": [x, y, z], "rotation": [ex, ey, ez], "scale": [sx, sy, sz],
