@@ -1,7 +1,7 @@
 #pragma once
 // Content: the build list, scene files, templates, and the component kinds that scene files use.
 //
-//   Content content(dir)                     reads build.json, the index and every template
+//   Content(dir)                             reads build.json, the index and every template
 //   content.errors()                         what was wrong with them
 //   content.buildScene(name, scene, errors)  builds a scene file into a scene
 //   content.findTemplate("Enemy_Slime")      a template by name; templateNames() lists them

@@ -7,7 +7,7 @@
 //   onDestroy                                just before its entity is freed
 //   setEnabled(false), enabled(), live()     a disabled behaviour gets no hooks
 //   invoke("Shoot", delay), invoke(m, delay, arg)   a registered method, after scaled seconds
-//   Sequence Foo::run() { co_await waitSeconds(0.2f); }   a timed sequence (startSequence)
+//   startSequence(seq), co_await waitSeconds(0.2f)   a timed sequence, and its waits
 //   stopAllSequences(), pendingSequences()   its timed sequences
 //   classInfo(), className()                 its registered class
 #include <coroutine>
