@@ -74,6 +74,7 @@ void BM_DrawWorldSprites(benchmark::State& state) {
     }
     long allocations = 0;
     long frames = 0;
+    const sdl::RenderStats before = o.renderer->stats();
     for (auto _ : state) {
         // The game clock moves (untimed), or the renderer would show its kept picture.
         state.PauseTiming();
@@ -86,6 +87,10 @@ void BM_DrawWorldSprites(benchmark::State& state) {
         ++frames;
     }
     state.counters["allocs/frame"] = double(allocations) / double(frames);
+    const sdl::RenderStats& after = o.renderer->stats();
+    state.counters["drawn"] = double(after.spriteDraws - before.spriteDraws) / double(frames);
+    state.counters["turned"] = double(after.turnedDraws - before.turnedDraws) / double(frames);
+    state.counters["turnedCopied"] = double(after.turnedCopied - before.turnedCopied) / double(frames);
 }
 BENCHMARK(BM_DrawWorldSprites)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
 
