@@ -34,6 +34,8 @@ inline Uint32 overPixel(Uint32 s, Uint32 d) {
 
 inline Uint32 div255(Uint32 v) { return v / 255; }
 
+constexpr int kAhead = 8;  // rows
+
 inline Uint32 modulatedPixel(Uint32 s, Uint32 d, const Uint8 mod[4]) {
     const Uint32 sa = div255((s >> 24) * mod[3]);
     const Uint32 na = 255 - sa;
@@ -153,9 +155,24 @@ void over(Uint32* dst, int dstPitch, const Uint32* src, int srcPitch, int w, int
 #if defined(AUTOGUN_AVX2)
     const bool avx2 = hasAvx2();
 #endif
+#if defined(__SSE2__)
+    for (int y = 0; y < h && y < kAhead; ++y) {
+        const char* first = reinterpret_cast<const char*>(row(dst, dstPitch, y));
+        for (int b = 0; b < w * 4; b += 64) _mm_prefetch(first + b, _MM_HINT_T0);
+    }
+#endif
     for (int y = 0; y < h; ++y) {
         Uint32* d = row(dst, dstPitch, y);
         const Uint32* s = row(src, srcPitch, y);
+#if defined(__SSE2__)
+        // The screen is larger than the cache: the rows a few steps down are asked for now, so
+        // that they are there when their turn comes (a sprite's rows are a whole screen row apart).
+        if (y + kAhead < h) {
+            const char* next = reinterpret_cast<const char*>(row(dst, dstPitch, y + kAhead));
+            for (int b = 0; b < w * 4; b += 64) _mm_prefetch(next + b, _MM_HINT_T0);
+            _mm_prefetch(next + w * 4 - 1, _MM_HINT_T0);
+        }
+#endif
         int x = 0;
 #if defined(AUTOGUN_AVX2)
         if (avx2) overRowAvx2(d, s, w, x);
