@@ -128,7 +128,9 @@ private:
         long lastUsed = -1;
         Tinted tinted;
     };
-    static constexpr int kScaledPerSprite = 6;
+    // A sprite snapped to whole pixels at a scale that is not whole comes out a pixel wider or
+    // taller depending on where it stands: four sizes, each plain, white, or mirrored.
+    static constexpr int kScaledPerSprite = 16;
     struct SpriteTex {
         Tex normal, white;
         int w = 0, h = 0;  // as rasterised
