@@ -4,6 +4,10 @@
 // dumped or destroyed), and numbers that fit the engine's types (a double beyond float range
 // would become infinity without a word). Messages about a value describe it briefly, never by
 // dumping it whole.
+//
+//   jsontext::parse(text, out, error)        JSON text (comments allowed) within the limits
+//   jsontext::brief(value)                   a value as a message shows it
+//   jsontext::toFloat(v, f), toInt(v, i)     a number that fits, or false
 #include <cstdint>
 #include <string>
 #include <string_view>
