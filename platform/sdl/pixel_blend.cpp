@@ -1,6 +1,9 @@
 #include "platform/sdl/pixel_blend.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -243,6 +246,77 @@ void fill(Uint32* dst, int dstPitch, int w, int h, Uint8 r, Uint8 g, Uint8 b, Ui
 
 void copy(Uint32* dst, int dstPitch, const Uint32* src, int srcPitch, int w, int h) {
     for (int y = 0; y < h; ++y) std::memcpy(row(dst, dstPitch, y), row(src, srcPitch, y), size_t(w) * 4);
+}
+
+bool turn(const Uint32* src, int pitch, int w, int h, double angle, SDL_FPoint center, bool flipX, bool smooth,
+          SDL_Rect& at, std::vector<Uint32>& out) {
+    // The turned box, from the corners' pixel centres (SDLgfx_rotozoomSurfaceSizeTrig).
+    const double rad = angle * (M_PI / 180.0);
+    const double sinA = std::sin(rad), cosA = std::cos(rad);
+    const double cxd = center.x, cyd = center.y;
+    auto turnPoint = [&](double sx, double sy, double& dx, double& dy) {
+        sx -= cxd;
+        sy -= cyd;
+        dx = cosA * sx - sinA * sy + cxd;
+        dy = sinA * sx + cosA * sy + cyd;
+    };
+    double x[4], y[4];
+    turnPoint(0.5, 0.5, x[0], y[0]);
+    turnPoint(w - 0.5, 0.5, x[1], y[1]);
+    turnPoint(0.5, h - 0.5, x[2], y[2]);
+    turnPoint(w - 0.5, h - 0.5, x[3], y[3]);
+    const int minX = int(std::floor(std::min(std::min(x[0], x[1]), std::min(x[2], x[3]))));
+    const int maxX = int(std::ceil(std::max(std::max(x[0], x[1]), std::max(x[2], x[3]))));
+    const int minY = int(std::floor(std::min(std::min(y[0], y[1]), std::min(y[2], y[3]))));
+    const int maxY = int(std::ceil(std::max(std::max(y[0], y[1]), std::max(y[2], y[3]))));
+    // Quarter turns take a path of their own in SDL.
+    const int quarters = int(angle / 90);
+    if (quarters == angle / 90) return false;
+    at = SDL_Rect{minX, minY, maxX - minX, maxY - minY};
+    if (at.w <= 0 || at.h <= 0 || w < 2 || h < 2) return false;
+    out.assign(size_t(at.w) * size_t(at.h), 0u);
+    // Our turns are clockwise: the sine reversed, in 16.16 fixed point (transformSurfaceRGBA).
+    const int isin = int(-sinA * 65536.0), icos = int(cosA * 65536.0);
+    const int cx = int(cxd * 65536.0), cy = int(cyd * 65536.0);
+    const int halfPixel = 1 << 15;
+    const int sw = w - 1, sh = h - 1;
+    const int stride = pitch / 4;
+    Uint32* pc = out.data();
+    for (int row = 0; row < at.h; ++row) {
+        const double srcX = at.x + 0 + 0.5 - cxd;
+        const double srcY = at.y + row + 0.5 - cyd;
+        int sdx = int((icos * srcX - isin * srcY) + cx - halfPixel);
+        int sdy = int((isin * srcX + icos * srcY) + cy - halfPixel);
+        for (int col = 0; col < at.w; ++col, ++pc, sdx += icos, sdy += isin) {
+            int dx = sdx >> 16;
+            const int dy = sdy >> 16;
+            if (smooth) {
+                if (flipX) dx = sw - dx;
+                if (!(dx > -1 && dy > -1 && dx < w - 1 && dy < h - 1)) continue;
+                const Uint8* p00 = reinterpret_cast<const Uint8*>(src + long(dy) * stride + dx);
+                const Uint8* p01 = p00 + 4;
+                const Uint8* p10 = p00 + long(stride) * 4;
+                const Uint8* p11 = p10 + 4;
+                if (flipX) {
+                    std::swap(p00, p01);
+                    std::swap(p10, p11);
+                }
+                const int ex = sdx & 0xffff, ey = sdy & 0xffff;
+                Uint8* o = reinterpret_cast<Uint8*>(pc);
+                for (int c = 0; c < 4; ++c) {
+                    const int t1 = ((((p01[c] - p00[c]) * ex) >> 16) + p00[c]) & 0xff;
+                    const int t2 = ((((p11[c] - p10[c]) * ex) >> 16) + p10[c]) & 0xff;
+                    o[c] = Uint8((((t2 - t1) * ey) >> 16) + t1);
+                }
+            } else {
+                if (unsigned(dx) >= unsigned(w) || unsigned(dy) >= unsigned(h)) continue;
+                if (flipX) dx = sw - dx;
+                *pc = src[long(dy) * stride + dx];
+            }
+        }
+    }
+    (void)sh;
+    return true;
 }
 
 }  // namespace platform::sdl::blend

@@ -425,7 +425,7 @@ void Renderer::drawQuad(const Quad& q) {
     }
     if (q.angle != 0.0) {
         ++stats_.turnedDraws;
-        if (drawTurned(q)) return;
+        if (drawTurned(q) || turnDirect(q)) return;
     }
     SDL_RenderCopyExF(r_, tex, nullptr, &q.dst, q.angle, &q.center, q.flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
 }
@@ -496,7 +496,33 @@ bool Renderer::drawTurned(const Quad& q) {
     return true;
 }
 
+bool Renderer::turnNow(const Quad& q, SDL_Rect& at, std::vector<Uint32>& pixels) {
+    const Tex& t = *q.tex;
+    if (!t.px || int(q.dst.w) != t.w || int(q.dst.h) != t.h) return false;
+    SDL_ScaleMode mode = SDL_ScaleModeNearest;
+    SDL_GetTextureScaleMode(t.tex, &mode);
+    return blend::turn(t.px, t.pitch, t.w, t.h, q.angle, q.center, q.flip, mode != SDL_ScaleModeNearest, at, pixels);
+}
+
+bool Renderer::turnDirect(const Quad& q) {
+    if (!screen_ || SDL_GetRenderTarget(r_)) return false;
+    SDL_Rect at{};
+    if (!turnNow(q, at, turnPixels_)) return false;
+    // Where SDL puts the turned picture: the draw's corner (truncated) plus the turned box's.
+    const SDL_FRect dst{float(int(q.dst.x) + at.x), float(int(q.dst.y) + at.y), float(at.w), float(at.h)};
+    return blitDirect(turnPixels_.data(), at.w * 4, at.w, at.h, true, dst, q.mod);
+}
+
 bool Renderer::makeTurned(Turned& t, const Quad& q) {
+    SDL_Rect at{};
+    if (turnNow(q, at, chunkPixels_)) {
+        // The very picture SDL would turn and blend at every draw.
+        t.offset = {-at.x, -at.y};
+        t.size = {at.w, at.h};
+        if (!makeTexture(at.w, at.h, chunkPixels_.data(), at.w * 4, &t.copy)) return false;
+        SDL_SetTextureBlendMode(t.copy.tex, SDL_BLENDMODE_BLEND);
+        return true;
+    }
     const SDL_Rect b = q.bounds();
     if (b.w <= 0 || b.h <= 0 || b.w > 1024 || b.h > 1024) return false;
     t.offset = {int(q.dst.x) - b.x, int(q.dst.y) - b.y};

@@ -350,6 +350,12 @@ private:
     long turnedLoads_ = -1;  // textureLoads when the copies were last known good
     bool drawTurned(const Quad& q);
     bool makeTurned(Turned& t, const Quad& q);
+    // A turned quad of a texture at its own size, turned as SDL's software renderer turns it;
+    // false when its pixels are not at hand or SDL turns it another way.
+    bool turnNow(const Quad& q, SDL_Rect& at, std::vector<Uint32>& pixels);
+    // Turns it and blends it onto the screen directly (a gun whose aim changes every frame).
+    bool turnDirect(const Quad& q);
+    std::vector<Uint32> turnPixels_;
     void forgetTurned();
     bool ttfOwned_ = false;
     bool reference_ = false;
