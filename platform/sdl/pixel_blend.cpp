@@ -114,6 +114,22 @@ __attribute__((target("avx2"))) void overRowAvx2(Uint32* d, const Uint32* s, int
     done = x;
 }
 
+__attribute__((target("avx2"))) void overSameAvx2(Uint32* d, short kb, short kg, short kr, short ka, short nas, int n,
+                                                  int& done) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i k = _mm256_set_epi16(ka, kr, kg, kb, ka, kr, kg, kb, ka, kr, kg, kb, ka, kr, kg, kb);
+    const __m256i na = _mm256_set1_epi16(nas);
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        __m256i* dp = reinterpret_cast<__m256i*>(d + x);
+        const __m256i dv = _mm256_loadu_si256(dp);
+        const __m256i lo = _mm256_add_epi16(k, _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(dv, zero), na), 8));
+        const __m256i hi = _mm256_add_epi16(k, _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(dv, zero), na), 8));
+        _mm256_storeu_si256(dp, _mm256_packus_epi16(lo, hi));
+    }
+    done = x;
+}
+
 bool hasAvx2() {
     static const bool yes = __builtin_cpu_supports("avx2");
     return yes;
@@ -197,6 +213,34 @@ void over(Uint32* dst, int dstPitch, const Uint32* src, int srcPitch, int w, int
 #endif
         for (; x < w; ++x) d[x] = overPixel(s[x], d[x]);
     }
+}
+
+void overSame(Uint32* dst, Uint32 colour, int n) {
+    const Uint32 a = colour >> 24;
+    if (a == 0) return;
+    if (a == 255) {
+        std::fill(dst, dst + n, colour);
+        return;
+    }
+    int x = 0;
+#if defined(__SSE2__)
+    // With one colour the source's part is the same everywhere: c = K + (d * (255 - a) >> 8).
+    const short kb = short((colour & 0xff) * a >> 8), kg = short(((colour >> 8) & 0xff) * a >> 8),
+                kr = short(((colour >> 16) & 0xff) * a >> 8), ka = short(a * 255 >> 8), na = short(255 - a);
+#if defined(AUTOGUN_AVX2)
+    if (hasAvx2())
+        overSameAvx2(dst, kb, kg, kr, ka, na, n, x);
+#endif
+    const __m128i k = _mm_set_epi16(ka, kr, kg, kb, ka, kr, kg, kb), nav = _mm_set1_epi16(na), zero = _mm_setzero_si128();
+    for (; x + 4 <= n; x += 4) {
+        __m128i* dp = reinterpret_cast<__m128i*>(dst + x);
+        const __m128i dv = _mm_loadu_si128(dp);
+        const __m128i lo = _mm_add_epi16(k, _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), nav), 8));
+        const __m128i hi = _mm_add_epi16(k, _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), nav), 8));
+        _mm_storeu_si128(dp, _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; x < n; ++x) dst[x] = overPixel(colour, dst[x]);
 }
 
 void modulated(Uint32* dst, int dstPitch, const Uint32* src, int srcPitch, int w, int h, const Uint8 mod[4]) {

@@ -19,6 +19,9 @@ bool available();
 // c = (s * a >> 8) + (d * (255 - a) >> 8) in each channel. Pitches in bytes.
 void over(Uint32* dst, int dstPitch, const Uint32* src, int srcPitch, int w, int h);
 
+// `n` pixels of one colour blended over `dst`, as `over` blends them.
+void overSame(Uint32* dst, Uint32 colour, int n);
+
 // The same blended with a colour and alpha modulation (SDL_Blit_ARGB8888_RGB888_Modulate_Blend).
 void modulated(Uint32* dst, int dstPitch, const Uint32* src, int srcPitch, int w, int h, const Uint8 mod[4]);
 

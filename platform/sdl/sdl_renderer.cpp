@@ -939,6 +939,10 @@ bool Renderer::blitSpans(const Spans& sp, int w, int h, const SDL_FRect& dst, co
             const int a = std::max(x + s.x, 0), b = std::min(x + s.x + s.n, screen_->w);
             if (b <= a) continue;
             const Uint32* from = nullptr;
+            if (s.same && plain) {
+                blend::overSame(line + a, s.at, b - a);
+                continue;
+            }
             if (s.same) {
                 if (spanRow_.size() < size_t(b - a)) spanRow_.resize(size_t(b - a));
                 std::fill(spanRow_.begin(), spanRow_.begin() + (b - a), Uint32(s.at));

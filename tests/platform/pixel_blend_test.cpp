@@ -77,6 +77,16 @@ TEST(PixelBlend, MatchesSdlsBlittersBitForBit) {
     }
 }
 
+TEST(PixelBlend, ARunOfOneColourBlendsAsThePixelsWould) {
+    const std::vector<Uint32> colours = somePixels(40, 5);
+    for (Uint32 c : colours) {
+        std::vector<Uint32> screen = somePixels(kW, c), ours = screen, run(size_t(kW), c);
+        sdl::blend::over(screen.data(), kW * 4, run.data(), kW * 4, kW, 1);
+        sdl::blend::overSame(ours.data(), c, kW);
+        EXPECT_EQ(ours, screen) << "colour " << std::hex << c;
+    }
+}
+
 TEST(PixelBlend, TranslucentFillsMatchSdlsFill) {
     if (!sdl::blend::available()) GTEST_SKIP() << "SDL blends with its portable blitters here";
     const SDL_Color colours[] = {{30, 30, 50, 178}, {255, 255, 255, 1}, {0, 0, 0, 255}, {200, 10, 90, 0}, {7, 250, 128, 217}};
