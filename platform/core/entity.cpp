@@ -8,6 +8,7 @@
 #include <glm/gtx/euler_angles.hpp>
 
 #include "platform/core/behaviour.h"
+#include "platform/core/entity_table_internal.h"
 #include "platform/base/log.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
@@ -16,17 +17,19 @@
 namespace platform {
 
 namespace {
-struct EntitySlot {
-    Entity* entity = nullptr;
-    uint32_t gen = 1;
+// Where each handle table keeps its slots and how many it has, by table id: what a reference
+// reads to resolve, one step from the slot it names. A table gone leaves its place empty (a
+// reference naming it reads as null); ids are never given twice, and id 0 names no table. It
+// lists the live tables, as the current-engine pointer names the engine being driven; no entity
+// is numbered in it.
+struct TableView {
+    const EntityTable::Slot* slots = nullptr;
+    uint32_t size = 0;
+    EntityTable* table = nullptr;
 };
-std::vector<EntitySlot>& entityTable() {
-    static std::vector<EntitySlot> t(1);  // slot 0 is never used
-    return t;
-}
-std::vector<uint32_t>& freeSlots() {
-    static std::vector<uint32_t> f;
-    return f;
+std::vector<TableView>& tableViews() {
+    static std::vector<TableView> v(1);
+    return v;
 }
 float wrap360(float deg) {
     float r = std::fmod(deg, 360.0f);
@@ -43,8 +46,18 @@ uint32_t nextComponentTypeId() {
     return next++;
 }
 
+EntityTable::EntityTable() : id_(uint32_t(tableViews().size())) {
+    tableViews().push_back(TableView{slots_.data(), uint32_t(slots_.size()), this});
+}
+
+EntityTable::~EntityTable() {
+    // Entities still numbered here (freed after their table) find no table to give back to.
+    tableViews()[id_] = TableView{};
+}
+
 EntityRef::EntityRef(Entity* e) {
     if (e) {
+        table_ = e->handleTable();
         slot_ = e->slot();
         gen_ = e->generation();
     }
@@ -52,19 +65,27 @@ EntityRef::EntityRef(Entity* e) {
 
 Entity* EntityRef::get() const {
     if (gen_ == 0) return nullptr;
-    return Entity::fromSlot(slot_, gen_);
+    return Entity::fromSlot(table_, slot_, gen_);
 }
 
-Entity* Entity::fromSlot(uint32_t slot, uint32_t gen) {
-    auto& t = entityTable();
-    if (slot >= t.size()) return nullptr;
-    const EntitySlot& s = t[slot];
+Entity* Entity::fromSlot(uint32_t table, uint32_t slot, uint32_t gen) {
+    const std::vector<TableView>& views = tableViews();
+    if (table >= views.size()) return nullptr;
+    const TableView& t = views[table];
+    if (slot >= t.size) return nullptr;
+    const EntityTable::Slot& s = t.slots[slot];
     return s.gen == gen ? s.entity : nullptr;
 }
 
 Entity::Entity(Scene* scene, std::string name)
     : scene_(scene), name_(std::move(name)), nameId_(internName(name_)), tagId_(internName(tag_)) {
-    takeSlot();
+    // A scene always has a table; an entity made with no scene has none, so nothing resolves to it.
+    if (scene_) takeSlot(SceneInternals::handleTable(*scene_));
+}
+
+Entity::Entity(std::string name, uint32_t handleTable)
+    : scene_(nullptr), name_(std::move(name)), nameId_(internName(name_)), tagId_(internName(tag_)) {
+    takeSlot(handleTable);
 }
 
 void Entity::setName(std::string n) {
@@ -83,28 +104,37 @@ void Entity::setTag(std::string t) {
     else tagId_ = id;
 }
 
-void Entity::takeSlot() {
-    auto& t = entityTable();
-    if (!freeSlots().empty()) {
-        slot_ = freeSlots().back();
-        freeSlots().pop_back();
+void Entity::takeSlot(uint32_t table) {
+    auto& views = tableViews();
+    if (table >= views.size() || !views[table].table) return;  // no table: nothing resolves to it
+    TableView& view = views[table];
+    EntityTable& t = *view.table;
+    if (!t.free_.empty()) {
+        slot_ = t.free_.back();
+        t.free_.pop_back();
     } else {
-        slot_ = uint32_t(t.size());
-        t.push_back(EntitySlot{});
+        slot_ = uint32_t(t.slots_.size());
+        t.slots_.push_back(EntityTable::Slot{});
+        view.slots = t.slots_.data();
+        view.size = uint32_t(t.slots_.size());
     }
-    t[slot_].entity = this;
-    gen_ = t[slot_].gen;
+    t.slots_[slot_].entity = this;
+    gen_ = t.slots_[slot_].gen;
+    table_ = table;
 }
 
 Entity::~Entity() { releaseSlot(); }
 
 void Entity::releaseSlot() {
     if (slot_ == 0) return;
-    auto& t = entityTable();
-    t[slot_].entity = nullptr;
-    ++t[slot_].gen;
-    if (t[slot_].gen == 0) t[slot_].gen = 1;
-    freeSlots().push_back(slot_);
+    if (EntityTable* t = tableViews()[table_].table) {
+        EntityTable::Slot& s = t->slots_[slot_];
+        s.entity = nullptr;
+        ++s.gen;
+        if (s.gen == 0) s.gen = 1;
+        t->free_.push_back(slot_);
+    }
+    table_ = 0;
     slot_ = 0;
     gen_ = 0;
 }
@@ -118,7 +148,7 @@ void Entity::retire() {
 }
 
 void Entity::revive(Scene& scene, const Entity& proto) {
-    takeSlot();
+    takeSlot(SceneInternals::handleTable(scene));
     scene_ = &scene;
     name_ = proto.name_;
     tag_ = proto.tag_;

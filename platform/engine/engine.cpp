@@ -7,6 +7,7 @@
 #include "platform/content/content.h"
 #include "platform/base/log.h"
 #include "platform/base/random.h"
+#include "platform/core/entity_table_internal.h"
 #include "platform/core/scene_internal.h"
 #include "platform/store/settings.h"
 #include "platform/ui/ui.h"
@@ -118,8 +119,10 @@ Engine::Engine(EngineConfig config, std::unique_ptr<Device> device)
       audio_(config_.headless, time_),
       ads_(config_.headless, app_.config(), time_, [this](bool on) { suspended_ = on; }) {}
 
-// What each scene of this engine is made with: its content, clock and scheduler.
-SceneServices Engine::sceneServices() { return SceneServices{content_.get(), &time_, &scheduler_}; }
+// What each scene of this engine is made with: its content, clock, scheduler and handle table.
+SceneServices Engine::sceneServices() {
+    return SceneServices{content_.get(), &time_, &scheduler_, &locals_.get<EntityTable>()};
+}
 
 std::unique_ptr<StoredSettings> Engine::seededSettings() {
     random().seed(config_.seed);

@@ -243,6 +243,31 @@ TEST(TwoEnginesOneFolder, EachReadsTheAnimationAndEffectFilesItself) {
     EXPECT_FALSE(errors.empty());
 }
 
+TEST_F(TwoEngines, EachNumbersItsEntitiesInItsOwnHandleTable) {
+    b->frames(1);
+    const EntityRef first = b->scene().create("First");
+    a->frames(1);
+    std::vector<EntityRef> many;
+    for (int i = 0; i < 100; ++i) many.emplace_back(a->scene().create("Many"));
+    b->frames(1);
+    Entity& second = b->scene().create("Second");
+    EXPECT_NE(second.handleTable(), many.front()->handleTable());
+    EXPECT_EQ(second.slot(), first->slot() + 1) << "the other engine's entities took slots in this one's table";
+
+    a->frames(1);
+    for (const EntityRef& r : many) ASSERT_TRUE(r);
+    destroy(*many.front());
+    a->frames(1);
+    EXPECT_FALSE(many.front());
+    EXPECT_EQ(first.get(), b->scene().find("First")) << "freed by the other engine";
+
+    const EntityRef survivor = many.back();
+    a.reset();
+    EXPECT_FALSE(survivor) << "a handle outliving its engine must read as empty";
+    EXPECT_EQ(b->scene().find("Second"), &second);
+    EXPECT_EQ(first.get(), b->scene().find("First"));
+}
+
 TEST_F(TwoEngines, DestroyingOneLeavesTheOtherCurrentAndWhole) {
     Entity& keep = b->scene().create("Keep");
     Animator& animator = keep.add<Animator>();
@@ -298,4 +323,24 @@ TEST(TwoContentsWithoutAnEngine, EachKeepsItsOwnLayersAndSprites) {
     EXPECT_EQ(fromA->sizePixels, glm::vec2(40, 20));
     EXPECT_EQ(heroSprite(b1)->sizePixels, glm::vec2(10, 30)) << "the other content's sprite";
     EXPECT_EQ(heroSprite(a2), fromA) << "read again after the other content was read";
+}
+
+// Scenes made with no engine (content checks, tools) number their entities in tables of their
+// own, and a reference into one that is gone reads as empty, whatever is numbered later.
+TEST(ScenesWithoutAnEngine, EachNumbersItsEntitiesInATableOfItsOwn) {
+    ASSERT_FALSE(Engine::exists());
+    auto one = std::make_unique<Scene>("One", 0);
+    Scene two("Two", 1);
+    const EntityRef inOne = one->create("A");
+    one->create("B");
+    Entity& inTwo = two.create("C");
+    EXPECT_NE(inTwo.handleTable(), inOne->handleTable());
+    EXPECT_EQ(inTwo.slot(), inOne->slot()) << "numbered after the other scene's entities";
+
+    one.reset();
+    EXPECT_FALSE(inOne) << "a handle outliving its scene must read as empty";
+    Scene three("Three", 2);
+    three.create("A");
+    EXPECT_FALSE(inOne) << "named an entity of a later scene";
+    EXPECT_EQ(EntityRef(inTwo).get(), &inTwo);
 }
