@@ -21,15 +21,26 @@ namespace {
 // reads to resolve, one step from the slot it names. A table gone leaves its place empty (a
 // reference naming it reads as null); ids are never given twice, and id 0 names no table. It
 // lists the live tables, as the current-engine pointer names the engine being driven; no entity
-// is numbered in it.
+// is numbered in it. Resolving reads two plain pointers, set whenever the list changes, rather
+// than a function's static (whose first-use guard and slow path cost every resolve a check and
+// a saved register or three).
 struct TableView {
     const EntityTable::Slot* slots = nullptr;
     uint32_t size = 0;
-    EntityTable* table = nullptr;
 };
-std::vector<TableView>& tableViews() {
-    static std::vector<TableView> v(1);
-    return v;
+const TableView* g_views = nullptr;
+uint32_t g_viewCount = 0;
+struct Tables {
+    std::vector<TableView> views = std::vector<TableView>(1);
+    std::vector<EntityTable*> byId = std::vector<EntityTable*>(1);
+    void published() {
+        g_views = views.data();
+        g_viewCount = uint32_t(views.size());
+    }
+};
+Tables& tables() {
+    static Tables t;
+    return t;
 }
 float wrap360(float deg) {
     float r = std::fmod(deg, 360.0f);
@@ -46,13 +57,18 @@ uint32_t nextComponentTypeId() {
     return next++;
 }
 
-EntityTable::EntityTable() : id_(uint32_t(tableViews().size())) {
-    tableViews().push_back(TableView{slots_.data(), uint32_t(slots_.size()), this});
+EntityTable::EntityTable() : id_(uint32_t(tables().byId.size())) {
+    Tables& t = tables();
+    t.byId.push_back(this);
+    t.views.push_back(TableView{slots_.data(), uint32_t(slots_.size())});
+    t.published();
 }
 
 EntityTable::~EntityTable() {
     // Entities still numbered here (freed after their table) find no table to give back to.
-    tableViews()[id_] = TableView{};
+    Tables& t = tables();
+    t.byId[id_] = nullptr;
+    t.views[id_] = TableView{};
 }
 
 EntityRef::EntityRef(Entity* e) {
@@ -69,9 +85,8 @@ Entity* EntityRef::get() const {
 }
 
 Entity* Entity::fromSlot(uint32_t table, uint32_t slot, uint32_t gen) {
-    const std::vector<TableView>& views = tableViews();
-    if (table >= views.size()) return nullptr;
-    const TableView& t = views[table];
+    if (table >= g_viewCount) return nullptr;
+    const TableView& t = g_views[table];
     if (slot >= t.size) return nullptr;
     const EntityTable::Slot& s = t.slots[slot];
     return s.gen == gen ? s.entity : nullptr;
@@ -105,18 +120,16 @@ void Entity::setTag(std::string t) {
 }
 
 void Entity::takeSlot(uint32_t table) {
-    auto& views = tableViews();
-    if (table >= views.size() || !views[table].table) return;  // no table: nothing resolves to it
-    TableView& view = views[table];
-    EntityTable& t = *view.table;
+    Tables& tabs = tables();
+    if (table >= tabs.byId.size() || !tabs.byId[table]) return;  // no table: nothing resolves to it
+    EntityTable& t = *tabs.byId[table];
     if (!t.free_.empty()) {
         slot_ = t.free_.back();
         t.free_.pop_back();
     } else {
         slot_ = uint32_t(t.slots_.size());
         t.slots_.push_back(EntityTable::Slot{});
-        view.slots = t.slots_.data();
-        view.size = uint32_t(t.slots_.size());
+        tabs.views[table] = TableView{t.slots_.data(), uint32_t(t.slots_.size())};
     }
     t.slots_[slot_].entity = this;
     gen_ = t.slots_[slot_].gen;
@@ -127,7 +140,7 @@ Entity::~Entity() { releaseSlot(); }
 
 void Entity::releaseSlot() {
     if (slot_ == 0) return;
-    if (EntityTable* t = tableViews()[table_].table) {
+    if (EntityTable* t = tables().byId[table_]) {
         EntityTable::Slot& s = t->slots_[slot_];
         s.entity = nullptr;
         ++s.gen;
