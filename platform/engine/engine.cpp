@@ -13,6 +13,8 @@
 #include "platform/ui/ui.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 namespace platform {
 
@@ -32,8 +34,10 @@ void Engine::makeCurrent() { g_engine = this; }
 Locals& currentLocals() {
     if (g_engine) return g_engine->locals();
     if (Locals* l = lentLocals()) return *l;
-    static Locals withoutEngine;
-    return withoutEngine;
+    const char* why = "a facility keeps state with no engine running and no store lent (see platform/core/locals.h)";
+    log::warning(why);
+    std::fprintf(stderr, "%s\n", why);
+    std::abort();
 }
 bool engineRunning() { return g_engine != nullptr; }
 Scene* currentScene() { return g_engine ? g_engine->scene() : nullptr; }

@@ -344,3 +344,49 @@ TEST(ScenesWithoutAnEngine, EachNumbersItsEntitiesInATableOfItsOwn) {
     EXPECT_FALSE(inOne) << "named an entity of a later scene";
     EXPECT_EQ(EntityRef(inTwo).get(), &inTwo);
 }
+
+// A facility driven with neither an engine nor content (a test of one facility) keeps its state
+// in a store its user lends it; two such users keep apart, and one that lends none is stopped
+// rather than handed a store shared by the whole process.
+TEST(FacilitiesWithoutAnEngine, EachKeepsItsStateInTheStoreItsUserLends) {
+    ASSERT_FALSE(Engine::exists());
+    Locals first, second;
+    {
+        const LendLocals lend(&first);
+        layers::define({"Wall"});
+        EXPECT_EQ(layers::id("Wall"), 5);
+    }
+    {
+        const LendLocals lend(&second);
+        EXPECT_EQ(layers::id("Wall"), -1) << "the other user's layer";
+        layers::define({"Ghost"});
+        EXPECT_EQ(layers::id("Ghost"), 5) << "the same place in this store's own list";
+    }
+    const LendLocals lend(&first);
+    EXPECT_EQ(layers::id("Wall"), 5);
+    EXPECT_EQ(layers::id("Ghost"), -1);
+}
+
+TEST(FacilitiesWithoutAnEngineDeathTest, OneThatLendsNoStoreIsStopped) {
+    ASSERT_FALSE(Engine::exists());
+    ASSERT_EQ(lentLocals(), nullptr);
+    EXPECT_DEATH(layers::define({"Wall"}), "no store lent");
+}
+
+// Lendings end in any order: the newest one still alive is the store in use.
+TEST(LentStores, TheNewestLendingAliveIsInUseWhicheverEndsFirst) {
+    ASSERT_EQ(lentLocals(), nullptr);
+    Locals a, b;
+    auto first = std::make_unique<LendLocals>(&a);
+    auto middle = std::make_unique<LendLocals>(&b);
+    auto last = std::make_unique<LendLocals>(&a);
+    EXPECT_EQ(lentLocals(), &a);
+    first.reset();
+    EXPECT_EQ(lentLocals(), &a) << "the newest lending, of the same store, is still alive";
+    last.reset();
+    EXPECT_EQ(lentLocals(), &b);
+    const LendLocals nothing(nullptr);
+    EXPECT_EQ(lentLocals(), &b) << "a guard of no store lends nothing";
+    middle.reset();
+    EXPECT_EQ(lentLocals(), nullptr);
+}
