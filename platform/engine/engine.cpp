@@ -20,13 +20,8 @@ namespace platform {
 
 namespace {
 Engine* g_engine = nullptr;
+Engine* g_newestEngine = nullptr;  // the newest engine alive (each links to the one before)
 }  // namespace
-
-// Every engine alive, oldest first: when the current one goes, the newest other one is current.
-std::vector<Engine*>& liveEngines() {
-    static std::vector<Engine*> l;
-    return l;
-}
 
 Engine& Engine::get() { return *g_engine; }
 bool Engine::exists() { return g_engine != nullptr; }
@@ -103,8 +98,9 @@ physics::Physics* physics::current() { return g_engine ? &g_engine->physics() : 
 audio::Audio* audio::current() { return g_engine ? &g_engine->audio() : nullptr; }
 ads::Advertising* ads::current() { return g_engine ? &g_engine->ads() : nullptr; }
 
-Engine::BuiltCurrent::BuiltCurrent(Engine& e) {
-    liveEngines().push_back(&e);
+Engine::BuiltCurrent::BuiltCurrent(Engine& e) : older(g_newestEngine) {
+    if (older) older->builtCurrent_.newer = &e;
+    g_newestEngine = &e;
     g_engine = &e;
 }
 
@@ -139,9 +135,12 @@ Engine::~Engine() {
     makeCurrent();  // the hooks of the last scene still run on this engine
     unloadScene();
     persist();
-    auto& live = liveEngines();
-    live.erase(std::remove(live.begin(), live.end(), this), live.end());
-    g_engine = before != this ? before : (live.empty() ? nullptr : live.back());
+    Engine* const older = builtCurrent_.older;
+    Engine* const newer = builtCurrent_.newer;
+    if (older) older->builtCurrent_.newer = newer;
+    if (newer) newer->builtCurrent_.older = older;
+    else g_newestEngine = older;
+    g_engine = before != this ? before : g_newestEngine;
 }
 
 void Engine::quit() {

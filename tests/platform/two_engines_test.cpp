@@ -390,3 +390,22 @@ TEST(LentStores, TheNewestLendingAliveIsInUseWhicheverEndsFirst) {
     middle.reset();
     EXPECT_EQ(lentLocals(), nullptr);
 }
+
+// Engines going in any order: when the current one goes, the newest one left is current.
+TEST(ManyEngines, TheNewestLeftIsCurrentWhenTheCurrentGoes) {
+    ASSERT_FALSE(Engine::exists());
+    auto a = std::make_unique<TestEngine>();
+    auto b = std::make_unique<TestEngine>();
+    auto c = std::make_unique<TestEngine>();
+    EXPECT_EQ(&Engine::get(), c->engine.get()) << "the engine built last";
+    c.reset();
+    EXPECT_EQ(&Engine::get(), b->engine.get());
+    auto d = std::make_unique<TestEngine>();
+    a->frames(1);
+    b.reset();
+    EXPECT_EQ(&Engine::get(), a->engine.get()) << "another engine going leaves the current one current";
+    a.reset();
+    EXPECT_EQ(&Engine::get(), d->engine.get());
+    d.reset();
+    EXPECT_FALSE(Engine::exists());
+}
