@@ -1,6 +1,19 @@
 #pragma once
 // The advertising service: banner, interstitial and rewarded-video placements.
 //
+//   ads::initialise(gameId, testMode)        starts the service (again at every level start)
+//   ads::addListener(l), removeListener(l)   hears readiness, starts, errors and results
+//   ads::isReady(placement), isReady()       whether a placement (or the default one) can show
+//   ads::show(placement), show()             shows it: the game loop waits while it is up
+//   ads::showBanner(p), hideBanner()         the banner strip
+//   ads::setBannerPosition(position)         where the strip sits
+//   ads::initialised(), gameId(), testMode(), defaultPlacement()   what it was started with
+//   ads::configuredGameId(), configuredTestMode()   what the settings say
+//   ads::banner(), fullscreen()              what the renderer draws
+//   ads::pressClose(), pressSkip()           the full-screen ad's controls
+//   ads::setScriptedReady(r), clearScriptedReady(), setNextResult(r)   headless scripting
+//   ads::resultName(r)                       "finished", "skipped" or "failed"
+//
 // The service built in is local and needs no network. After initialise(), each placement of the
 // config becomes ready after the load delay (real seconds, config "ads.loadDelay", default 1).
 // Showing a full-screen placement suspends the game loop (as in the background) and shows:

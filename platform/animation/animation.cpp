@@ -5,7 +5,7 @@
 #include <cmath>
 #include <map>
 
-#include "platform/content/asset_files.h"
+#include "platform/content/asset_files_internal.h"
 #include "platform/content/content.h"
 #include "platform/core/locals.h"
 #include "platform/base/log.h"

@@ -3,6 +3,19 @@
 // playing a state on a layer from a normalised time, and override controllers that swap the
 // sprite frames of a controller for another skin.
 //
+//   e.add<Animator>()                        plays a controller ("animator" in content)
+//   animator.setController(c)                the controller it plays
+//   animator.play("Run", layer, time)        a state on a layer from a normalised time
+//   animator.setBool("moving", true)         a parameter that switches states; getBool reads it
+//   animator.setOverride(o)                  another skin: the same controller with other sprites
+//   animator.currentState(layer)             the state playing ("" when none)
+//   animator.normalizedTime(layer)           how far into it (unwrapped: a second pass reads 1..2)
+//   animation::findController("player")      a controller of the content, loaded once
+//   animation::findOverride("player_tos")    an override controller, loaded once
+//   animation::parseController(name, json, errors)   one from json (tests, tools)
+//   animation::all()                         every animator of the engine being driven
+//   AnimatorOverrideRef                      a behaviour field naming an override
+//
 // A controller is a content file, content/animations/<name>.json (format in
 // content/animations/README.md). An entity plays one through its animator component:
 //   {"type": "animator", "controller": "player", "enabled": true}
@@ -81,8 +94,9 @@ struct AnimParameter {
     bool defaultValue = false;
 };
 
-// A controller as loaded from content. Shared by every animator that plays it; never freed
-// before the process ends, so pointers to it stay valid across scenes.
+// A controller as loaded from content. Shared by every animator that plays it; kept as long as
+// the engine (or the content read without one) that loaded it, so pointers to it stay valid
+// across scenes.
 class AnimatorController {
 public:
     std::string name;
@@ -210,7 +224,7 @@ struct FieldTraits<AnimatorOverrideRef> {
 };
 
 namespace animation {
-// Every animator alive in the process (the animation system walks it).
+// Every animator alive in the engine being driven (the animation system walks it).
 const std::vector<Animator*>& all();
 }  // namespace animation
 

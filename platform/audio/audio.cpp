@@ -5,8 +5,8 @@
 #include <map>
 #include <memory>
 
-#include "platform/content/asset_files.h"
-#include "platform/audio/audio_backend.h"
+#include "platform/content/asset_files_internal.h"
+#include "platform/audio/audio_backend_internal.h"
 #include "platform/content/content.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/locals.h"

@@ -2,9 +2,19 @@
 // Audio: sound clips loaded by resource name, audio outputs, one-shot playback with a volume
 // scale, and a global pause.
 //
-// Clips are content/sounds/<name>.wav, loaded once and kept for the whole process. One-shots mix
-// on at least kVoices voices; a one-shot never stops another sound: when every voice is busy the
-// new sound is dropped. While paused (the main menu's sound switch), sounds already playing hold
+//   audio::loadClip("shot")                  a clip of the content, loaded once
+//   e.add<AudioOutput>()                     where one-shots play from ("audioOutput")
+//   audio::playOneShot(output, clip, scale)  plays a clip once (dropped when every voice is busy)
+//   audio::setPaused(true), paused()         the sound switch: nothing is heard
+//   audio::playMusic("menu"), stopMusic()    background music, one looping track
+//   audio::holdMusic(true)                   holds the music where it is (the game's pause)
+//   audio::music(), musicAudible()           the track asked for, and whether it is heard
+//   audio::voicesInUse()                     voices busy right now
+//   audio::recorded(), clearRecorded()       every play asked for (headless runs)
+//
+// Clips are content/sounds/<name>.wav, loaded once and kept as long as the engine that loaded
+// them. One-shots mix on at least kVoices voices; a one-shot never stops another sound: when
+// every voice is busy the new sound is dropped. While paused (the main menu's sound switch), sounds already playing hold
 // and sounds asked for are not heard, now or later. The pause lasts across scene loads.
 //
 // Backends: SDL2_mixer in play (the sound device is opened on the first sound; without one the
@@ -73,7 +83,7 @@ int voicesInUse();
 
 // Every play asked for since the last clearRecorded() (headless backend only).
 struct Played {
-    std::string_view clip;  // the clip's name ("" for a null clip); clips live for the process
+    std::string_view clip;  // the clip's name ("" for a null clip); clips live as long as their engine
     float volumeScale = 1.0f;
     float volume = 1.0f;    // what it plays at: output volume × scale, clamped
     bool heard = false;     // false when paused, muted, voiceless or without a clip

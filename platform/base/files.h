@@ -4,6 +4,15 @@
 // elsewhere; a zip archive mounted from memory serves the paths under its name the same way,
 // which is how the desktop build plays from a packed archive exactly as a phone plays from
 // its APK. Nothing here lists a folder: content is found through its index (content_index.h).
+//
+//   files::read(path, out)                   a whole file (false: missing, not a file, too big)
+//   files::open(path)                        an SDL_RWops to read (the caller closes it)
+//   files::exists(path), present(path)       a file that opens; anything there at all
+//   files::join(a, b)                        two paths joined by one '/'
+//   files::mountArchive(root, zip, error)    serves a zip's entries under `root`; unmountArchive
+//   files::isMounted(root), archiveEntries(root)   what is mounted
+//   files::confineToFolder(dir), leavesContent(path)   no link in content leads out of it
+//
 // The zip reader is our own rather than PhysicsFS: a phone's assets already come through SDL's
 // RWops (PhysicsFS would reach them only by mounting the APK itself), the browser's archive is
 // mounted from memory here as it is, and one library less has to be built for every target.

@@ -3,6 +3,10 @@
 // after the five built-in ones, and the pairs of layers whose colliders never touch. The content
 // reads it once per load (Content::layerFile()); physics takes its matrix from there and
 // `autogun check` its problems.
+//
+//   layers::parseFile(text, matrix, problems)   reads a layers.json text
+//   matrix.collide(a, b)                     whether two layers touch
+//   layers::File                             what one content's file says (matrix, problems)
 #include <cstdint>
 #include <string>
 #include <vector>

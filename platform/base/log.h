@@ -2,6 +2,12 @@
 // The log: information and warning lines to stderr and to a log file in the user data folder.
 // In the file each run opens with a header line (what runs, the renderer, when) and every line
 // carries its local time; the file is kept to a few MiB (the older part moves to ".1").
+//
+//   log::info("..."), log::warning("...")    a line; write(level, text) either
+//   log::openFile(path), startRun(header)    the log file, and the run's header line in it
+//   log::setRotateBytes(n)                   where the file rotates to PATH.1
+//   log::setEcho(false)                      no copy to stderr
+//   log::setSink(fn)                         sees every line (the headless runner, tests)
 #include <cstdint>
 #include <functional>
 #include <string>

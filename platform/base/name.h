@@ -3,9 +3,11 @@
 // of the process, so that comparing a tag or finding a scene's entities by tag or name is an
 // integer operation instead of a string compare and a scan.
 //
-//   inline constexpr platform::Name Enemy{"Enemy"};   // interned on first use
-//   other.compareTag(Enemy);                          // one integer compare
-//   scene.countWithTag(Enemy);                        // the scene's entities with that tag only
+//   inline constexpr Name Enemy{"Enemy"}     a fixed text, interned on its first use
+//   Enemy.text(), Enemy.id()                 the text, and its id
+//   internName(text), knownName(text)        the id of any text (knownName: 0 if never seen)
+// Entities and scenes take a Name wherever they take a tag or name text: `other.compareTag(Enemy)`
+// is one integer compare, `scene.countWithTag(Enemy)` walks only the entities with that tag.
 #include <cstdint>
 #include <string_view>
 

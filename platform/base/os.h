@@ -2,6 +2,15 @@
 // The few things the standard library cannot say portably: temporary folders, whether a folder
 // may be written, the process id, and whether a path can be a regular file. The only place
 // that includes POSIX or Windows headers.
+//
+//   os::makeTempFolder(prefix)               a fresh private folder (stale ones of gone processes go)
+//   os::removeOnSignal(dir), keepOnSignal(dir)   remove it if SIGINT or SIGTERM ends the process
+//   os::folderWritable(dir, error)           whether files can be made there
+//   os::openRegularFile(path, mode)          fopen, but only a regular file (no FIFO waits)
+//   os::readRegularFile(path, out, max)      a whole regular file of at most `max` bytes
+//   os::maybeRegularFile(path)               false for a folder, device, FIFO or nothing
+//   os::syncFile(path)                       fsync
+//   os::processId(), userFilesWritten()      this process; the browser's storage copy
 #include <cstdio>
 #include <string>
 

@@ -1,5 +1,10 @@
 #pragma once
 // The one seedable random source of the game.
+//
+//   random().range(0, 8)                     an int in [0, 8): never 8
+//   random().range(0.5f, 1.5f)               a float in [0.5, 1.5]: either end may come out
+//   random().value()                         a float in [0, 1]
+//   Random(seed), seed(s), next()            a source of one's own (effects, tests)
 #include <cstdint>
 
 namespace platform {

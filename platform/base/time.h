@@ -1,5 +1,10 @@
 #pragma once
 // Clocks. All game timing is in scaled time: the time scale is 1 in play and 0 when stopped.
+//
+//   deltaTime()                              this frame's scaled seconds (a physics step's in its hooks)
+//   gameClock()                              scaled seconds since the application started
+//   timeScale(), setTimeScale(0)             1 in play, 0 when stopped
+//   time()                                   the engine's clocks as one Time (real time, frame, ...)
 namespace platform {
 
 struct Time {

@@ -887,27 +887,14 @@ bool Content::buildScene(const std::string& name, Scene& scene, std::vector<Cont
 
 // ---------------------------------------------------------------- compiled templates
 
-// A template built once into a scene that never runs: spawns copy its entities, components and
-// behaviours (with their content-set fields) instead of reading the description again.
-struct Content::Compiled {
-    struct Part {
-        const Component* proto;
-        const ClassInfo* cls;  // null for engine components
-    };
-    Scene holder{"", -1};
-    std::vector<Entity*> entities;     // the prototype tree, parents before children
-    std::vector<int> parent;           // index into entities, -1 for the root
-    std::vector<std::vector<Part>> parts;
-    std::vector<const Template*> rootOf;  // the template each entity is the root of, if any
-    bool copyable = false;
-};
-
 Content::~Content() = default;
 
-Content::Compiled& Content::compiled(const Template& t) {
+// Builds the template once into its compiled form's holder scene (core keeps the tree and
+// copies it for every spawn, platform/core/template.h).
+CompiledTemplate& Content::compiled(const Template& t) {
     auto it = compiled_.find(&t);
     if (it != compiled_.end()) return *it->second;
-    auto c = std::make_unique<Compiled>();
+    auto c = std::make_unique<CompiledTemplate>();
     std::vector<ContentError> errors;
     std::vector<std::function<void()>> deferred;
     std::vector<std::pair<Entity*, const Template*>> roots;
@@ -916,7 +903,7 @@ Content::Compiled& Content::compiled(const Template& t) {
     BuildContext ctx;
     ctx.entityCount = &entities;
     ctx.file = t.file();
-    ctx.scene = &c->holder;
+    ctx.scene = &c->holder();
     ctx.content = this;
     ctx.errors = &errors;
     ProblemTally tally(errors);
@@ -925,139 +912,24 @@ Content::Compiled& Content::compiled(const Template& t) {
     ctx.templateRoots = &roots;
     ctx.namesSceneEntity = &namesScene;
     json inst = {{"template", t.name()}};
-    Entity* root = buildEntity(inst, c->holder, nullptr, ctx, 0);
+    Entity* root = buildEntity(inst, c->holder(), nullptr, ctx, 0);
     for (auto& d : deferred) d();
-    bool ok = root && errors.empty() && !namesScene;
-    if (ok) {
-        std::vector<Entity*> stack{root};
-        while (!stack.empty()) {
-            Entity* e = stack.back();
-            stack.pop_back();
-            c->entities.push_back(e);
-            for (size_t i = e->children().size(); i-- > 0;) stack.push_back(e->children()[i]);
-        }
-        for (Entity* e : c->entities) {
-            int parentIndex = -1;
-            for (size_t i = 0; i < c->entities.size(); ++i)
-                if (c->entities[i] == e->parent()) parentIndex = int(i);
-            c->parent.push_back(parentIndex);
-            const Template* of = nullptr;
-            for (auto& [r, tt] : roots)
-                if (r == e) of = tt;
-            c->rootOf.push_back(of);
-            std::vector<Compiled::Part> parts;
-            for (auto& comp : e->components()) {
-                const ClassInfo* cls = nullptr;
-                if (auto* b = dynamic_cast<const Behaviour*>(comp.get())) {
-                    cls = b->classInfo();
-                    ok = ok && cls && cls->copy && !b->removed();
-                } else {
-                    ok = ok && comp->clone() != nullptr;
-                }
-                parts.push_back({comp.get(), cls});
-            }
-            c->parts.push_back(std::move(parts));
-        }
-    }
-    c->copyable = ok;
+    c->record(root && errors.empty() && !namesScene ? root : nullptr, roots);
     return *compiled_.emplace(&t, std::move(c)).first->second;
 }
 
 bool Content::spawnsByCopy(const Template& t) {
     const LendLocals lend(own_.get());
-    return compiled(t).copyable;
-}
-
-bool Content::reuseSpawn(const Compiled& c, Scene& scene, std::vector<Entity*>& made) {
-    std::unique_ptr<Entity> root = SceneInternals::takeRecycled(scene, &c);
-    if (!root) return false;
-    // Game code may have changed a spawn's make-up (a component added, a behaviour removed,
-    // a child moved): only one that still has its template's shape is reused.
-    auto& tree = root->recycledTree_;
-    auto at = [&](int i) { return i == 0 ? root.get() : tree[size_t(i - 1)].get(); };
-    bool fits = tree.size() + 1 == c.entities.size();
-    for (size_t i = 0; fits && i < c.entities.size(); ++i) {
-        const Entity* e = at(int(i));
-        const auto& parts = c.parts[i];
-        fits = e->components().size() == parts.size() && e->children().size() == c.entities[i]->children().size() &&
-               e->parent() == (c.parent[i] < 0 ? nullptr : at(c.parent[i]));
-        for (size_t k = 0; fits && k < parts.size(); ++k) {
-            const Component* have = e->components()[k].get();
-            fits = have->typeId() == parts[k].proto->typeId() && !have->removed();
-        }
-    }
-    if (!fits) return false;  // freed here, with its descendants
-    for (size_t i = 0; i < c.entities.size(); ++i) {
-        Entity* e = at(int(i));
-        e->revive(scene, *c.entities[i]);
-        for (size_t k = 0; k < c.parts[i].size(); ++k) {
-            const Compiled::Part& part = c.parts[i][k];
-            Component& have = *e->components()[k];
-            if (part.cls) part.cls->copy(static_cast<Behaviour&>(have), static_cast<const Behaviour&>(*part.proto));
-            else have.resetFrom(*part.proto);
-        }
-        e->adoptComponents();
-        made.push_back(e);
-    }
-    Entity* r = root.get();
-    SceneInternals::adopt(scene, std::move(root));
-    for (auto& d : r->recycledTree_) SceneInternals::adopt(scene, std::move(d));
-    r->recycledTree_.clear();
-    return true;
-}
-
-Entity* Content::copyPrototype(const Compiled& c, Scene& scene) {
-    // No hook runs while copying, so one list serves every spawn.
-    std::vector<Entity*>& made = copyScratch_;
-    made.clear();
-    if (!reuseSpawn(c, scene, made)) {
-        for (size_t i = 0; i < c.entities.size(); ++i) {
-            const Entity& p = *c.entities[i];
-            Entity& e = scene.create(p.name(), c.parent[i] < 0 ? nullptr : made[size_t(c.parent[i])]);
-            e.setTag(p.tag());
-            e.setLayer(p.layer());
-            e.setLocalPosition(p.localPosition());
-            e.setLocalRotation(p.localRotation());
-            e.setLocalScale(p.localScale());
-            e.reserve(p.components().size(), p.behaviours().size());
-            for (const Compiled::Part& part : c.parts[i]) {
-                if (part.cls) {
-                    std::unique_ptr<Behaviour> b = part.cls->create();
-                    part.cls->copy(*b, static_cast<const Behaviour&>(*part.proto));
-                    e.attach(std::move(b));
-                } else {
-                    std::unique_ptr<Component> copy = part.proto->clone();
-                    copy->setTypeId(part.proto->typeId());
-                    e.attach(std::move(copy));
-                }
-            }
-            made.push_back(&e);
-        }
-    }
-    // Recolouring a template's own renderer recolours every later spawn of it.
-    for (size_t i = 0; i < made.size(); ++i)
-        if (c.rootOf[i])
-            for (auto& comp : made[i]->components()) comp->takeTemplateState(*c.rootOf[i]);
-    // References inside the template point into this copy.
-    const CloneMap map(c.entities, made);
-    for (Entity* e : made)
-        for (Behaviour* b : e->behaviours())
-            if (const ClassInfo* cls = b->classInfo())
-                for (size_t f : cls->referenceFields) cls->fields[f].remap(*b, map);
-    // Children first, as a description sets "active" after building the children.
-    for (size_t i = made.size(); i-- > 0;)
-        if (!c.entities[i]->activeSelf()) made[i]->setActive(false);
-    SceneInternals::markRecyclable(scene, *made.front(), &c);
-    return made.front();
+    return compiled(t).copyable();
 }
 
 Entity* Content::instantiate(const Template& t, Scene& scene, glm::vec3 position, glm::quat rotation,
                              std::vector<ContentError>* errorsOut) {
     const LendLocals lend(own_.get());
     if (!errorsOut) {
-        const Compiled& c = compiled(t);
-        if (c.copyable) {
-            Entity* e = copyPrototype(c, scene);
+        CompiledTemplate& c = compiled(t);
+        if (c.copyable()) {
+            Entity* e = c.copyInto(scene);
             e->setPosition(position);
             e->setRotation(rotation);
             SceneInternals::runCreates(scene, *e);

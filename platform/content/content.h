@@ -1,6 +1,21 @@
 #pragma once
 // Content: the build list, scene files, templates, and the component kinds that scene files use.
 //
+//   Content(dir)                             reads build.json, the index and every template
+//   content.errors()                         what was wrong with them
+//   content.buildScene(name, scene, errors)  builds a scene file into a scene
+//   content.findTemplate("Enemy_Slime")      a template by name; templateNames() lists them
+//   content.instantiate(t, scene, p, r)      a spawn (the scene's spawn comes here)
+//   content.spawnsByCopy(t)                  whether spawns copy its compiled prototype
+//   content.validate()                       every scene and template built, every problem
+//   content.buildList(), buildIndexOf(name), sceneNameOf(i), sceneFileExists(name)   the build
+//   content.files(), config(), layerFile(), dir(), path(rel)   what the folder holds
+//   AUTOGUN_COMPONENT_KIND("sprite", fn)     a loader for one component kind of scene files
+//   ComponentKinds::find(type), names()      the kinds known
+//   BuildContext                             what a component loader sees while building
+//   resources::require(path, who)            a file code loads by fixed name (checked by check)
+//   layers::id(name), name(id), define(names)   the named layers
+//
 // Scene and template files are JSON. An entity is
 //   {"name": "Player1", "tag": "Player", "layer": "Default", "active": true,
 //    "position": [x, y, z], "rotation": [ex, ey, ez], "scale": [sx, sy, sz],
@@ -190,10 +205,7 @@ private:
                        std::vector<std::pair<std::string, std::vector<std::string>>>* unused = nullptr);
     void applyEntitySpec(Entity& e, const json& spec, BuildContext& ctx, bool isRootOfTemplate);
     void readJson(const std::string& file, json& out, std::vector<ContentError>& errors);
-    struct Compiled;
-    Compiled& compiled(const Template& t);
-    Entity* copyPrototype(const Compiled& c, Scene& scene);
-    bool reuseSpawn(const Compiled& c, Scene& scene, std::vector<Entity*>& made);
+    CompiledTemplate& compiled(const Template& t);
 
     // What the facilities keep for this content when it is read with no engine running (its
     // layer names, sprites, cached files); null when an engine's store holds them. It is lent
@@ -209,8 +221,7 @@ private:
     std::vector<ContentError> loadErrors_;
     json config_;
     layers::File layerFile_;
-    std::unordered_map<const Template*, std::unique_ptr<Compiled>> compiled_;
-    std::vector<Entity*> copyScratch_;
+    std::unordered_map<const Template*, std::unique_ptr<CompiledTemplate>> compiled_;
 };
 
 // Resources that code loads by fixed name (sound clips, fonts); `autogun check` verifies that

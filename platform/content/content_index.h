@@ -5,6 +5,11 @@
 // it reads the index at start. The build writes the index of every content folder
 // (tools/content_index.cmake) and `autogun check --write-index` writes one; `autogun check`
 // says when an index no longer matches its folder.
+//
+//   content_index::read(dir, files, error)   the files the index of a content folder names
+//   content_index::text(files)               the index file's text for those files
+//   content_index::scan(dir)                 what the index should name (tools only)
+//   content_index::inFolder(files, "templates", ".json")   the files of one folder
 #include <string>
 #include <vector>
 

@@ -24,6 +24,10 @@
 //   the game in "unusedLayers"); so is an object outside the map, and a tile layer that Tiled's
 //   layer offset has pushed off the map's grid.
 // Every problem names the map's file and the layer and cell (x, y) or object (id and name).
+//
+//   tiled::isTiledBlock(block)               whether a tile-map block names a Tiled map
+//   tiled::expand(content, block, out, errors)   reads the map and lays it out (a Placed)
+//   tiled::resolve(from, relative, out)      a path inside a map file, as a content path
 #include <string>
 #include <vector>
 

@@ -1,5 +1,15 @@
 #pragma once
 // Behaviours: the game's classes attached to entities and called by the engine at fixed moments.
+//
+//   class Foo : public Behaviour             a behaviour; its .cpp registers it (registration.h)
+//   onCreate, onStart, onFrame, onPhysicsStep, onLateFrame   hooks, each called only if overridden
+//   onContactBegin/Continue, onOverlapBegin/Continue/End     physics hooks (platform/physics)
+//   onDestroy                                just before its entity is freed
+//   setEnabled(false), enabled(), live()     a disabled behaviour gets no hooks
+//   invoke("Shoot", delay), invoke(m, delay, arg)   a registered method, after scaled seconds
+//   startSequence(seq), co_await waitSeconds(0.2f)   a timed sequence, and its waits
+//   stopAllSequences(), pendingSequences()   its timed sequences
+//   classInfo(), className()                 its registered class
 #include <coroutine>
 #include <cstddef>
 #include <cstdint>
@@ -152,6 +162,7 @@ private:
     std::vector<Running> sequences_;
 };
 
+// ---------------------------------------------------------------- machinery: Entity::add's
 // Which hooks T overrides, decided at compile time: a hook T does not declare (nor any class
 // between it and Behaviour) has the base's member-pointer type. A hook T hides from this check
 // (declared private) counts as overridden.

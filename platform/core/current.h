@@ -2,6 +2,10 @@
 // What the engine being driven lends the facilities' free functions (the game's shortcuts such
 // as ui::buttonAt(point) or view::main()): its active scene, its device and its content folder.
 // The engine defines these; the core itself never asks for them.
+//
+//   engineRunning()                          whether an engine is being driven
+//   currentScene(), currentDevice()          its active scene and its device (null without one)
+//   currentContentDir()                      its content folder ("" without one)
 #include <string>
 
 namespace platform {

@@ -1,6 +1,11 @@
 #pragma once
 // The device behind the engine: a window with SDL, or the headless twin for tests and
 // `autogun sim`. Both run the same frame; only what they read from and draw to differs.
+//
+//   device.poll(input, events)               this frame's input and app events (quit, background)
+//   device.render(scene)                     draws the frame (nothing headless)
+//   device.screenSize(), safeInsets(screen)  the screen in pixels, and the strips it may hide
+//   device.notice(text), openUrl(url)        a short message on screen; the system browser
 #include <string>
 
 #include <glm/glm.hpp>

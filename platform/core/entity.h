@@ -2,6 +2,19 @@
 // Entities: the objects of a scene. Name, tag, layer, active flag, hierarchy, transform, and
 // the components (engine components and behaviours) attached to it.
 //
+//   e.name(), tag(), compareTag(Name), layer()   identity (setName, setTag, setLayer)
+//   e.setActive(false), activeInHierarchy()  activation; destroying(): on its way out
+//   e.parent(), children(), child("gun1"), root(), setParent(p)   the hierarchy
+//   e.position(), setPosition(p)             world position (local: localPosition, ...)
+//   e.rotation(), eulerAngles(), setRight(v), rotateSelf(deg)   turns
+//   e.right(), up(), transformPoint(p), inverseTransformPoint(w), worldMatrix()   its frame
+//   e.add<T>(args...)                        attaches a component or behaviour
+//   e.get<T>(), getInChildren<T>(), getExact<T>()   a component (or derived), or null
+//   e.behaviour("Enemy"), behaviours(), components(), removeBehaviour(b)
+//   EntityRef, Ref<T>                        weak references: empty once the target is gone
+//   samePosition(a, b), insideWorld(p)       position equality; the world's sane range
+//   quatFromEuler(deg), eulerFromQuat(q)     Euler helpers
+//
 // References kept across frames are weak: EntityRef and Ref<T> read as empty once their target
 // is destroyed. The entity table is process-wide, so a reference from a previous scene simply
 // reads as empty after the scene change.
@@ -77,7 +90,7 @@ public:
 private:
     // Set once by whoever makes the component (Entity::add, the registry, spawn copies).
     friend class Entity;
-    friend class Content;
+    friend class CompiledTemplate;
     friend class Registry;
     void setTypeId(uint32_t id) { typeId_ = id; }
     Entity* owner_ = nullptr;
@@ -85,32 +98,10 @@ private:
     bool removed_ = false;
 };
 
-// The component as a T (its class or a class derived from it), or null: what dynamic_cast
-// answers, but asked of the language only once per pair of classes and then read from a table
-// indexed by the component's type id, since lookups run for every entity every frame.
-constexpr uint32_t kTypeAnswerSlots = 1024;  // classes past this (never so many) ask each time
-template <class T>
-struct TypeAnswers {
-    static inline std::atomic<int8_t> isA[kTypeAnswerSlots]{};  // 0 not asked yet, 1 yes, -1 no
-};
+// The component as a T (its class or a class derived from it), or null: dynamic_cast's answer,
+// read from a table after the first time (machinery at the bottom of this file).
 template <class T, class C>
-T* componentAs(C* c) {
-    using Plain = std::remove_const_t<T>;
-    if constexpr (!std::is_base_of_v<Component, Plain>) {
-        return dynamic_cast<T*>(c);  // a side interface: nothing to index it by
-    } else {
-        const uint32_t id = c->typeId();
-        if (id == componentTypeId<Plain>()) return static_cast<T*>(c);
-        if (id == 0 || id >= kTypeAnswerSlots) return dynamic_cast<T*>(c);
-        std::atomic<int8_t>& slot = TypeAnswers<Plain>::isA[id];
-        int8_t answer = slot.load(std::memory_order_relaxed);
-        if (answer == 0) {
-            answer = dynamic_cast<T*>(c) ? 1 : -1;
-            slot.store(answer, std::memory_order_relaxed);
-        }
-        return answer > 0 ? static_cast<T*>(c) : nullptr;
-    }
-}
+T* componentAs(C* c);
 
 // Weak reference to an entity.
 class EntityRef {
@@ -279,10 +270,10 @@ public:
 
 private:
     friend class Scene;
-    friend class Content;
+    friend class CompiledTemplate;
     void takeSlot();
     void releaseSlot();
-    // Spawn reuse (Scene and Content): a freed spawn keeps its components and children.
+    // Spawn reuse (Scene and CompiledTemplate): a freed spawn keeps its components and children.
     void retire();
     void revive(Scene& scene, const Entity& proto);
     void adoptComponents();
@@ -329,5 +320,32 @@ inline bool samePosition(glm::vec3 a, glm::vec3 b) {
 // Euler helpers (degrees, z then x then y, results in [0, 360)).
 glm::quat quatFromEuler(glm::vec3 degrees);
 glm::vec3 eulerFromQuat(glm::quat q);
+
+// ---------------------------------------------------------------- machinery: componentAs
+// dynamic_cast asked of the language only once per pair of classes and then read from a table
+// indexed by the component's type id, since lookups run for every entity every frame.
+constexpr uint32_t kTypeAnswerSlots = 1024;  // classes past this (never so many) ask each time
+template <class T>
+struct TypeAnswers {
+    static inline std::atomic<int8_t> isA[kTypeAnswerSlots]{};  // 0 not asked yet, 1 yes, -1 no
+};
+template <class T, class C>
+T* componentAs(C* c) {
+    using Plain = std::remove_const_t<T>;
+    if constexpr (!std::is_base_of_v<Component, Plain>) {
+        return dynamic_cast<T*>(c);  // a side interface: nothing to index it by
+    } else {
+        const uint32_t id = c->typeId();
+        if (id == componentTypeId<Plain>()) return static_cast<T*>(c);
+        if (id == 0 || id >= kTypeAnswerSlots) return dynamic_cast<T*>(c);
+        std::atomic<int8_t>& slot = TypeAnswers<Plain>::isA[id];
+        int8_t answer = slot.load(std::memory_order_relaxed);
+        if (answer == 0) {
+            answer = dynamic_cast<T*>(c) ? 1 : -1;
+            slot.store(answer, std::memory_order_relaxed);
+        }
+        return answer > 0 ? static_cast<T*>(c) : nullptr;
+    }
+}
 
 }  // namespace platform

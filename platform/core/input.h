@@ -2,6 +2,12 @@
 // Input as the game reads it: touches (the mouse acts as the first touch on a desktop) and
 // "key went down this frame" for the Escape key (also the phone's back key).
 //
+//   input::touchCount(), touch(i)            this frame's touches (0 is the first)
+//   input::keyDown(Key::Escape)              the key went down this frame (the back key too)
+//   input::pressKey(Key::Escape)             reads as gone down for the rest of this frame
+//   InputState                               one frame's input, as a device fills it
+//   shortcutFromName("stats")                a shortcut content names
+//
 // Keyboards and game pads steer through the same joystick a finger uses: WASD, the arrow keys,
 // the d-pad or the left stick hold a steering touch that goes down at the screen's centre (where
 // the view keeps the player) and is then held a little way off in the pressed direction. It

@@ -2,6 +2,10 @@
 // The live components of one kind that an engine advances each frame (animators, particle
 // effects). A member remembers its list and its place, so that it leaves in constant time, from
 // the list it joined, whichever engine is current when it goes.
+//
+//   LiveListed<T> listed_                    what a listed component keeps (a member)
+//   list.add(item), LiveList<T>::remove(item)   joins; leaves in constant time
+//   list.items()                             the members, in no fixed order
 #include <cstddef>
 #include <vector>
 

@@ -5,7 +5,7 @@
 //
 //   engineLocal<T>()     the engine being driven's T (see currentLocals)
 //   locals.get<T>()      a store's T
-//   LendLocals lend(l)   while it lives and no engine runs, engineLocal<T>() is l's T
+//   LendLocals(&l)       while the guard lives and no engine runs, engineLocal<T>() is l's T
 #include <cstddef>
 #include <memory>
 #include <vector>

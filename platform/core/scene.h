@@ -1,5 +1,16 @@
 #pragma once
 // A scene: the entities of one level or menu, their lookups, spawning and destruction.
+//
+//   scene.create("Bullet", parent)           a new, empty entity
+//   scene.spawn(t, position, rotation)       a new entity from a template (its hooks run as usual)
+//   scene.find("Player1"), find(Name)        an active entity by name
+//   scene.findPath("Player1/gun1")           by path from a root; findPathAny also inactive ones
+//   scene.findWithTag("Enemy"), findAllWithTag, countWithTag   by tag (also by Name)
+//   scene.all<Enemy>()                       every live behaviour of exactly that class
+//   scene.destroy(e), destroy(e, delay)      at the end of this frame, or after scaled seconds
+//   scene.entities()                         every entity, in enumeration order
+//   scene.name(), buildIndex(), services()   what it is and what its engine lent it
+// The frame's own bookkeeping is platform/core/scene_internal.h (the engine and its tests).
 #include <memory>
 #include <string>
 #include <string_view>

@@ -1,5 +1,11 @@
 #pragma once
-// Scheduled calls by method name and resumption of timed sequences, in scaled time.
+// Scheduled calls by method name and resumption of timed sequences, in scaled time. Behaviours
+// schedule through Behaviour::invoke and waitSeconds; the engine runs what is due each frame.
+//
+//   scheduler.call(b, method, arg, due)      a registered method at scaled time `due`
+//   scheduler.resume(b, serial, due)         a waiting sequence at `due`
+//   scheduler.runDue(clock)                  everything due by then, in due order
+//   scheduler.pending(), clear()             how many wait; forget them
 #include <cstdint>
 #include <vector>
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/audio/audio_backend.h"
+#include "platform/audio/audio_backend_internal.h"
 #include "platform/engine/engine.h"
 
 namespace platform::audio {

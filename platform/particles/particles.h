@@ -2,6 +2,15 @@
 // Particle effects: bursts and short emissions of sprites with a lifetime, speed, spread, size
 // and colour over life, and gravity.
 //
+//   e.add<ParticleEffect>()                  an emitter ("particles" in content)
+//   fx.setEffect(def)                        what it emits
+//   fx.play(), fx.stop(), fx.clear()         emit; stop emitting; stop and remove every particle
+//   fx.emitting(), fx.isPlaying()            emitting; emitting or particles still alive
+//   fx.particles()                           the live particles in world space (the renderer's)
+//   particles::findEffect("dust")            an effect of the content, loaded once
+//   particles::parseEffect(name, json, errors)   one from json (tests, tools)
+//   particles::all()                         every effect of the engine being driven
+//
 // An effect is described in content/particles/<name>.json or inline in the component:
 //   {"type": "particles", "effect": "dust"}
 //   {"type": "particles", "effect": {"sprite": "fx_spark", "bursts": [{"time": 0, "count": 12}], ...},
@@ -149,8 +158,8 @@ private:
 };
 
 namespace particles {
-// Every particle effect alive in the process (the renderer draws those of the active scene whose
-// entity is active in the hierarchy).
+// Every particle effect alive in the engine being driven (the renderer draws those of the active
+// scene whose entity is active in the hierarchy).
 const std::vector<ParticleEffect*>& all();
 }  // namespace particles
 

@@ -2,10 +2,22 @@
 // 2D physics (Box2D underneath): bodies, colliders, trigger areas, contact and overlap hooks,
 // ray casts, and the move-toward step.
 //
-//   auto& rb = e.add<Body>(Body::Type::Dynamic);
-//   e.add<Collider>(ColliderShape::circle(0.1f)).setRestitution(1.0f);
-//   rb.addImpulse(dir * 15.0f);
-//   if (auto hit = physics::raycast(from, dir)) hit.entity->compareTag("Player");
+//   e.add<Body>(Body::Type::Dynamic)          a rigid body, one per entity (static, kinematic, dynamic)
+//   body.setVelocity(v), body.addImpulse(i)   moves it by velocity, or at once by impulse / mass
+//   body.setMass(m), body.setDensity(d)       a fixed mass, or one from the colliders' areas
+//   body.setSweepMoves(true)                  short moves of its entity are swept there, not jumped
+//   body.position(), body.angle()             where the world has it
+//   e.add<Collider>(ColliderShape::circle(r)) a collider: circle, box, capsule, polygon, edge, tileWalls
+//   collider.setTrigger(true)                 overlap hooks instead of contact hooks
+//   collider.setEnabled(false)                takes part in nothing: no contacts, no ray hits
+//   collider.setShape(shape)                  new geometry (an invalid one is refused)
+//   physics::raycast(from, dir, max)          the first collider along a ray (a RaycastHit)
+//   physics::raycastReaches(from, dir, e)     whether that ray meets `e` first
+//   physics::moveTowards(from, to, step)      a step toward a point, landing exactly on it
+//   physics::layersCollide(a, b)              whether two layers touch (content/layers.json)
+//   physics::outlineTiles(rows, cell)         the closed outlines of a grid's '#' cells
+//   physics::stats()                          what is in the world (tests, diagnostics)
+// A behaviour hears its colliders through onContactBegin/Continue and onOverlapBegin/Continue/End.
 //
 // Bodies and colliders join the world when their entity is attached (scene load, spawn, or
 // Scene::runCreates); content loaders only record settings, so scenes build without a world.
@@ -53,8 +65,8 @@
 #include <glm/glm.hpp>
 
 #include "platform/core/entity.h"
+#include "platform/physics/host_internal.h"  // what a body keeps for the world; game code never names it
 
-class b2Body;
 class b2Fixture;
 
 namespace platform {
@@ -62,28 +74,6 @@ namespace platform {
 class Body;
 class Collider;
 
-namespace physics {
-class World;
-
-// What the platform keeps beside one Box2D body: the entity it follows and the pose it last saw.
-struct Host {
-    b2Body* b2 = nullptr;
-    Entity* entity = nullptr;
-    Body* body = nullptr;           // null: the static body of one collider without a Body
-    uint64_t signature = 0;         // transform versions of the entity and its ancestors
-    glm::vec2 position{0.0f};
-    float angle = 0.0f;             // radians
-    glm::mat2 frame{1.0f};          // world matrix (2D part) seen from the body's own frame
-    uint32_t frameVersion = 0;
-    // A move being swept in the current step (see Body::setSweepMoves).
-    bool sweeping = false;
-    glm::vec2 sweepVelocity{0.0f};  // the part of the velocity that carries the move
-    glm::vec2 sweepDrift{0.0f};     // the body's own velocity over the step (after damping)
-    glm::vec2 sweepEnd{0.0f};       // where a jump would have left it by the end of the step
-    bool enabled = false;
-    int index = -1;
-};
-}  // namespace physics
 
 // A rigid body. One per entity at most.
 class Body final : public Component {

@@ -1,6 +1,20 @@
 #pragma once
 // Sprites, sprite renderers and the main view.
 //
+//   sprites::find("player_idle")             a sprite of the content by name, loaded once
+//   e.add<SpriteRenderer>()                  draws a sprite at its entity ("sprite" in content)
+//   renderer.sprite, .color, .material       what it draws, tinted, or all white (hit flashes)
+//   copyRendererState(to, from)              what content sets on a renderer, copied
+//   e.add<View>()                            the view the world is drawn through ("view")
+//   view::main()                             the active scene's main view
+//   view::screenToWorld(p), worldToScreen(w) screen pixels to the world and back
+//   view::mainOf(scene), frameOf(scene, s)   a scene's main view; what a screen shows of its world
+//   SpriteRef, Color, Material               field types behaviours may hold
+//   sprites::setFolder(dir), folder()        the folder sprites are read from
+//   sprites::loadedCount()                   how many sprites the engine holds
+//   sprites::tableProblems(dir)              what is wrong with a folder's sprites.json
+//   sprites::sizeAllowed(size), declaredSize(svg, size)   the size limit, and an SVG's own size
+//
 // A sprite is loaded once by name from content/sprites/<name>.svg (or .png). Its size in world
 // units is its pixel size over pixelsPerUnit (100 unless content/sprites/sprites.json says
 // otherwise); the pivot (0..1 of width and height, origin bottom left) comes from sprites.json,

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio/audio_backend.h"
+#include "platform/audio/audio_backend_internal.h"
 #include "platform/base/log.h"
 
 namespace platform::audio {

@@ -1,6 +1,13 @@
 #pragma once
 // Application services: the settings file, opening an external URL, quitting.
 //
+//   app::config()                            the merged settings (an object)
+//   app::storeHost(), packageId()            the store page settings
+//   app::openUrl("https://...")              the system browser (anything but https is refused)
+//   app::quit()                              persists the stored settings, ends the game loop
+//   app::offersQuit()                        whether the game shows a quit control of its own
+//   app::loadConfig(contentDir, storeDir)    reads and merges the two settings files
+//
 // Settings are content/config.json with a config.json in the stored-settings folder merged on
 // top (objects merge key by key), read once when the engine starts:
 //   {"ads": {...}, "store": {"host": "play.google.com", "packageId": "com.autogun.game"}}

@@ -1,4 +1,4 @@
-#include "platform/store/salvage.h"
+#include "platform/store/salvage_internal.h"
 
 #include "platform/base/os.h"
 

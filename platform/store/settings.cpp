@@ -2,7 +2,7 @@
 
 #include "platform/base/log.h"
 #include "platform/base/os.h"
-#include "platform/store/salvage.h"
+#include "platform/store/salvage_internal.h"
 
 #include <sqlite3.h>
 

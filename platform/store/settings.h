@@ -1,6 +1,16 @@
 #pragma once
 // Stored settings: the persistent key-value store behind progress, options and gun parts.
 //
+//   settings.getInt(key, def), getFloat, getString   a stored value, or `def`
+//   settings.setInt(key, v), setFloat, setString     writes it (in memory at once)
+//   settings.deleteKey(key)                  forgets it
+//   constexpr SettingsKey k{"hs"}            a key hashed at compile time, for reads every frame
+//   settings.flush()                         commits what changed (the engine, every frame)
+//   settings.sync(), save(patience)          to the disk now (background); and wait (quit)
+//   settings.takeNotices()                   what the player should be told about the store
+//   settings.saving(), unsaved(), lastError()   whether commits reach the store, and why not
+//   StoredSettings(folder), StoredSettings() a store in a folder, or in memory only
+//
 // Every read is served from an in-memory copy (no disk access, no allocation). A write applies
 // in memory at once; flush() commits every value changed since the last commit in one SQLite
 // transaction (WAL, synchronous=NORMAL: a killed process keeps it), at the end of every frame.

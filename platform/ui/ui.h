@@ -1,6 +1,23 @@
 #pragma once
 // The UI toolkit: canvases, rect layout, images, text labels and buttons.
 //
+//   Canvas, UIRect, UIImage, UIText, UIButton  the elements ("canvas", "ui.rect", ... in content)
+//   text.setText("Play"), text.setText(42)   a label's text (the same text again changes nothing)
+//   button.bind(target, "Method", arg)       binds a registered method to the button's clicks
+//   ui::click(e), ui::press(e)               a click as a finger gives it (press: locked clicks too)
+//   ui::buttonAt(point)                      the button a touch at that screen point reaches
+//   ui::focused()                            the button the keys' or pad's focus rests on
+//   ui::visible(e)                           active and under an active canvas
+//   ui::screenRect(e)                        an element's rect in screen pixels
+//   ui::safeInsets(screen)                   the strips a phone's cut-out and corners take
+//   ui::portrait(screen), ui::turnScreen(s)  an upright screen, and the "turn your phone" screen
+//   ui::layout(scene, screen)                what a backend draws, back to front
+//   ui::imageColor(e, image)                 an image's colour with its button's tint
+//   ui::layoutElements(...), layoutProblems(...)   what a player sees, and what breaks the rules
+//   ui::setTextMeasure(fn)                   the backend's text measure for those checks
+//   ui::phoneSafeInsets(screen)              a phone's insets for a screen of that shape
+//   ui::alignFromName(n), ui::alignName(a)   text alignments as content writes them
+//
 // A canvas entity holds UI elements on its child entities. Layout and hit testing live here and
 // do not depend on the video backend, so headless runs click buttons exactly as a window does;
 // the SDL backend only draws what ui::layout() hands it.

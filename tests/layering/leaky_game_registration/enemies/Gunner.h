@@ -1,0 +1,3 @@
+#pragma once
+// Not built: the layering check's own test (see Turret.h).
+#include "game/enemies/Turret.h"
