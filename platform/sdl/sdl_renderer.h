@@ -3,6 +3,12 @@
 // particles by sorting order, then enumeration order), the UI canvases on top, then the
 // advertising overlays and notices. Works with any SDL_Renderer, so tests draw into a software
 // renderer on a plain surface and read the pixels back.
+//
+//   Renderer(sdlRenderer)                    draws with that SDL_Renderer
+//   renderer.setFont(path), findFont(dir)    the UI font
+//   renderer.drawScene(scene, output)        the world and the UI (false: the screen shows it already)
+//   renderer.drawAds(output), drawNotices(lines, output)   overlays on top
+//   renderer.stats()                         what was drawn, counted over all frames
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -70,10 +76,10 @@ public:
     void forgetShownFrame() { shownKnown_ = false; }
     // The banner strip and the full-screen ad card of the advertising service.
     void drawAds(glm::ivec2 output);
-    // Short messages stacked at the top of the screen.
     // The "turn your phone" screen over everything (a portrait screen).
     void drawTurnScreen(glm::ivec2 out);
     void drawUIItems(Scene& scene, glm::ivec2 out);
+    // Short messages stacked at the top of the screen.
     void drawNotices(const std::vector<std::string>& lines, glm::ivec2 output);
 
     // Controls of the full-screen ad as last drawn (x, y, w, h in pixels; zero when absent).
@@ -128,7 +134,12 @@ private:
         long lastUsed = -1;
         Tinted tinted;
     };
-    static constexpr int kScaledPerSprite = 6;
+    // A sprite snapped to whole pixels at a scale that is not whole comes out a pixel wider or
+    // taller depending on where it stands: four sizes, each plain, white, or mirrored.
+    // Particles (of every size between their start and end) and UI images keep to the first
+    // few, as they always did.
+    static constexpr int kScaledPerSprite = 16;
+    static constexpr int kScaledForEffects = 6;
     struct SpriteTex {
         Tex normal, white;
         int w = 0, h = 0;  // as rasterised
@@ -266,7 +277,7 @@ private:
     void release(SpriteTex& t);
     // The scaled copy of a sprite for a draw of that size, when there is one (null: scale the
     // sprite itself).
-    Scaled* scaledFor(SpriteTex& t, bool white, bool flip, int w, int h);
+    Scaled* scaledFor(SpriteTex& t, bool white, bool flip, int w, int h, int slots = kScaledPerSprite);
     bool makeScaled(Tex& base, Scaled& s);
     // A quad of a scaled copy takes the copy with its modulation multiplied in, when the same
     // modulation has been asked for a few times.
