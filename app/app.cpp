@@ -1,15 +1,7 @@
 #include "app/app.h"
 
-#include "app/command_line.h"
-#include "app/new_level.h"
-#include "app/play.h"
-#include "app/playtest.h"
-#include "app/sim.h"
-#include "app/version.h"
-
 #include <SDL.h>
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -201,76 +193,6 @@ bool parseDouble(std::string_view s, double& out) {
     in.imbue(std::locale::classic());
     in >> out;
     return !in.fail() && std::isfinite(out);
-}
-
-int main(int argc, char** argv) {
-    CLI::App cli{"Autogun: a top-down action shooter with an auto-aiming gun"};
-    cli.require_subcommand(0, 1);
-    cli.set_version_flag("--version", "autogun " AUTOGUN_VERSION, "Print the version and exit");
-    std::string contentDir = defaultContentDir();
-
-    auto* checkCmd = cli.add_subcommand("check", "Validate every scene and template of the content");
-    checkCmd->add_option("--content", contentDir, "Content folder or zip archive");
-    bool writeIndex = false;
-    checkCmd->add_flag("--write-index", writeIndex, "Rewrite the content's index.json from its folder, and check nothing else");
-
-    SimOptions simOpt;
-    auto* simCmd = addSimCommand(cli, simOpt);
-
-    PlaytestOptions playtestOpt;
-    auto* playtestCmd = addPlaytestCommand(cli, playtestOpt);
-
-    std::string levelName;
-    auto* newLevelCmd = cli.add_subcommand(
-        "new-level", "Make a new level: a small Tiled map, its scene (from Level2) and its build-list entry");
-    newLevelCmd->add_option("NAME", levelName, "The level's scene name (letters, digits and _)")->required()->type_name("NAME");
-    newLevelCmd->add_option("--content", contentDir, "Content folder")->type_name("DIR");
-
-    // `play` is also what runs without a subcommand, with the same options.
-    PlayOptions playOpt;
-    uint64_t seed = 0;
-    auto* playCmd = cli.add_subcommand("play", "Play in a window (the default)");
-    for (CLI::App* a : {static_cast<CLI::App*>(&cli), playCmd}) {
-        a->add_option("scene", playOpt.scene, "Scene to start in: a build index or a scene name (default: build index 0)");
-        a->add_option("--content", contentDir, "Content folder");
-        a->add_option("--store", playOpt.storeDir, "Stored-settings folder (default: the per-user data folder)");
-        a->add_option("--seed", seed, "Random seed (default: a fresh one, written to the log)")->check(wholeNumber());
-        a->add_option("--quit-after", playOpt.quitAfter, "Quit after this many seconds")
-            ->check(positiveSeconds("--quit-after"))
-            ->group("");
-        CLI::Option* software = a->add_flag("--software", playOpt.software, "Draw with the software renderer");
-        a->add_flag("--accelerated", playOpt.accelerated,
-                    "Draw with the accelerated renderer even when it is a software rasteriser (by default the "
-                    "software renderer is taken then)")
-            ->excludes(software);
-        a->add_flag("--watch", playOpt.watch,
-                    "Reload the current scene whenever a content file changes (F5 does it by hand in a build folder)");
-        a->add_option("--log-frame-rate", playOpt.logFrameRate, "Log the frame rate every this many seconds")
-            ->check(positiveSeconds("--log-frame-rate"))
-            ->group("");
-    }
-
-    if (const int status = parseCommandLine(cli, argc, argv); status >= 0) return status;
-    auto badCommandLine = [](const std::string& why) {
-        std::fprintf(stderr, "autogun: %s\n", why.c_str());
-        return kBadCommandLine;
-    };
-    std::string why;
-    if (*checkCmd) {
-        if (!findContent(contentDir, why)) return badCommandLine(why);
-        return check(contentDir, writeIndex);
-    }
-    if (*simCmd) return sim(simOpt);
-    if (*playtestCmd) return playtest(playtestOpt);
-    if (*newLevelCmd) {
-        if (!findContent(contentDir, why)) return badCommandLine(why);
-        return newLevel(contentDir, levelName);
-    }
-    playOpt.contentDir = contentDir;
-    // Checked before a window opens: a mistyped subcommand or scene would open one on nothing.
-    if (!findContent(contentDir, why) || !sceneArgumentFound(contentDir, playOpt.scene, why)) return badCommandLine(why);
-    if (cli.count("--seed") || playCmd->count("--seed")) playOpt.seed = seed;
-    return play(playOpt);
 }
 
 }  // namespace autogun::app

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/base/json_text.h"
 #include "platform/content/content.h"
 #include "platform/content/tiled_map.h"
 
@@ -101,7 +102,7 @@ bool loadLevelMap(const platform::Content& content, const std::string& scene, Le
     }
     json spec;
     try {
-        spec = json::parse(text, nullptr, true, true);
+        spec = platform::jsontext::parsePlain(text, true, true);
     } catch (const json::parse_error& e) {
         error = file + ": " + e.what();
         return false;

@@ -47,7 +47,7 @@ std::string oneLine(const ojson& v) {
         std::string s = "{";
         bool first = true;
         for (auto it = v.begin(); it != v.end(); ++it) {
-            s += (first ? "" : ", ") + ojson(it.key()).dump() + ": " + oneLine(it.value());
+            s += (first ? "" : ", ") + platform::jsontext::dump(ojson(it.key())) + ": " + oneLine(it.value());
             first = false;
         }
         return s + "}";
@@ -57,7 +57,7 @@ std::string oneLine(const ojson& v) {
         for (size_t i = 0; i < v.size(); ++i) s += (i ? ", " : "") + oneLine(v[i]);
         return s + "]";
     }
-    return v.dump();
+    return platform::jsontext::dump(v);
 }
 
 bool readText(const std::string& path, std::string& out, std::string& error) {
@@ -137,7 +137,7 @@ std::string mapText(const std::map<std::string, int>& t) {
 // player and the view stand at the start, the title names the level, and entering it changes no
 // progress (levelLoad 0) until it is given a story number.
 bool sceneText(const std::string& templateText, const std::string& name, std::string& out, std::string& error) {
-    ojson scene = ojson::parse(templateText, nullptr, false);
+    ojson scene = platform::jsontext::parsePlainOrdered(templateText, false);
     if (scene.is_discarded() || !scene.is_object() || !scene.contains("entities") || !scene["entities"].is_array()) {
         error = std::string("scenes/") + kTemplateLevel + ".json is not a scene with entities";
         return false;
@@ -171,7 +171,7 @@ bool sceneText(const std::string& templateText, const std::string& name, std::st
     for (auto it = scene.begin(); it != scene.end(); ++it) {
         out += firstKey ? "" : ",\n";
         firstKey = false;
-        out += "  " + ojson(it.key()).dump() + ": ";
+        out += "  " + platform::jsontext::dump(ojson(it.key())) + ": ";
         if (it.value().is_array() && (it.key() == "tilemaps" || it.key() == "entities")) {
             out += "[\n";
             for (size_t i = 0; i < it.value().size(); ++i) out += (i ? ",\n" : "") + std::string("    ") + oneLine(it.value()[i]);
@@ -187,7 +187,7 @@ bool sceneText(const std::string& templateText, const std::string& name, std::st
 // build.json with the new scene at the first free index after the last one, written as it was
 // (the entry added before the list's closing bracket).
 bool buildListText(const std::string& text, const std::string& name, std::string& out, int& index, std::string& error) {
-    const ojson build = ojson::parse(text, nullptr, false);
+    const ojson build = platform::jsontext::parsePlainOrdered(text, false);
     if (build.is_discarded() || !build.is_object() || !build.contains("scenes") || !build["scenes"].is_array()) {
         error = "build.json holds no list of scenes";
         return false;
@@ -201,11 +201,11 @@ bool buildListText(const std::string& text, const std::string& name, std::string
         if (s.is_object() && s.contains("index") && s["index"].is_number_integer())
             index = std::max(index, s["index"].get<int>() + 1);
     }
-    const std::string entry = "{\"index\": " + std::to_string(index) + ", \"scene\": " + ojson(name).dump() + "}";
+    const std::string entry = "{\"index\": " + std::to_string(index) + ", \"scene\": " + platform::jsontext::dump(ojson(name)) + "}";
     const size_t close = text.rfind(']');
     out = text;
     if (close != std::string::npos) out.insert(close, build["scenes"].empty() ? entry : ", " + entry);
-    const ojson again = ojson::parse(out, nullptr, false);
+    const ojson again = platform::jsontext::parsePlainOrdered(out, false);
     if (again.is_discarded() || again["scenes"].size() != build["scenes"].size() + 1) {
         ojson fresh = build;
         fresh["scenes"].push_back({{"index", index}, {"scene", name}});

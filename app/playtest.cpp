@@ -26,6 +26,7 @@
 #include "game/enemies/cSawMove.h"
 #include "game/player/MovePlayer.h"
 #include "game/weapons/FindNear.h"
+#include "platform/base/json_text.h"
 #include "platform/content/content.h"
 #include "platform/engine/engine.h"
 #include "platform/core/entity.h"
@@ -63,7 +64,7 @@ struct Failure {
     std::string message;
 };
 
-std::string quote(const std::string& s) { return json(s).dump(); }
+std::string quote(const std::string& s) { return platform::jsontext::dump(json(s)); }
 
 glm::vec2 xy(glm::vec3 v) { return {v.x, v.y}; }
 
@@ -975,11 +976,11 @@ std::string reportLine(const Report& r, uint64_t seed, const std::string& skill)
     t << r.time;
     line += ", \"time\": " + t.str() + ", \"heartsLost\": " + std::to_string(r.heartsLost) +
             ", \"deaths\": " + std::to_string(r.deaths) + ", \"enemiesKilled\": " + std::to_string(r.enemiesKilled) +
-            ", \"gems\": " + std::to_string(r.gems) + ", \"stuck\": " + (r.stuck.is_null() ? "null" : r.stuck.dump());
+            ", \"gems\": " + std::to_string(r.gems) + ", \"stuck\": " + (r.stuck.is_null() ? "null" : platform::jsontext::dump(r.stuck));
     if (r.survival) {
         std::ostringstream life;
         life << round2(r.firstLife);
-        line += ", \"firstLife\": " + life.str() + ", \"scores\": " + json(r.scores).dump();
+        line += ", \"firstLife\": " + life.str() + ", \"scores\": " + platform::jsontext::dump(json(r.scores));
     }
     return line + "}";
     return line;

@@ -39,7 +39,7 @@ void appendJson(std::string& out, const json& j) {
         case json::value_t::number_integer: out += std::to_string(j.get<int64_t>()); break;
         case json::value_t::number_unsigned: out += std::to_string(j.get<uint64_t>()); break;
         case json::value_t::number_float: appendNumber(out, j.get<double>()); break;
-        case json::value_t::string: out += j.dump(-1, ' ', false, json::error_handler_t::replace); break;
+        case json::value_t::string: out += platform::jsontext::dumpLine(j); break;
         case json::value_t::array: {
             out += '[';
             bool first = true;
@@ -57,7 +57,7 @@ void appendJson(std::string& out, const json& j) {
             for (auto& [k, v] : j.items()) {  // keys in sorted order
                 if (!first) out += ", ";
                 first = false;
-                out += json(k).dump(-1, ' ', false, json::error_handler_t::replace);
+                out += platform::jsontext::dumpLine(json(k));
                 out += ": ";
                 appendJson(out, v);
             }

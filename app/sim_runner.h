@@ -16,6 +16,7 @@
 #include "app/headless_game.h"
 #include "app/sim.h"
 #include "platform/ads/ads.h"
+#include "platform/base/json_text.h"
 #include "platform/core/input.h"
 #include "platform/core/registry.h"
 
@@ -49,7 +50,7 @@ struct Failure {
     throw Failure{status, std::move(message), std::move(lines)};
 }
 
-inline std::string quote(std::string_view s) { return json(std::string(s)).dump(-1, ' ', false, json::error_handler_t::replace); }
+inline std::string quote(std::string_view s) { return platform::jsontext::dumpLine(json(std::string(s))); }
 
 // ---------------------------------------------------------------- command line values
 

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/base/json_text.h"
 #include "platform/base/os.h"
 
 namespace autogun::app {
@@ -20,7 +21,7 @@ constexpr size_t kMaxFileBytes = 64 << 10;
 nlohmann::json readJson(const std::filesystem::path& path) {
     std::string text;
     if (!platform::os::readRegularFile(path.string(), text, kMaxFileBytes)) return nlohmann::json::value_t::discarded;
-    return nlohmann::json::parse(text, nullptr, false);
+    return platform::jsontext::parsePlain(text, false);
 }
 
 // Written whole to a temporary file, then renamed over the old one.
@@ -54,7 +55,7 @@ WindowSettings readWindowSettings(const std::string& storeDir) {
 bool writeWindowSettings(const std::string& storeDir, const WindowSettings& w) {
     if (storeDir.empty()) return false;
     return writeWhole(fileIn(storeDir),
-                      nlohmann::json{{"width", w.size.x}, {"height", w.size.y}, {"fullscreen", w.fullscreen}}.dump());
+                      platform::jsontext::dump(nlohmann::json{{"width", w.size.x}, {"height", w.size.y}, {"fullscreen", w.fullscreen}}));
 }
 
 std::optional<std::string> readKnownRenderer(const std::string& storeDir, const std::string& environmentKey) {
@@ -72,7 +73,7 @@ std::optional<std::string> readKnownRenderer(const std::string& storeDir, const 
 bool writeKnownRenderer(const std::string& storeDir, const std::string& environmentKey, const std::string& drawnBy) {
     if (storeDir.empty()) return false;
     return writeWhole(std::filesystem::path(storeDir) / "renderer.json",
-                      nlohmann::json{{"environment", environmentKey}, {"drawnBy", drawnBy}}.dump());
+                      platform::jsontext::dump(nlohmann::json{{"environment", environmentKey}, {"drawnBy", drawnBy}}));
 }
 
 }  // namespace autogun::app

@@ -42,7 +42,7 @@ struct Offscreen {
         engine = std::make_unique<Engine>(c, std::make_unique<HeadlessDevice>(glm::ivec2(1280, 720)));
         surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_RGB888);
         sdl = SDL_CreateSoftwareRenderer(surface);
-        renderer = std::make_unique<sdl::Renderer>(sdl);
+        renderer = std::make_unique<sdl::Renderer>(sdl, surface);
         renderer->setFont(sdl::Renderer::findFont(AUTOGUN_CONTENT));
         engine->scene()->create("Camera").add<View>().halfHeight = 7.0f;
     }
@@ -74,6 +74,7 @@ void BM_DrawWorldSprites(benchmark::State& state) {
     }
     long allocations = 0;
     long frames = 0;
+    const sdl::RenderStats before = o.renderer->stats();
     for (auto _ : state) {
         // The game clock moves (untimed), or the renderer would show its kept picture.
         state.PauseTiming();
@@ -86,6 +87,10 @@ void BM_DrawWorldSprites(benchmark::State& state) {
         ++frames;
     }
     state.counters["allocs/frame"] = double(allocations) / double(frames);
+    const sdl::RenderStats& after = o.renderer->stats();
+    state.counters["drawn"] = double(after.spriteDraws - before.spriteDraws) / double(frames);
+    state.counters["turned"] = double(after.turnedDraws - before.turnedDraws) / double(frames);
+    state.counters["turnedCopied"] = double(after.turnedCopied - before.turnedCopied) / double(frames);
 }
 BENCHMARK(BM_DrawWorldSprites)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
 
@@ -109,7 +114,7 @@ void BM_DrawLevel(benchmark::State& state, const char* sceneName, bool gameOver)
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_RGB888);
     SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
     {
-        sdl::Renderer renderer(sdl);
+        sdl::Renderer renderer(sdl, surface);
         renderer.setFont(sdl::Renderer::findFont(AUTOGUN_CONTENT));
         renderer.drawScene(*engine.scene(), {1280, 720});  // rasterise every sprite once
         if (gameOver) {
@@ -205,7 +210,7 @@ void BM_DrawArenaFight(benchmark::State& state) {
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_RGB888);
     SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
     {
-        sdl::Renderer renderer(sdl);
+        sdl::Renderer renderer(sdl, surface);
         renderer.setFont(sdl::Renderer::findFont(AUTOGUN_CONTENT));
         for (int i = 0; i < 5; ++i) {  // sprites rasterised, chunks and scaled copies made
             step();

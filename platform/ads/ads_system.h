@@ -1,6 +1,10 @@
 #pragma once
 // The engine's side of advertising: one service per engine, its callbacks delivered at the
 // start of every frame (suspended frames too, which is how a full-screen ad ends).
+//
+//   Advertising(headless, config, time, suspendGame)   one service, set up from the settings
+//   advertising.beginFrame()                 loading, the full-screen ad's clock, the callbacks
+//   ads::current()                           the advertising of the engine being driven
 #include <functional>
 #include <memory>
 

@@ -1,6 +1,8 @@
 #pragma once
 // The engine's side of animation: after the late-frame hooks, every animator of the scene
 // advances.
+//
+//   animation.update(scene, dt, realDt)      advances the scene's animators
 namespace platform {
 class Scene;
 }

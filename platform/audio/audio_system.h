@@ -1,6 +1,9 @@
 #pragma once
 // The engine's side of audio: one sound player per engine, a recorder when it runs headless
 // (tests and `autogun sim` read what was played), the SDL mixer otherwise.
+//
+//   Audio(headless, time)                    the recorder headless, the mixer otherwise
+//   audio::current()                         the audio of the engine being driven
 #include <memory>
 
 namespace platform {

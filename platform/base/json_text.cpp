@@ -91,16 +91,33 @@ bool parse(std::string_view text, json& out, std::string& error) {
     return true;
 }
 
+json parsePlain(std::string_view text, bool allowExceptions, bool ignoreComments) {
+    return json::parse(text.begin(), text.end(), nullptr, allowExceptions, ignoreComments);
+}
+
+nlohmann::ordered_json parsePlainOrdered(std::string_view text, bool allowExceptions, bool ignoreComments) {
+    return nlohmann::ordered_json::parse(text.begin(), text.end(), nullptr, allowExceptions, ignoreComments);
+}
+
+std::string dump(const json& v, int indent, char indentChar, bool ensureAscii, json::error_handler_t invalidUtf8) {
+    return v.dump(indent, indentChar, ensureAscii, invalidUtf8);
+}
+
+std::string dump(const nlohmann::ordered_json& v, int indent, char indentChar, bool ensureAscii,
+                 nlohmann::ordered_json::error_handler_t invalidUtf8) {
+    return v.dump(indent, indentChar, ensureAscii, invalidUtf8);
+}
+
 std::string brief(const json& v) {
     switch (v.type()) {
         case json::value_t::array: return "a list of " + std::to_string(v.size());
         case json::value_t::object: return "an object of " + std::to_string(v.size()) + " keys";
         case json::value_t::string: {
             const std::string& s = v.get_ref<const std::string&>();
-            if (s.size() <= 60) return json(s).dump(-1, ' ', false, json::error_handler_t::replace);
-            return json(s.substr(0, 57)).dump(-1, ' ', false, json::error_handler_t::replace) + "...";
+            if (s.size() <= 60) return dumpLine(json(s));
+            return dumpLine(json(s.substr(0, 57))) + "...";
         }
-        default: return v.dump(-1, ' ', false, json::error_handler_t::replace);
+        default: return dumpLine(v);
     }
 }
 

@@ -22,6 +22,20 @@ constexpr int kMaxDepth = 100;
 // `error` says why (the parser's message, or which limit was passed and where).
 bool parse(std::string_view text, nlohmann::json& out, std::string& error);
 
+// nlohmann's own parser and writer, compiled once here: a unit that calls json::parse or dump()
+// itself compiles the whole parser or writer again (about a second each at -O3). Same
+// arguments, results and exceptions as json::parse(text, nullptr, allowExceptions,
+// ignoreComments) and json::dump; no depth or number limits (those are parse above).
+nlohmann::json parsePlain(std::string_view text, bool allowExceptions, bool ignoreComments = false);
+nlohmann::ordered_json parsePlainOrdered(std::string_view text, bool allowExceptions, bool ignoreComments = false);
+std::string dump(const nlohmann::json& v, int indent = -1, char indentChar = ' ', bool ensureAscii = false,
+                 nlohmann::json::error_handler_t invalidUtf8 = nlohmann::json::error_handler_t::strict);
+std::string dump(const nlohmann::ordered_json& v, int indent = -1, char indentChar = ' ', bool ensureAscii = false,
+                 nlohmann::ordered_json::error_handler_t invalidUtf8 = nlohmann::ordered_json::error_handler_t::strict);
+// One line, a string's invalid UTF-8 written as U+FFFD instead of throwing: for text that came
+// from outside (a message, a report line).
+inline std::string dumpLine(const nlohmann::json& v) { return dump(v, -1, ' ', false, nlohmann::json::error_handler_t::replace); }
+
 // A value as it may appear in a message: scalars as written (long strings cut), lists and
 // objects by their kind and size.
 std::string brief(const nlohmann::json& v);

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/files.h"
+#include "platform/base/json_text.h"
 
 namespace platform::content_index {
 
@@ -20,7 +21,7 @@ bool read(const std::string& dir, std::vector<std::string>& out, std::string& er
         error = "no content index (index.json); the build writes it, or run `autogun check --write-index`";
         return false;
     }
-    const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    const nlohmann::json j = jsontext::parsePlain(text, false);
     if (!j.is_object() || !j.contains("files") || !j["files"].is_array()) {
         error = "index.json is not {\"files\": [NAME, ...]}; rebuild, or run `autogun check --write-index`";
         return false;

@@ -1,6 +1,12 @@
 #pragma once
 // The headless device: no window, no sound card. Input comes from whoever drives the engine
 // (tests, `autogun sim`); what would be drawn or opened is recorded instead.
+//
+//   device.touch(phase, position)            a touch for the next poll (the mouse's, id 0)
+//   device.pressKey(Key::Escape)             a key that goes down at the next poll
+//   device.setScreenSize(s), setSafeInsets(i)   the screen's shape and the strips it hides
+//   device.requestQuit(), setBackground(b)   app events for the next poll
+//   device.notices, device.openedUrls        what would have been shown and opened
 #include <optional>
 #include <string>
 #include <vector>

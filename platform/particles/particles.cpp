@@ -445,7 +445,7 @@ void loadParticles(Entity& e, const json& spec, BuildContext& ctx) {
         if (parsed) {
             // Spawned templates build the same inline effect again: share one per spec.
             auto& bySpec = kept.inlineBySpec;
-            const std::string key = dir + "\n" + spec["effect"].dump();
+            const std::string key = dir + "\n" + jsontext::dump(spec["effect"]);
             auto it = bySpec.find(key);
             if (it == bySpec.end()) {
                 inlineDefs.push_back(std::move(parsed));

@@ -1,5 +1,8 @@
 #pragma once
 // The engine's side of particle effects: after the animators, every effect of the scene advances.
+//
+//   Particles(seed)                          effects draw from a source of their own
+//   particles.update(scene, dt)              advances the scene's effects
 #include <cstdint>
 
 #include "platform/base/random.h"

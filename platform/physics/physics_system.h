@@ -1,5 +1,10 @@
 #pragma once
 // The engine's side of physics: one Box2D world per engine, stepped by the engine.
+//
+//   Physics(layers)                          a world whose layers touch as the layers file says
+//   physics.step(scene, dt)                  one fixed step: the world step, then its hooks
+//   physics.sceneUnloading(scene)            forgets a scene's pairs before its entities go
+//   physics::current()                       the physics of the engine being driven
 #include <memory>
 
 namespace platform {

@@ -2,6 +2,9 @@
 // The engine's side of sprites: its content's sprite folder and lookup table, and the
 // prototype sprite renderers of its templates, made when the engine starts, before anything
 // spawns (a gun reads its bullet's sprite at start).
+//
+//   Sprites(content)                         the content's sprite folder and its templates' renderers
+//   sprites::current()                       the sprites of the engine being driven
 #include <memory>
 
 namespace platform {

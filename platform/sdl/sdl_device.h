@@ -1,6 +1,13 @@
 #pragma once
 // The real device: an SDL window (resizable, landscape, F11 toggles full screen) with an
 // accelerated renderer (software when there is none) and vsync, SDL input, notices and URLs.
+//
+//   SdlDevice::open(options, error)          the window (null with `error` when SDL gives none)
+//   device.createRenderer(error)             its renderer, when opened with deferRenderer
+//   device.poll(input, events), render(scene)   one frame's input and its drawing
+//   device.notice(text), setProblems(lines)  messages on screen
+//   device.toggleFullscreen(), windowedSize(), refreshRate(), vsync()   the window
+//   device.renderer()                        what draws (sdl_renderer.h)
 #include <SDL.h>
 
 #include <functional>

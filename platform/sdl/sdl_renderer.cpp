@@ -15,6 +15,7 @@
 #include "platform/particles/particles.h"
 #include "platform/base/log.h"
 #include "platform/core/scene.h"
+#include "platform/sdl/pixel_blend.h"
 
 namespace platform::sdl {
 
@@ -29,7 +30,7 @@ float quantiseDensity(float d) { return std::clamp(std::ceil(d * 4.0f) / 4.0f, 0
 
 }  // namespace
 
-Renderer::Renderer(SDL_Renderer* renderer) : r_(renderer) {
+Renderer::Renderer(SDL_Renderer* renderer, SDL_Surface* surface) : r_(renderer), surface_(surface) {
     if (!TTF_WasInit()) {
         if (TTF_Init() == 0) ttfOwned_ = true;
         else log::warning(std::string("SDL_ttf did not start: ") + TTF_GetError());
@@ -40,6 +41,7 @@ Renderer::Renderer(SDL_Renderer* renderer) : r_(renderer) {
     const bool known = SDL_GetRendererInfo(r_, &info) == 0;
     canTarget_ = known && (info.flags & SDL_RENDERER_TARGETTEXTURE);
     copies_ = known && (info.flags & SDL_RENDERER_SOFTWARE);
+    ownBlits_ = copies_ && blend::available();
     turned_.reserve(kTurnedCopies);
     // Our pixels are laid out as ARGB8888; the screen's format is taken only when it is that
     // layout without alpha (an offscreen surface has no window: RGB888, as on a desktop).
@@ -169,7 +171,8 @@ Renderer::SpriteTex* Renderer::texture(const Sprite& s, bool white) {
     t.w = surf->w;
     t.h = surf->h;
     if (!t.normal.tex) {
-        t.normal.tex = SDL_CreateTextureFromSurface(r_, surf);
+        if (ownBlits_) makeTexture(surf->w, surf->h, surf->pixels, surf->pitch, &t.normal);
+        else t.normal.tex = SDL_CreateTextureFromSurface(r_, surf);
         if (t.normal.tex) {
             SDL_SetTextureBlendMode(t.normal.tex, SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(t.normal.tex, SDL_ScaleModeLinear);
@@ -183,7 +186,8 @@ Renderer::SpriteTex* Renderer::texture(const Sprite& s, bool white) {
             for (int x = 0; x < surf->w; ++x) row[x] |= 0x00FFFFFFu;
         }
         SDL_UnlockSurface(surf);
-        t.white.tex = SDL_CreateTextureFromSurface(r_, surf);
+        if (ownBlits_) makeTexture(surf->w, surf->h, surf->pixels, surf->pitch, &t.white);
+        else t.white.tex = SDL_CreateTextureFromSurface(r_, surf);
         if (t.white.tex) {
             SDL_SetTextureBlendMode(t.white.tex, SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(t.white.tex, SDL_ScaleModeLinear);
@@ -198,7 +202,7 @@ Renderer::SpriteTex* Renderer::texture(const Sprite& s, bool white) {
     return &t;
 }
 
-Renderer::Scaled* Renderer::scaledFor(SpriteTex& t, bool white, bool flip, int w, int h) {
+Renderer::Scaled* Renderer::scaledFor(SpriteTex& t, bool white, bool flip, int w, int h, int slots) {
     if (reference_ || !canTarget_ || !copies_ || w <= 0 || h <= 0 || w > 2048 || h > 2048) return nullptr;
     Tex& base = white ? t.white : t.normal;
     if (!base.tex) return nullptr;
@@ -213,7 +217,8 @@ Renderer::Scaled* Renderer::scaledFor(SpriteTex& t, bool white, bool flip, int w
         if (!c.tex) return 2;
         return c.lastUsed < stats_.frames - 60 ? 1 : 0;
     };
-    for (Scaled& c : t.scaled) {
+    for (int i = 0; i < slots; ++i) {
+        Scaled& c = t.scaled[size_t(i)];
         if (c.w == w && c.h == h && c.white == white && c.flip == flip) {
             c.lastUsed = stats_.frames;
             if (c.tex) return &c;
@@ -268,9 +273,7 @@ bool Renderer::makeScaled(Tex& base, Scaled& s) {
     if (!ok) return false;
     if (s.flip)
         for (int y = 0; y < s.h; ++y) std::reverse(pixels.begin() + long(y) * s.w, pixels.begin() + long(y + 1) * s.w);
-    s.tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, s.w, s.h);
-    if (!s.tex) return false;
-    SDL_UpdateTexture(s.tex, nullptr, pixels.data(), s.w * 4);
+    if (!makeTexture(s.w, s.h, pixels.data(), s.w * 4, &s)) return false;
     // The copy's pixels live in its texture only: a tinted copy reads them back, once.
     s.tinted.w = s.w;
     s.tinted.h = s.h;
@@ -356,8 +359,7 @@ void Renderer::useTinted(Tinted& t, Quad& q) {
         }
         if (++t.asked < 3) return;
         if (!t.tex.tex) {
-            t.tex.tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, t.w, t.h);
-            if (!t.tex.tex) return;
+            if (!makeTexture(t.w, t.h, nullptr, 0, &t.tex)) return;
             SDL_SetTextureBlendMode(t.tex.tex, SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(t.tex.tex, SDL_ScaleModeLinear);
             t.tex.known = false;
@@ -407,6 +409,7 @@ bool Renderer::readBack(SDL_Texture* tex, int w, int h, std::vector<Uint32>& pix
 }
 
 void Renderer::drawQuad(const Quad& q) {
+    if (direct(q) && drawDirect(*q.tex, q.dst, q.mod)) return;
     Tex& t = *q.tex;
     SDL_Texture* tex = t.tex;
     // Only touch texture state when it changes (runs of the same sprite and colour are common).
@@ -429,7 +432,7 @@ void Renderer::drawQuad(const Quad& q) {
 
 void Renderer::forgetTurned() {
     for (Turned& t : turned_)
-        if (t.tex) SDL_DestroyTexture(t.tex);
+        if (t.copy.tex) SDL_DestroyTexture(t.copy.tex);
     turned_.clear();
 }
 
@@ -465,7 +468,7 @@ bool Renderer::drawTurned(const Quad& q) {
             hit = &turned_.emplace_back();
         } else {
             if (victim->lastUsed >= stats_.frames - 1) return false;  // every copy is in use
-            if (victim->tex) SDL_DestroyTexture(victim->tex);
+            if (victim->copy.tex) SDL_DestroyTexture(victim->copy.tex);
             hit = victim;
         }
         *hit = Turned{};
@@ -478,7 +481,7 @@ bool Renderer::drawTurned(const Quad& q) {
         hit->flip = q.flip;
     }
     hit->lastUsed = stats_.frames;
-    if (!hit->tex) {
+    if (!hit->copy.tex) {
         // An angle seen once may be a turning gun; one seen again is worth the copy.
         if (++hit->asked < 2) return false;
         if (!makeTurned(*hit, q)) {
@@ -487,7 +490,8 @@ bool Renderer::drawTurned(const Quad& q) {
         }
     }
     const SDL_Rect dst{int(q.dst.x) - hit->offset.x, int(q.dst.y) - hit->offset.y, hit->size.x, hit->size.y};
-    SDL_RenderCopy(r_, hit->tex, nullptr, &dst);
+    const SDL_FRect at{float(dst.x), float(dst.y), float(dst.w), float(dst.h)};
+    if (!drawDirect(hit->copy, at, nullptr)) SDL_RenderCopy(r_, hit->copy.tex, nullptr, &dst);
     ++stats_.turnedCopied;
     return true;
 }
@@ -523,15 +527,18 @@ bool Renderer::makeTurned(Turned& t, const Quad& q) {
         auto un = [a](Uint32 v) { return std::min<Uint32>(255, (v * 255 + a / 2) / a); };
         p = a << 24 | un((p >> 16) & 0xff) << 16 | un((p >> 8) & 0xff) << 8 | un(p & 0xff);
     }
-    t.tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, b.w, b.h);
-    if (!t.tex) return false;
-    SDL_UpdateTexture(t.tex, nullptr, pixels.data(), b.w * 4);
-    SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
+    if (!makeTexture(b.w, b.h, pixels.data(), b.w * 4, &t.copy)) return false;
+    SDL_SetTextureBlendMode(t.copy.tex, SDL_BLENDMODE_BLEND);
     return true;
 }
 
 void Renderer::submit(const Quad& q) {
     if (reference_) return drawQuad(q);
+    // What the screen takes directly costs no SDL call, batched or not.
+    if (direct(q)) {
+        flushBatch();
+        return drawQuad(q);
+    }
     // Turned and mirrored sprites go on their own: as triangles the software renderer would
     // draw them differently from a turned copy.
     if (q.angle != 0.0 || q.flip) {
@@ -599,7 +606,7 @@ void Renderer::drawParticles(const ParticleEffect& fx, const Frame& f) {
         Quad q;
         if (!particleQuad(p, fallback, f, q) || !overlaps(q.bounds(), f.offset, f.out)) continue;
         const Sprite* s = p.sprite ? p.sprite : fallback;
-        if (Scaled* c = scaledFor(*texture(*s, false), false, false, int(q.dst.w), int(q.dst.h))) {
+        if (Scaled* c = scaledFor(*texture(*s, false), false, false, int(q.dst.w), int(q.dst.h), kScaledForEffects)) {
             q.tex = c;
             useTinted(c->tinted, q);
         }
@@ -620,6 +627,7 @@ Renderer::TextTex* Renderer::text(const UIText& t, int pixelSize, int wrap) {
         return c.tex ? &c : nullptr;
     if (c.tex) SDL_DestroyTexture(c.tex);
     c.tex = nullptr;
+    c.px = nullptr;
     c.tinted.release();
     c.serial = t.serial();
     c.version = t.version();
@@ -660,10 +668,11 @@ Renderer::TextTex* Renderer::text(const UIText& t, int pixelSize, int wrap) {
     c.inked = {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
     c.tinted.w = c.inked.z;
     c.tinted.h = c.inked.w;
-    c.tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, c.inked.z, c.inked.w);
-    if (c.tex)
-        SDL_UpdateTexture(c.tex, nullptr, static_cast<const Uint8*>(argb->pixels) + y0 * argb->pitch + x0 * 4,
-                          argb->pitch);
+    Tex made;
+    c.tex = makeTexture(c.inked.z, c.inked.w, static_cast<const Uint8*>(argb->pixels) + y0 * argb->pitch + x0 * 4,
+                        argb->pitch, &made);
+    c.px = made.px;
+    c.pitch = made.pitch;
     SDL_FreeSurface(argb);
     if (!c.tex) return nullptr;
     SDL_SetTextureBlendMode(c.tex, SDL_BLENDMODE_BLEND);
@@ -704,6 +713,18 @@ void Renderer::drawLabel(std::string_view text, int pixelSize, glm::vec2 center,
 }
 
 void Renderer::fillRect(glm::vec4 rect, Color c) {
+    if (screen_ && !SDL_GetRenderTarget(r_)) {
+        // The rect as SDL's software renderer takes it (truncated, at least a pixel), blended.
+        const int x = int(rect.x), y = int(rect.y);
+        const int x0 = std::max(x, 0), y0 = std::max(y, 0);
+        const int x1 = std::min(x + std::max(int(rect.z), 1), screen_->w), y1 = std::min(y + std::max(int(rect.w), 1), screen_->h);
+        if (x1 <= x0 || y1 <= y0) return;
+        SDL_RenderFlush(r_);
+        ++stats_.ownBlits;
+        auto* at = reinterpret_cast<Uint32*>(static_cast<Uint8*>(screen_->pixels) + long(y0) * screen_->pitch) + x0;
+        blend::fill(at, screen_->pitch, x1 - x0, y1 - y0, byte(c.r), byte(c.g), byte(c.b), byte(c.a));
+        return;
+    }
     SDL_SetRenderDrawColor(r_, byte(c.r), byte(c.g), byte(c.b), byte(c.a));
     const SDL_FRect fr{rect.x, rect.y, rect.z, rect.w};
     SDL_RenderFillRectF(r_, &fr);
@@ -766,8 +787,76 @@ void Renderer::drawWorld(const view::Frame& frame) {
     endTileFrame();
 }
 
+SDL_Surface* Renderer::screenNow() {
+    if (!ownBlits_ || reference_) return nullptr;
+    SDL_Surface* s = surface_;
+    if (!s)
+        if (SDL_Window* w = SDL_RenderGetWindow(r_)) s = SDL_GetWindowSurface(w);
+    if (!s || !s->pixels || s->format->format != SDL_PIXELFORMAT_RGB888 || SDL_MUSTLOCK(s)) return nullptr;
+    // Only a renderer that draws the surface one to one, everywhere.
+    float sx = 0.0f, sy = 0.0f;
+    SDL_RenderGetScale(r_, &sx, &sy);
+    SDL_Rect view{0, 0, 0, 0};
+    SDL_RenderGetViewport(r_, &view);
+    if (sx != 1.0f || sy != 1.0f || view.x != 0 || view.y != 0 || view.w != s->w || view.h != s->h || SDL_RenderIsClipEnabled(r_))
+        return nullptr;
+    return s;
+}
+
+bool Renderer::blitDirect(const Uint32* px, int pitch, int w, int h, bool blend, const SDL_FRect& dst, const Uint8* mod) {
+    if (!screen_ || SDL_GetRenderTarget(r_)) return false;
+    // An opaque picture in the screen's own format is copied; anything else is ARGB, blended.
+    if (!blend && screen_->format->format != opaqueFormat_) return false;
+    if (int(dst.w) != w || int(dst.h) != h) return false;
+    // Where SDL's software renderer puts it (truncated), clipped to the screen.
+    const int x = int(dst.x), y = int(dst.y);
+    const int x0 = std::max(x, 0), y0 = std::max(y, 0);
+    const int x1 = std::min(x + w, screen_->w), y1 = std::min(y + h, screen_->h);
+    if (x1 <= x0 || y1 <= y0) return true;
+    // What SDL still has to draw goes first.
+    SDL_RenderFlush(r_);
+    auto* to = reinterpret_cast<Uint32*>(static_cast<Uint8*>(screen_->pixels) + long(y0) * screen_->pitch) + x0;
+    const Uint32* from = reinterpret_cast<const Uint32*>(reinterpret_cast<const Uint8*>(px) + long(y0 - y) * pitch) + (x0 - x);
+    ++stats_.ownBlits;
+    const bool plain = !mod || (mod[0] == 255 && mod[1] == 255 && mod[2] == 255 && mod[3] == 255);
+    if (!blend)
+        blend::copy(to, screen_->pitch, from, pitch, x1 - x0, y1 - y0);
+    else if (plain)
+        blend::over(to, screen_->pitch, from, pitch, x1 - x0, y1 - y0);
+    else
+        blend::modulated(to, screen_->pitch, from, pitch, x1 - x0, y1 - y0, mod);
+    return true;
+}
+
+SDL_Texture* Renderer::makeTexture(int w, int h, const void* pixels, int pitch, Tex* into, Uint32 format) {
+    // A streaming texture of the software renderer is its surface, reached without a copy.
+    SDL_Texture* t = SDL_CreateTexture(r_, format, ownBlits_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, w, h);
+    if (!t) return nullptr;
+    if (pixels) SDL_UpdateTexture(t, nullptr, pixels, pitch);
+    if (into) {
+        *into = Tex{};
+        into->tex = t;
+        into->w = w;
+        into->h = h;
+        void* p = nullptr;
+        int p2 = 0;
+        if (ownBlits_ && SDL_LockTexture(t, nullptr, &p, &p2) == 0) {
+            into->px = static_cast<const Uint32*>(p);
+            into->pitch = p2;
+            SDL_UnlockTexture(t);
+        }
+    }
+    return t;
+}
+
 bool Renderer::drawScene(Scene& scene, glm::ivec2 out, uint64_t overlays) {
     ++stats_.frames;
+    // The screen's pixels are ours while the scene is drawn; what comes after draws through SDL.
+    screen_ = screenNow();
+    struct Done {
+        SDL_Surface*& s;
+        ~Done() { s = nullptr; }
+    } done{screen_};
     // The view rule that touch mapping uses too (view::frameOf).
     const view::Frame frame = view::frameOf(scene, out);
     const View* v = frame.view;
@@ -881,7 +970,7 @@ void Renderer::drawUIItems(Scene& scene, glm::ivec2 out) {
                 q.mod[3] = byte(d.color.a);
                 q.dst = SDL_FRect{d.rect.x, d.rect.y, d.rect.z, d.rect.w};
                 // The size the software renderer draws (it truncates), for the scaled copy.
-                if (Scaled* c = scaledFor(*t, false, false, int(d.rect.z), int(d.rect.w))) {
+                if (Scaled* c = scaledFor(*t, false, false, int(d.rect.z), int(d.rect.w), kScaledForEffects)) {
                     q.tex = c;
                     useTinted(c->tinted, q);
                     q.dst.w = std::floor(q.dst.w);
@@ -901,7 +990,7 @@ void Renderer::drawUIItems(Scene& scene, glm::ivec2 out) {
                                                          : d.rect.x + d.rect.z - float(t->size.x);
             const float y = vy == 0 ? d.rect.y : vy == 1 ? d.rect.y + (d.rect.w - float(t->size.y)) * 0.5f
                                                          : d.rect.y + d.rect.w - float(t->size.y);
-            Tex plain{t->tex, false, {}};
+            Tex plain{t->tex, false, {}, t->px, t->pitch, t->inked.z, t->inked.w};
             Quad q;
             q.tex = &plain;
             q.mod[0] = byte(d.color.r);

@@ -3,6 +3,12 @@
 // particles by sorting order, then enumeration order), the UI canvases on top, then the
 // advertising overlays and notices. Works with any SDL_Renderer, so tests draw into a software
 // renderer on a plain surface and read the pixels back.
+//
+//   Renderer(sdlRenderer)                    draws with that SDL_Renderer
+//   renderer.setFont(path), findFont(dir)    the UI font
+//   renderer.drawScene(scene, output)        the world and the UI (false: the screen shows it already)
+//   renderer.drawAds(output), drawNotices(lines, output)   overlays on top
+//   renderer.stats()                         what was drawn, counted over all frames
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -42,11 +48,15 @@ struct RenderStats {
     long framesRepeated = 0;  // frames not drawn: the screen already showed them
     long turnedDraws = 0;     // turned sprites drawn, all frames
     long turnedCopied = 0;    // of those, drawn from a kept turned copy
+    long ownBlits = 0;        // copies, blends and fills put on the screen by the renderer itself
 };
 
 class Renderer {
 public:
-    explicit Renderer(SDL_Renderer* renderer);
+    // `surface`: the one a software renderer made by SDL_CreateSoftwareRenderer draws on (a
+    // window's own is found without it). Knowing it, the renderer puts the plain copies and
+    // blends of each frame onto it itself, with the same pixels SDL's blitters give.
+    explicit Renderer(SDL_Renderer* renderer, SDL_Surface* surface = nullptr);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -66,10 +76,10 @@ public:
     void forgetShownFrame() { shownKnown_ = false; }
     // The banner strip and the full-screen ad card of the advertising service.
     void drawAds(glm::ivec2 output);
-    // Short messages stacked at the top of the screen.
     // The "turn your phone" screen over everything (a portrait screen).
     void drawTurnScreen(glm::ivec2 out);
     void drawUIItems(Scene& scene, glm::ivec2 out);
+    // Short messages stacked at the top of the screen.
     void drawNotices(const std::vector<std::string>& lines, glm::ivec2 output);
 
     // Controls of the full-screen ad as last drawn (x, y, w, h in pixels; zero when absent).
@@ -92,11 +102,14 @@ public:
     size_t chunkTextures() const;
 
 private:
-    // A texture and the modulation last set on it (a batch leaves it unknown).
+    // A texture and the modulation last set on it (a batch leaves it unknown); on the software
+    // renderer, where its pixels are (straight ARGB, blended), so that a frame can copy them.
     struct Tex {
         SDL_Texture* tex = nullptr;
         bool known = false;
         Uint8 mod[4] = {255, 255, 255, 255};
+        const Uint32* px = nullptr;
+        int pitch = 0, w = 0, h = 0;
     };
     // A sprite already scaled (and mirrored) to the size it is drawn at, made once the same
     // size was asked for a few times: the software renderer then copies its pixels instead of
@@ -121,7 +134,12 @@ private:
         long lastUsed = -1;
         Tinted tinted;
     };
-    static constexpr int kScaledPerSprite = 6;
+    // A sprite snapped to whole pixels at a scale that is not whole comes out a pixel wider or
+    // taller depending on where it stands: four sizes, each plain, white, or mirrored.
+    // Particles (of every size between their start and end) and UI images keep to the first
+    // few, as they always did.
+    static constexpr int kScaledPerSprite = 16;
+    static constexpr int kScaledForEffects = 6;
     struct SpriteTex {
         Tex normal, white;
         int w = 0, h = 0;  // as rasterised
@@ -145,7 +163,7 @@ private:
     struct Turned {
         uint64_t hash = 0;            // of what follows, looked at first
         SDL_Texture* from = nullptr;  // the texture it was turned from
-        SDL_Texture* tex = nullptr;
+        Tex copy;
         int w = 0, h = 0;             // the drawn size before turning
         double angle = 0.0;
         SDL_FPoint center{0, 0};
@@ -179,6 +197,8 @@ private:
     static constexpr int kChunk = 256;
     struct Chunk {
         SDL_Texture* tex = nullptr;
+        const Uint32* px = nullptr;  // its pixels, on the software renderer
+        int pitch = 0;
         uint64_t key = 0;    // what its tiles look like now
         uint64_t built = 0;  // what they looked like when the texture was drawn
         bool opaque = false, empty = false;
@@ -214,6 +234,8 @@ private:
         int wrap = 0;
         TextAlign align = TextAlign::Center;
         SDL_Texture* tex = nullptr;
+        const Uint32* px = nullptr;  // its pixels, on the software renderer
+        int pitch = 0;
         glm::ivec2 size{0};        // as laid out
         glm::ivec4 inked{0};       // the part the texture holds: x, y, w, h within `size`
         long lastFrame = 0;
@@ -235,11 +257,27 @@ private:
         bool tile;
     };
 
+    // A texture of ARGB8888 pixels (blended, drawn smooth); on the software renderer one whose
+    // pixels `into` keeps a pointer to (there the texture is a plain surface in memory).
+    SDL_Texture* makeTexture(int w, int h, const void* pixels, int pitch, Tex* into, Uint32 format = SDL_PIXELFORMAT_ARGB8888);
+    // The surface this frame draws on when the renderer puts pixels there itself; null: SDL
+    // draws everything.
+    SDL_Surface* screenNow();
+    // Copies or blends pixels onto the screen as SDL's copy of an unscaled, unturned texture to
+    // `dst` would; false when the screen is not at hand (SDL draws it then).
+    bool blitDirect(const Uint32* px, int pitch, int w, int h, bool blend, const SDL_FRect& dst, const Uint8* mod);
+    bool drawDirect(const Tex& t, const SDL_FRect& dst, const Uint8* mod) {
+        return t.px && blitDirect(t.px, t.pitch, t.w, t.h, true, dst, mod);
+    }
+    // A quad the screen takes directly: not turned or mirrored, at its texture's size.
+    bool direct(const Quad& q) const {
+        return screen_ && q.tex->px && q.angle == 0.0 && !q.flip && int(q.dst.w) == q.tex->w && int(q.dst.h) == q.tex->h;
+    }
     SpriteTex* texture(const Sprite& s, bool white);
     void release(SpriteTex& t);
     // The scaled copy of a sprite for a draw of that size, when there is one (null: scale the
     // sprite itself).
-    Scaled* scaledFor(SpriteTex& t, bool white, bool flip, int w, int h);
+    Scaled* scaledFor(SpriteTex& t, bool white, bool flip, int w, int h, int slots = kScaledPerSprite);
     bool makeScaled(Tex& base, Scaled& s);
     // A quad of a scaled copy takes the copy with its modulation multiplied in, when the same
     // modulation has been asked for a few times.
@@ -289,6 +327,9 @@ private:
     uint64_t uiKey(Scene& scene, glm::ivec2 out) const;
 
     SDL_Renderer* r_;
+    SDL_Surface* surface_ = nullptr;  // as given
+    SDL_Surface* screen_ = nullptr;   // while a scene is drawn, when its pixels are ours to set
+    bool ownBlits_ = false;           // software rendering, with SDL's x86 blitters to match
     std::string fontPath_;
     std::unordered_map<int, TTF_Font*> fonts_;
     std::unordered_map<const Sprite*, SpriteTex> sprites_;

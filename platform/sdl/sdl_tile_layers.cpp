@@ -78,6 +78,7 @@ void Renderer::freeChunk(Chunk& c) {
         --chunkTexCount_;
     }
     c.tex = nullptr;
+    c.px = nullptr;
     c.built = 0;
 }
 
@@ -199,8 +200,10 @@ void Renderer::buildChunk(Chunk& c, uint64_t key, const TileLayer* const* layers
         c.built = key;
     }
     if (!c.tex) {
-        c.tex = SDL_CreateTexture(r_, solid ? opaqueFormat_ : Uint32(SDL_PIXELFORMAT_ARGB8888), SDL_TEXTUREACCESS_STATIC,
-                                  kChunk, kChunk);
+        Tex made;
+        c.tex = makeTexture(kChunk, kChunk, nullptr, 0, &made, solid ? opaqueFormat_ : Uint32(SDL_PIXELFORMAT_ARGB8888));
+        c.px = made.px;
+        c.pitch = made.pitch;
         c.opaqueTex = solid;
         if (!c.tex) {
             c.empty = true;
@@ -350,7 +353,9 @@ void Renderer::drawRun(size_t run, const Frame& f) {
                 }
                 continue;
             }
-            SDL_RenderCopy(r_, c->tex, nullptr, &dst);
+            const SDL_FRect at{float(dst.x), float(dst.y), float(dst.w), float(dst.h)};
+            if (!(c->px && blitDirect(c->px, c->pitch, kChunk, kChunk, !c->opaqueTex, at, nullptr)))
+                SDL_RenderCopy(r_, c->tex, nullptr, &dst);
             ++stats_.chunkDraws;
         }
 }

@@ -1,6 +1,10 @@
 #pragma once
 // The engine's side of the application services: the settings, read once when the engine
 // starts (before any other facility asks for them), and the device's URL opener and quit.
+//
+//   AppServices(contentDir, storeDir, openUrl, quit)   reads the settings; lends the device's calls
+//   services.config()                        the merged settings
+//   app::current()                           the services of the engine being driven
 #include <functional>
 #include <memory>
 #include <string>

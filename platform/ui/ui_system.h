@@ -1,6 +1,9 @@
 #pragma once
 // The engine's side of the UI toolkit: at the start of a frame, touches, clicks, the keys'
 // focus steps and shortcuts reach the scene's buttons.
+//
+//   ui.beginFrame(scene, input, screen)      this frame's input on the scene's buttons
+//   ui.sceneUnloading()                      presses released, the focus forgotten
 #include <memory>
 
 #include <glm/vec2.hpp>

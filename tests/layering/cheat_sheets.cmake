@@ -2,8 +2,9 @@
 # comment at its top:
 #   //   physics::raycast(from, dir, max)          the first collider along a ray
 # A call listed there that the header (or a platform header it includes) no longer declares
-# makes the sheet a lie, and so does a header without one. Internal headers (*_internal.h), the
-# engine's side of each facility (*_system.h) and the backends (sdl/, headless/) are left out.
+# makes the sheet a lie, and so does a header without one. Internal headers (*_internal.h) and
+# the backends (sdl/, headless/), which only the programs that open a window include, are left
+# out.
 # Run as: cmake -DPLATFORM=<source>/platform -P cheat_sheets.cmake
 file(GLOB headers RELATIVE "${PLATFORM}" "${PLATFORM}/*/*.h")
 if(NOT headers)
@@ -11,7 +12,7 @@ if(NOT headers)
 endif()
 set(found "")
 foreach(header ${headers})
-  if(header MATCHES "_internal\\.h$" OR header MATCHES "_system\\.h$" OR header MATCHES "^(sdl|headless)/")
+  if(header MATCHES "_internal\\.h$" OR header MATCHES "^(sdl|headless)/")
     continue()
   endif()
   # One list item per line: ';', '[' and ']' would split or join list items, so they are

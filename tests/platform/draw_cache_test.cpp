@@ -16,6 +16,7 @@
 #include "platform/base/random.h"
 #include "platform/render/render.h"
 #include "platform/core/scene.h"
+#include "platform/sdl/pixel_blend.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "platform/ui/ui.h"
 #include "support.h"
@@ -33,11 +34,12 @@ struct Target {
     SDL_Renderer* sdl = nullptr;
     std::unique_ptr<sdl::Renderer> renderer;
 
-    Target(glm::ivec2 s, bool reference) : size(s) {
+    // `ownBlits`: the renderer is told the surface, so it may put pixels there itself.
+    Target(glm::ivec2 s, bool reference, bool ownBlits = true) : size(s) {
         surface = SDL_CreateRGBSurfaceWithFormat(0, s.x, s.y, 32, SDL_PIXELFORMAT_RGB888);
         sdl = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
         if (!sdl) return;
-        renderer = std::make_unique<sdl::Renderer>(sdl);
+        renderer = std::make_unique<sdl::Renderer>(sdl, ownBlits ? surface : nullptr);
         renderer->setReferenceDrawing(reference);
         renderer->setFont(sdl::Renderer::findFont(AUTOGUN_CONTENT));
     }
@@ -192,6 +194,45 @@ TEST_F(Drawing, TheFastPathDrawsWhatEverySpriteOnItsOwnDraws) {
     drawBoth();
     EXPECT_EQ(s.spriteDraws - before, perFrame + 1);
     expectSame(fast, reference, "the far sprite in view");
+}
+
+// The renderer's own copies, blends and fills against SDL drawing the same fast path: not a
+// pixel may differ, in a small scene (tiles, batches, turning particles, a translucent panel
+// with text) and in the game's own scenes with their HUD.
+TEST_F(Drawing, TheRenderersOwnBlitsDrawExactlyWhatSdlDraws) {
+    if (!sdl::blend::available()) GTEST_SKIP() << "SDL blends with its portable blitters here";
+    Target bySdl({320, 180}, false, false);
+    ASSERT_TRUE(bySdl.ok());
+    Entity* camera = t.scene().find("Camera");
+    ASSERT_NE(camera, nullptr);
+    auto same = [](const Target& a, const Target& b, const std::string& what) {
+        long off = 0;
+        for (int y = 0; y < a.size.y; ++y)
+            for (int x = 0; x < a.size.x; ++x) off += channelDiff(a.px(x, y), b.px(x, y)) != 0;
+        EXPECT_EQ(off, 0) << what;
+    };
+    for (int i = 0; i < 8; ++i) {
+        camera->setPosition({0.3f + 0.173f * float(i), 0.1f - 0.061f * float(i), -10});
+        frame();
+        fast.draw(t.scene());
+        bySdl.draw(t.scene());
+        same(fast, bySdl, "frame " + std::to_string(i));
+    }
+    EXPECT_GT(fast.renderer->stats().ownBlits, 0);
+    EXPECT_EQ(bySdl.renderer->stats().ownBlits, 0) << "without the surface SDL draws it all";
+    for (const char* name : {"Level1", "Arena"}) {
+        TestEngine game(AUTOGUN_SOURCE_CONTENT, "", {1280, 720}, 7);
+        ASSERT_TRUE(game->loadSceneNow(name)) << name;
+        Target own({1280, 720}, false), sdlOnly({1280, 720}, false, false);
+        ASSERT_TRUE(own.ok() && sdlOnly.ok());
+        for (int i = 0; i < 5; ++i) {
+            game.frames(std::string(name) == "Arena" ? 20 : 3);
+            own.draw(game.scene());
+            sdlOnly.draw(game.scene());
+            same(own, sdlOnly, std::string(name) + " frame " + std::to_string(i));
+        }
+        EXPECT_GT(own.renderer->stats().ownBlits, 0) << name;
+    }
 }
 
 TEST_F(Drawing, TurnedSpritesAtASteadyAngleAreCopiedAndLookTheSame) {

@@ -1,0 +1,99 @@
+// The renderer's own blending against SDL's blitters on the same pixels: every bit of every
+// pixel must agree, or a frame drawn the fast way would differ from one SDL draws.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/base/random.h"
+#include "platform/sdl/pixel_blend.h"
+
+using namespace platform;
+
+namespace {
+
+// Pixels that hit every case: clear, opaque, and every alpha between, on any background; in
+// runs of one kind too (whole clear or opaque steps are taken apart from the rest).
+std::vector<Uint32> somePixels(int n, uint32_t seed) {
+    Random rng(seed);
+    std::vector<Uint32> px(static_cast<size_t>(n));
+    int runKind = -1;
+    for (size_t i = 0; i < px.size(); ++i) {
+        Uint32& p = px[i];
+        if (i % 8 == 0) runKind = rng.range(0, 3) == 0 ? rng.range(0, 2) : -1;
+        const int kind = runKind >= 0 ? runKind : rng.range(0, 5);
+        const Uint32 a = kind == 0 ? 0 : kind == 1 ? 255 : Uint32(rng.range(0, 256)) & 0xff;
+        p = a << 24 | (Uint32(rng.range(0, 1 << 24)) & 0xffffff);
+    }
+    return px;
+}
+
+SDL_Surface* surfaceOf(std::vector<Uint32>& px, int w, int h, Uint32 format) {
+    return SDL_CreateRGBSurfaceWithFormatFrom(px.data(), w, h, 32, w * 4, format);
+}
+
+// Odd sizes, so that the four-pixel steps leave a tail.
+constexpr int kW = 37, kH = 11;
+
+}  // namespace
+
+TEST(PixelBlend, MatchesSdlsBlittersBitForBit) {
+    if (!sdl::blend::available()) GTEST_SKIP() << "SDL blends with its portable blitters here";
+    struct Case {
+        const char* what;
+        Uint8 mod[4];
+    } cases[] = {
+        {"plain", {255, 255, 255, 255}},
+        {"alpha only", {255, 255, 255, 128}},
+        {"colour only", {255, 40, 200, 255}},
+        {"colour and alpha", {10, 250, 99, 3}},
+        {"faded out", {255, 255, 255, 0}},
+    };
+    for (const Case& c : cases) {
+        for (uint32_t seed : {1u, 2u, 3u}) {
+            std::vector<Uint32> src = somePixels(kW * kH, seed), screen = somePixels(kW * kH, seed + 100);
+            std::vector<Uint32> ours = screen;
+            SDL_Surface* s = surfaceOf(src, kW, kH, SDL_PIXELFORMAT_ARGB8888);
+            SDL_Surface* d = surfaceOf(screen, kW, kH, SDL_PIXELFORMAT_RGB888);
+            ASSERT_TRUE(s && d) << SDL_GetError();
+            SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
+            SDL_SetSurfaceColorMod(s, c.mod[0], c.mod[1], c.mod[2]);
+            SDL_SetSurfaceAlphaMod(s, c.mod[3]);
+            ASSERT_EQ(SDL_BlitSurface(s, nullptr, d, nullptr), 0) << SDL_GetError();
+            const bool plain = c.mod[0] == 255 && c.mod[1] == 255 && c.mod[2] == 255 && c.mod[3] == 255;
+            if (plain)
+                sdl::blend::over(ours.data(), kW * 4, src.data(), kW * 4, kW, kH);
+            else
+                sdl::blend::modulated(ours.data(), kW * 4, src.data(), kW * 4, kW, kH, c.mod);
+            long off = 0;
+            for (size_t i = 0; i < ours.size(); ++i) off += ours[i] != screen[i];
+            EXPECT_EQ(off, 0) << c.what << ", seed " << seed;
+            SDL_FreeSurface(s);
+            SDL_FreeSurface(d);
+        }
+    }
+}
+
+TEST(PixelBlend, TranslucentFillsMatchSdlsFill) {
+    if (!sdl::blend::available()) GTEST_SKIP() << "SDL blends with its portable blitters here";
+    const SDL_Color colours[] = {{30, 30, 50, 178}, {255, 255, 255, 1}, {0, 0, 0, 255}, {200, 10, 90, 0}, {7, 250, 128, 217}};
+    for (const SDL_Color& c : colours) {
+        std::vector<Uint32> screen = somePixels(kW * kH, c.a + 7u), ours = screen;
+        SDL_Surface* d = surfaceOf(screen, kW, kH, SDL_PIXELFORMAT_RGB888);
+        SDL_Renderer* r = d ? SDL_CreateSoftwareRenderer(d) : nullptr;
+        ASSERT_TRUE(r) << SDL_GetError();
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
+        SDL_RenderFillRect(r, nullptr);
+        SDL_RenderFlush(r);
+        sdl::blend::fill(ours.data(), kW * 4, kW, kH, c.r, c.g, c.b, c.a);
+        long off = 0;
+        for (size_t i = 0; i < ours.size(); ++i) off += ours[i] != screen[i];
+        EXPECT_EQ(off, 0) << "colour " << int(c.r) << "," << int(c.g) << "," << int(c.b) << " alpha " << int(c.a);
+        SDL_DestroyRenderer(r);
+        SDL_FreeSurface(d);
+    }
+}
