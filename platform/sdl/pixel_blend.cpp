@@ -5,6 +5,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define AUTOGUN_AVX2 1
+#endif
 
 namespace platform::sdl::blend {
 
@@ -29,6 +33,8 @@ inline Uint32 overPixel(Uint32 s, Uint32 d) {
 }
 
 inline Uint32 div255(Uint32 v) { return v / 255; }
+
+constexpr int kAhead = 8;  // rows
 
 inline Uint32 modulatedPixel(Uint32 s, Uint32 d, const Uint8 mod[4]) {
     const Uint32 sa = div255((s >> 24) * mod[3]);
@@ -69,6 +75,48 @@ inline __m128i over4(__m128i s, __m128i d) {
     return _mm_or_si128(_mm_and_si128(clear, d), _mm_andnot_si128(clear, pick));
 }
 
+#if defined(AUTOGUN_AVX2)
+// Eight at a time where the processor has AVX2: the same steps, lane by lane.
+__attribute__((target("avx2"))) void overRowAvx2(Uint32* d, const Uint32* s, int w, int& done) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alphaLane = _mm256_set_epi16(0xff, 0, 0, 0, 0xff, 0, 0, 0, 0xff, 0, 0, 0, 0xff, 0, 0, 0);
+    const __m256i ff = _mm256_set1_epi16(0xff);
+    const __m256i all = _mm256_set1_epi32(255);
+    int x = 0;
+    for (; x + 8 <= w; x += 8) {
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
+        const __m256i a32 = _mm256_srli_epi32(sv, 24);
+        const __m256i clear = _mm256_cmpeq_epi32(a32, zero);
+        const int clearBits = _mm256_movemask_epi8(clear);
+        if (clearBits == -1) continue;
+        __m256i* dp = reinterpret_cast<__m256i*>(d + x);
+        const __m256i solid = _mm256_cmpeq_epi32(a32, all);
+        if (_mm256_movemask_epi8(solid) == -1) {
+            _mm256_storeu_si256(dp, sv);
+            continue;
+        }
+        const __m256i dv = _mm256_loadu_si256(dp);
+        const __m256i a16 = _mm256_or_si256(a32, _mm256_slli_epi32(a32, 16));
+        const __m256i aLo = _mm256_unpacklo_epi32(a16, a16), aHi = _mm256_unpackhi_epi32(a16, a16);
+        const __m256i sLo = _mm256_unpacklo_epi8(sv, zero), sHi = _mm256_unpackhi_epi8(sv, zero);
+        const __m256i dLo = _mm256_unpacklo_epi8(dv, zero), dHi = _mm256_unpackhi_epi8(dv, zero);
+        const __m256i lo = _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(sLo, _mm256_or_si256(aLo, alphaLane)), 8),
+                                            _mm256_srli_epi16(_mm256_mullo_epi16(dLo, _mm256_xor_si256(aLo, ff)), 8));
+        const __m256i hi = _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(sHi, _mm256_or_si256(aHi, alphaLane)), 8),
+                                            _mm256_srli_epi16(_mm256_mullo_epi16(dHi, _mm256_xor_si256(aHi, ff)), 8));
+        const __m256i mixed = _mm256_packus_epi16(lo, hi);
+        const __m256i pick = _mm256_blendv_epi8(mixed, sv, solid);
+        _mm256_storeu_si256(dp, _mm256_blendv_epi8(pick, dv, clear));
+    }
+    done = x;
+}
+
+bool hasAvx2() {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+#endif
+
 inline __m128i modulated4(__m128i s, __m128i d, __m128i modLanes) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i sLo = _mm_unpacklo_epi8(s, zero), sHi = _mm_unpackhi_epi8(s, zero);
@@ -104,17 +152,43 @@ bool available() {
 }
 
 void over(Uint32* dst, int dstPitch, const Uint32* src, int srcPitch, int w, int h) {
+#if defined(AUTOGUN_AVX2)
+    const bool avx2 = hasAvx2();
+#endif
+#if defined(__SSE2__)
+    for (int y = 0; y < h && y < kAhead; ++y) {
+        const char* first = reinterpret_cast<const char*>(row(dst, dstPitch, y));
+        for (int b = 0; b < w * 4; b += 64) _mm_prefetch(first + b, _MM_HINT_T0);
+    }
+#endif
     for (int y = 0; y < h; ++y) {
         Uint32* d = row(dst, dstPitch, y);
         const Uint32* s = row(src, srcPitch, y);
+#if defined(__SSE2__)
+        // The screen is larger than the cache: the rows a few steps down are asked for now, so
+        // that they are there when their turn comes (a sprite's rows are a whole screen row apart).
+        if (y + kAhead < h) {
+            const char* next = reinterpret_cast<const char*>(row(dst, dstPitch, y + kAhead));
+            for (int b = 0; b < w * 4; b += 64) _mm_prefetch(next + b, _MM_HINT_T0);
+            _mm_prefetch(next + w * 4 - 1, _MM_HINT_T0);
+        }
+#endif
         int x = 0;
+#if defined(AUTOGUN_AVX2)
+        if (avx2) overRowAvx2(d, s, w, x);
+#endif
 #if defined(__SSE2__)
         for (; x + 4 <= w; x += 4) {
             const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
-            // Runs of clear pixels (most of a sprite's box around its shape) are not touched.
+            // Runs of clear pixels (most of a sprite's box around its shape) are not touched, and
+            // opaque ones are copied.
             const __m128i a = _mm_srli_epi32(sv, 24);
             if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xffff) continue;
             __m128i* dp = reinterpret_cast<__m128i*>(d + x);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_set1_epi32(255))) == 0xffff) {
+                _mm_storeu_si128(dp, sv);
+                continue;
+            }
             _mm_storeu_si128(dp, over4(sv, _mm_loadu_si128(dp)));
         }
 #endif

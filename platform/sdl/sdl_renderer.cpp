@@ -202,7 +202,7 @@ Renderer::SpriteTex* Renderer::texture(const Sprite& s, bool white) {
     return &t;
 }
 
-Renderer::Scaled* Renderer::scaledFor(SpriteTex& t, bool white, bool flip, int w, int h) {
+Renderer::Scaled* Renderer::scaledFor(SpriteTex& t, bool white, bool flip, int w, int h, int slots) {
     if (reference_ || !canTarget_ || !copies_ || w <= 0 || h <= 0 || w > 2048 || h > 2048) return nullptr;
     Tex& base = white ? t.white : t.normal;
     if (!base.tex) return nullptr;
@@ -217,7 +217,8 @@ Renderer::Scaled* Renderer::scaledFor(SpriteTex& t, bool white, bool flip, int w
         if (!c.tex) return 2;
         return c.lastUsed < stats_.frames - 60 ? 1 : 0;
     };
-    for (Scaled& c : t.scaled) {
+    for (int i = 0; i < slots; ++i) {
+        Scaled& c = t.scaled[size_t(i)];
         if (c.w == w && c.h == h && c.white == white && c.flip == flip) {
             c.lastUsed = stats_.frames;
             if (c.tex) return &c;
@@ -605,7 +606,7 @@ void Renderer::drawParticles(const ParticleEffect& fx, const Frame& f) {
         Quad q;
         if (!particleQuad(p, fallback, f, q) || !overlaps(q.bounds(), f.offset, f.out)) continue;
         const Sprite* s = p.sprite ? p.sprite : fallback;
-        if (Scaled* c = scaledFor(*texture(*s, false), false, false, int(q.dst.w), int(q.dst.h))) {
+        if (Scaled* c = scaledFor(*texture(*s, false), false, false, int(q.dst.w), int(q.dst.h), kScaledForEffects)) {
             q.tex = c;
             useTinted(c->tinted, q);
         }
@@ -969,7 +970,7 @@ void Renderer::drawUIItems(Scene& scene, glm::ivec2 out) {
                 q.mod[3] = byte(d.color.a);
                 q.dst = SDL_FRect{d.rect.x, d.rect.y, d.rect.z, d.rect.w};
                 // The size the software renderer draws (it truncates), for the scaled copy.
-                if (Scaled* c = scaledFor(*t, false, false, int(d.rect.z), int(d.rect.w))) {
+                if (Scaled* c = scaledFor(*t, false, false, int(d.rect.z), int(d.rect.w), kScaledForEffects)) {
                     q.tex = c;
                     useTinted(c->tinted, q);
                     q.dst.w = std::floor(q.dst.w);

@@ -134,7 +134,12 @@ private:
         long lastUsed = -1;
         Tinted tinted;
     };
-    static constexpr int kScaledPerSprite = 6;
+    // A sprite snapped to whole pixels at a scale that is not whole comes out a pixel wider or
+    // taller depending on where it stands: four sizes, each plain, white, or mirrored.
+    // Particles (of every size between their start and end) and UI images keep to the first
+    // few, as they always did.
+    static constexpr int kScaledPerSprite = 16;
+    static constexpr int kScaledForEffects = 6;
     struct SpriteTex {
         Tex normal, white;
         int w = 0, h = 0;  // as rasterised
@@ -272,7 +277,7 @@ private:
     void release(SpriteTex& t);
     // The scaled copy of a sprite for a draw of that size, when there is one (null: scale the
     // sprite itself).
-    Scaled* scaledFor(SpriteTex& t, bool white, bool flip, int w, int h);
+    Scaled* scaledFor(SpriteTex& t, bool white, bool flip, int w, int h, int slots = kScaledPerSprite);
     bool makeScaled(Tex& base, Scaled& s);
     // A quad of a scaled copy takes the copy with its modulation multiplied in, when the same
     // modulation has been asked for a few times.

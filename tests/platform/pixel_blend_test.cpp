@@ -15,12 +15,16 @@ using namespace platform;
 
 namespace {
 
-// Pixels that hit every case: clear, opaque, and every alpha between, on any background.
+// Pixels that hit every case: clear, opaque, and every alpha between, on any background; in
+// runs of one kind too (whole clear or opaque steps are taken apart from the rest).
 std::vector<Uint32> somePixels(int n, uint32_t seed) {
     Random rng(seed);
     std::vector<Uint32> px(static_cast<size_t>(n));
-    for (Uint32& p : px) {
-        const int kind = rng.range(0, 5);
+    int runKind = -1;
+    for (size_t i = 0; i < px.size(); ++i) {
+        Uint32& p = px[i];
+        if (i % 8 == 0) runKind = rng.range(0, 3) == 0 ? rng.range(0, 2) : -1;
+        const int kind = runKind >= 0 ? runKind : rng.range(0, 5);
         const Uint32 a = kind == 0 ? 0 : kind == 1 ? 255 : Uint32(rng.range(0, 256)) & 0xff;
         p = a << 24 | (Uint32(rng.range(0, 1 << 24)) & 0xffffff);
     }
