@@ -61,9 +61,10 @@ done | sort -n)
 echo "3. $unit alone (Release, with its precompiled header): median $(sed -n 3p <<< "$times") s of $(echo $times)"
 
 # 4. What touching HEADER rebuilds, against the units whose recorded dependencies name it.
-touched() {  # touched BUILD: the objects Ninja would build again after HEADER is touched
+touched() {  # touched BUILD: the objects Ninja builds again after HEADER is touched
+  # A real build, not a dry run: Ninja's dry run stops at CMake's check of the source globs.
   touch "$SRC/$HEADER"
-  ninja -C "$1" -n autogun | sed -n 's/.*Building CXX object \(.*\.o\)$/\1/p' | sort
+  taskset -c "$CORES" ninja -C "$1" autogun | sed -n 's/.*Building CXX object \(.*\.o\)$/\1/p' | sort
 }
 includers() {  # includers BUILD: the objects whose dependencies (from the compiler) name HEADER
   ninja -C "$1" -t deps | awk -v h="$SRC/$HEADER" '/: #deps/ {o = $1; sub(":$", "", o)} $1 == h {print o}' | sort -u
