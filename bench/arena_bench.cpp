@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/allocation_count.h"
+#include "bench/frame_step.h"
 #include "game/audio/SoundControlScript.h"
 #include "game/enemies/Enemy.h"
 #include "game/enemies/EnemyWaves.h"
@@ -29,7 +30,7 @@
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using bench::kFrame;
 constexpr int kBullets = 40;
 // Frames until the crowd has the player pinned in the corner, every enemy piled on.
 constexpr int kPileUpFrames = 45 * 60;

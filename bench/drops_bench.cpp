@@ -7,13 +7,14 @@
 
 #include <memory>
 
+#include "bench/frame_step.h"
 #include "platform/content/content.h"
 #include "platform/engine/engine.h"
 #include "platform/headless/headless_device.h"
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using bench::kFrame;
 
 void BM_FrameAfterUncollectedDeaths(benchmark::State& state) {
     platform::EngineConfig config;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/frame_step.h"
 #include "game/enemies/Enemy.h"
 #include "game/enemies/EnemyWaves.h"
 #include "game/player/MovePlayer.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using bench::kFrame;
 // Long enough for the slowest walker to cross the floor and join the pile at the wall.
 constexpr int kSettleFrames = 20 * 60;
 // Just outside the Arena's north wall (its row of cells at y = 13).

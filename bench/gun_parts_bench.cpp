@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "bench/allocation_count.h"
+#include "bench/frame_step.h"
 #include "game/loot/ItemInfoControl.h"
 #include "platform/engine/engine.h"
 #include "platform/headless/headless_device.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using bench::kFrame;
 
 struct Level1 {
     std::unique_ptr<platform::Engine> engine;

@@ -33,7 +33,7 @@ using namespace platform;
 constexpr float kDt = 0.02f;
 constexpr int kArena = 51;
 constexpr int kEnemies = 24;
-constexpr int kBullets = 60;
+constexpr int kWorldBullets = 60;
 constexpr int kPickups = 30;
 const glm::vec2 kCentre(25.0f, -25.0f);
 
@@ -68,7 +68,7 @@ struct Layout {
             }
         };
         for (int i = 0; i < kEnemies; ++i) enemyCentres.push_back(inRoom());
-        for (int i = 0; i < kBullets; ++i) {
+        for (int i = 0; i < kWorldBullets; ++i) {
             bullets.push_back(inRoom());
             const float a = angle(rng);
             bulletVelocities.push_back(15.0f * glm::vec2(std::cos(a), std::sin(a)));
@@ -142,7 +142,7 @@ struct PlatformField {
             SceneInternals::runCreates(s, e);
             enemies.push_back(&e);
         }
-        for (int i = 0; i < kBullets; ++i) {
+        for (int i = 0; i < kWorldBullets; ++i) {
             Entity& e = make("Bullet" + std::to_string(i), "sekenBullet", "Bullet", layout.bullets[size_t(i)]);
             Body& b = e.add<Body>(Body::Type::Dynamic);
             b.setDensity(1.0f);
@@ -236,7 +236,7 @@ struct BareField {
             b->SetFixedRotation(true);
             enemies.push_back(b);
         }
-        for (int i = 0; i < kBullets; ++i) {
+        for (int i = 0; i < kWorldBullets; ++i) {
             b2Body* b = dynamicCircle(layout.bullets[size_t(i)], 0.1f, 1.0f, true, 1.0f, 0.0f, "Bullet");
             const glm::vec2 v = layout.bulletVelocities[size_t(i)];
             b->SetLinearVelocity(b2Vec2(v.x, v.y));

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/animation/animation.h"
 #include "platform/audio/audio.h"
 #include "platform/engine/engine.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/allocation_count.h"
+#include "bench/frame_step.h"
 #include "game/enemies/Enemy.h"
 #include "game/enemies/Spawn.h"
 #include "game/enemies/TurretFire.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using bench::kFrame;
 
 struct Survival {
     std::unique_ptr<platform::Engine> engine;

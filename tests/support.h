@@ -5,7 +5,10 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "platform/base/log.h"
 #include "platform/base/os.h"
 #include "platform/engine/engine.h"
 #include "platform/headless/headless_device.h"
@@ -38,6 +41,19 @@ struct TempDir {
         std::filesystem::create_directories(std::filesystem::path(file(rel)).parent_path());
         std::ofstream(file(rel)) << text;
     }
+};
+
+// Collects the log's warnings while alive.
+struct Warnings {
+    std::vector<std::string> lines;
+    Warnings() {
+        platform::log::setSink([this](platform::log::Level level, std::string_view line) {
+            if (level == platform::log::Level::Warning) lines.emplace_back(line);
+        });
+    }
+    ~Warnings() { platform::log::setSink(nullptr); }
+    Warnings(const Warnings&) = delete;
+    Warnings& operator=(const Warnings&) = delete;
 };
 
 struct TestEngine {

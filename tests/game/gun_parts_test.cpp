@@ -18,8 +18,8 @@
 #include "platform/base/random.h"
 #include "platform/base/time.h"
 
-using loot_fixture::Level;
-using loot_fixture::TempDir;
+using loot_fixture::LootLevel;
+using loot_fixture::LootDir;
 using C = game::ItemInfoControl;
 
 namespace {
@@ -64,7 +64,7 @@ std::map<std::string, std::string> snapshot(platform::StoredSettings& s) {
 int slotOf(int slotIndex) { return slotIndex <= 1 ? 0 : slotIndex <= 3 ? 1 : 2; }
 
 // Rolls once with the engine's source seeded to `seed`.
-void rollWithSeed(Level& f, uint64_t seed) {
+void rollWithSeed(LootLevel& f, uint64_t seed) {
     platform::random().seed(seed);
     f.info().isActive = true;
     f.frames(1);
@@ -84,7 +84,7 @@ uint64_t seedFor(int slot, int look = -1) {
 }
 
 TEST(GunPartRoll, DrawsSlotKindsAmountsAndLookInOrder) {
-    Level f;
+    LootLevel f;
     f.frames(1);
     C& c = f.info();
     int slots[5] = {};
@@ -136,7 +136,7 @@ TEST(GunPartRoll, DrawsSlotKindsAmountsAndLookInOrder) {
 }
 
 TEST(GunPartRoll, WalkingIntoABoxOpensAFilledOffer) {
-    Level f;
+    LootLevel f;
     f.frames(1);
     EXPECT_FALSE(f.entity("HUD/OfferPanel").activeSelf());
     const platform::Template* box = (*f.t)->content().findTemplate("Box");
@@ -158,7 +158,7 @@ TEST(GunPartRoll, WalkingIntoABoxOpensAFilledOffer) {
 TEST(GunPartRoll, PanelShowsTheEquippedPartOfTheOfferedSlotOnly) {
     for (int slot = 0; slot < 3; ++slot) {
         SCOPED_TRACE(kSlotTags[slot]);
-        Level f;
+        LootLevel f;
         f.frames(1);
         // At start every equipped line reads " 0 " until a roll copies the player's labels.
         EXPECT_EQ(f.text(kPanelLines[1][0]), " 0 ");
@@ -234,7 +234,7 @@ TEST(ApplySpecs, MovesTheLiveValuesAndRecordsTheSlot) {
     };
     for (const ApplyCase& k : table) {
         SCOPED_TRACE(k.what);
-        Level f;
+        LootLevel f;
         for (const Entry& e : k.before) {
             if (isFloatKey(e.key)) f.store().setFloat(e.key, e.value);
             else f.store().setInt(e.key, int(e.value));
@@ -277,7 +277,7 @@ TEST(ApplySpecs, MovesTheLiveValuesAndRecordsTheSlot) {
 
 TEST(ButtonYES, WritesTheStoreInOrderAndMovesLookAndLinesOntoTheGun) {
     {
-        Level f;
+        LootLevel f;
         f.frames(1);
         f.entity("HUD/OfferPanel").setActive(true);  // as the box pickup does
         f.entity("HUD/StatsButton").setActive(false);
@@ -321,7 +321,7 @@ TEST(ButtonYES, WritesTheStoreInOrderAndMovesLookAndLinesOntoTheGun) {
 }
 
 TEST(ButtonNO, LeavesStoreLookAndLinesAndASecondBoxReplacesTheOffer) {
-    Level f;
+    LootLevel f;
     f.frames(1);
     rollWithSeed(f, seedFor(0, 0));  // a stock, first look: accept it
     f.info().ButtonYES();
@@ -364,7 +364,7 @@ struct Equipped {
     int weaponDamage;
 };
 
-Equipped acceptStockAndMuzzle(Level& f) {
+Equipped acceptStockAndMuzzle(LootLevel& f) {
     rollWithSeed(f, seedFor(0, 1));
     f.info().ButtonYES();
     rollWithSeed(f, seedFor(2, 0));
@@ -382,7 +382,7 @@ Equipped acceptStockAndMuzzle(Level& f) {
     return e;
 }
 
-void expectEquipped(Level& f, const Equipped& e) {
+void expectEquipped(LootLevel& f, const Equipped& e) {
     const char* const want[] = {"dipcik_b", "gunbodydefault_item1", "muzzle_a"};
     for (int s = 0; s < 3; ++s) {
         EXPECT_EQ(f.sprite(kGunParts[s]), want[s]);
@@ -396,10 +396,10 @@ void expectEquipped(Level& f, const Equipped& e) {
 }
 
 TEST(GunPartRestore, EveryLevelAndEveryRunPutsTheEquippedPartsBack) {
-    TempDir dir;
+    LootDir dir;
     Equipped e;
     {
-        Level f("Level", dir.path);
+        LootLevel f("Level", dir.path);
         f.frames(1);
         e = acceptStockAndMuzzle(f);
         ASSERT_NE(e.lines[0][0], "stock one");
@@ -444,7 +444,7 @@ TEST(GunPartRestore, LiveValuesComeBackOnlyWhileTheMarkerIsFive) {
     } cases[] = {{"absent", -1, false}, {"4", 4, false}, {"6", 6, false}, {"5", 5, true}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        Level f;
+        LootLevel f;
         f.store().setFloat("realSpeed", 12.0f);
         f.store().setInt("weaponDamage", 7);
         f.store().setFloat("fireDelay", 0.4f);
@@ -460,7 +460,7 @@ TEST(GunPartRestore, LiveValuesComeBackOnlyWhileTheMarkerIsFive) {
 }
 
 TEST(GunPartRestore, TheRollComparesWithTheLinesRestoredInTheSameFrame) {
-    Level f;
+    LootLevel f;
     f.store().setInt("controlDipcik", 5);
     f.store().setString("savedDipcikSpec1", "2 DAMAGE");
     f.store().setString("savedDipcikSpec2", "1 MOVE SPEED");
@@ -474,7 +474,7 @@ TEST(GunPartRestore, TheRollComparesWithTheLinesRestoredInTheSameFrame) {
 }
 
 TEST(GunPartRestore, OtherWritesGiveWayToTheStoredValuesFromTheNextFrame) {
-    Level f;
+    LootLevel f;
     f.frames(1);
     f.offer(2, C::kDamage, 3, C::kGunRange, 4, "gunbody_a");
     f.info().ButtonYES();
@@ -511,7 +511,7 @@ struct Values {
 
 // The bonuses of these tests: a stock with 3 DAMAGE and 4 GUN RANGE, a body with 2 MOVE SPEED
 // and 1 FIRE SPEED (0.1 s off the delay).
-void equipStockAndBody(Level& f) {
+void equipStockAndBody(LootLevel& f) {
     f.offer(0, C::kDamage, 3, C::kGunRange, 4, "dipcik_a");
     f.info().ButtonYES();
     f.offer(2, C::kMoveSpeed, 2, C::kFireSpeed, 1, "gunbody_a");
@@ -521,7 +521,7 @@ void equipStockAndBody(Level& f) {
 
 // Walks the player onto a pickup of the Loot scene and stays until it is gone (a special gun
 // after its hold of more than 2 s), then one more frame for the gun-part restore.
-void take(Level& f, const std::string& name) {
+void take(LootLevel& f, const std::string& name) {
     platform::Entity* pickup = f.t->scene().findPathAny(name);
     ASSERT_NE(pickup, nullptr) << name;
     const glm::vec3 at = pickup->position();
@@ -536,18 +536,18 @@ void take(Level& f, const std::string& name) {
 
 // What the owners make of a value every frame: the player keeps its speed within [4, 20] and
 // its damage at 2 or more, the gun its delay within [0.1, 1.3].
-void expectLive(Level& f, Values want) {
+void expectLive(LootLevel& f, Values want) {
     EXPECT_EQ(f.player().weaponDamage, std::max(want.weaponDamage, 2));
     EXPECT_FLOAT_EQ(f.player().realSpeed, std::clamp(want.realSpeed, 4.0f, 20.0f));
     EXPECT_NEAR(f.gun().fireDelay, std::clamp(want.fireDelay, 0.1f, 1.3f), 1e-5f);
     EXPECT_FLOAT_EQ(f.gun().distance, want.distance);
 }
 
-struct GunRow {
+struct SpecialGun {
     const char* pickup;
     Values values;
 };
-const GunRow kGuns[] = {
+const SpecialGun kSpecialGuns[] = {
     {"Yellow", {2, 0.4f, 20, 8}}, {"Blue", {4, 0.7f, 20, 11}},  {"Red", {1, 0.3f, 80, 12}},
     {"Cyan", {3, 0.2f, 12, 8}},   {"Sniper", {10, 4, 65, 7.5f}}, {"Seken", {4, 0.8f, 55, 9}},
 };
@@ -556,10 +556,10 @@ const GunRow kGuns[] = {
 // and the parts' bonuses apply over it, as over the default gun; the next level starts again
 // from the stored values.
 TEST(PartsOverLoot, ASpecialGunKeepsItsValuesWithTheBonusesOnTop) {
-    for (const GunRow& g : kGuns) {
+    for (const SpecialGun& g : kSpecialGuns) {
         SCOPED_TRACE(g.pickup);
-        TempDir dir;
-        Level f("Loot", dir.path);
+        LootDir dir;
+        LootLevel f("Loot", dir.path);
         f.frames(1);
         equipStockAndBody(f);
         const Values stored{f.store().getInt("weaponDamage"), f.store().getFloat("fireDelay"),
@@ -584,7 +584,7 @@ TEST(PartsOverLoot, ASpecialGunKeepsItsValuesWithTheBonusesOnTop) {
 // Each power-up acts over the live values while it lasts; its reversal takes it off. The
 // damage power-up has none: it lasts to the end of the level, on top of a special gun too.
 TEST(PartsOverLoot, PowerUpsActOverTheRestoredValues) {
-    Level f("Loot");
+    LootLevel f("Loot");
     f.frames(1);
     equipStockAndBody(f);
     const int damage = f.store().getInt("weaponDamage");
@@ -615,7 +615,7 @@ TEST(PartsOverLoot, PowerUpsActOverTheRestoredValues) {
 TEST(PartsOverLoot, AcceptingWhileASpecialGunIsHeldStoresTheDefaultGun) {
     {
         SCOPED_TRACE("parts already equipped");
-        Level f("Loot");
+        LootLevel f("Loot");
         f.frames(1);
         equipStockAndBody(f);
         take(f, "Sniper");
@@ -630,7 +630,7 @@ TEST(PartsOverLoot, AcceptingWhileASpecialGunIsHeldStoresTheDefaultGun) {
     }
     {
         SCOPED_TRACE("the first part ever");
-        Level f("Loot");
+        LootLevel f("Loot");
         f.frames(1);
         take(f, "Sniper");
         expectLive(f, {10, 4.0f, 65.0f, 7.5f});
@@ -646,7 +646,7 @@ TEST(PartsOverLoot, AcceptingWhileASpecialGunIsHeldStoresTheDefaultGun) {
 }
 
 TEST(GunPartRestore, AStoreWithoutAUsableLookFallsBackToTheSpriteTable) {
-    Level f;
+    LootLevel f;
     f.store().setInt("controlGunBody", 5);
     f.store().setInt("savedRandomItemGunBody", 3);
     f.store().setString("savedGunBodySpec1", "2 DAMAGE");
@@ -671,7 +671,7 @@ TEST(GunPartRestore, AStoreWithoutAUsableLookFallsBackToTheSpriteTable) {
 // ---------------------------------------------------------------- the stats panel
 
 TEST(StatsPanel, ListsTheGunsPartsAndNoBonusForDefaultOnes) {
-    Level f;
+    LootLevel f;
     // Stored lines for the stock, but the gun shows the default stock: the sprite decides.
     f.store().setString("savedDipcikSpec1", "3 FIRE SPEED");
     f.store().setString("savedDipcikSpec2", "12 DAMAGE");
@@ -709,7 +709,7 @@ TEST(StatsPanel, ListsTheGunsPartsAndNoBonusForDefaultOnes) {
 }
 
 TEST(StatsPanel, OpeningAsksForATimeStop) {
-    Level f;
+    LootLevel f;
     f.frames(1);
     f.stats().ShowStatsPanel();
     EXPECT_EQ(platform::timeScale(), 0.0f);

@@ -39,10 +39,10 @@ float timer(Entity& turret) {
     return -1.0f;
 }
 
-struct World {
+struct HazardWorld {
     testing_support::TestEngine t{testing_support::fixture("game_enemies")};
 
-    explicit World(std::string_view scene) {
+    explicit HazardWorld(std::string_view scene) {
         const bool loaded = t->loadSceneNow(scene);
         EXPECT_TRUE(loaded) << t->lastLoadError();
         audio::clearRecorded();
@@ -84,7 +84,7 @@ TEST(PoliceGunner, FireCycleHaltsBlinksShootsOnceAndWalksOn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        World w("Gunner");
+        HazardWorld w("Gunner");
         w.moveTo("Player1", c.player);
         w.frames(1);
         auto& gun = *w.at("Gunner/gun").get<game::PoliceGun>();
@@ -156,7 +156,7 @@ TEST(PoliceGunner, FireCycleHaltsBlinksShootsOnceAndWalksOn) {
 }
 
 TEST(PoliceGunner, TheChargeFreezesWhileWanderingOrAwayAndResumesFromThere) {
-    World w("Gunner");
+    HazardWorld w("Gunner");
     w.frames(1);
     auto& gun = *w.at("Gunner/gun").get<game::PoliceGun>();
     auto& body = *w.at("Gunner").get<game::Enemy>();
@@ -198,7 +198,7 @@ TEST(Turrets, EachKindFiresOnlyWhileThePlayerIsInsideAtItsCadence) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.turret);
-        World w("Turrets");
+        HazardWorld w("Turrets");
         w.frames(50);  // the player is far away: nothing fires
         EXPECT_EQ(w.count("enemyCopBullet"), 0u);
 
@@ -250,7 +250,7 @@ TEST(Turrets, FireAnimationStartsPartWayAndBulletsLiveTheirKindsLife) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.turret);
-        World w("Turrets");
+        HazardWorld w("Turrets");
         w.moveTo("Player1", c.inside);
         const double entered = w.clock();
         while (w.count("enemyCopBullet") == 0 && w.clock() < entered + 1.0) w.frames(1);
@@ -304,7 +304,7 @@ TEST(Turrets, ChargeGlowSwellsBeforeEachShotAndTheShotsComeWhenTheyWouldWithoutI
     };
     // In for 1.3 s, away for 0.5 s, back for 1.2 s: the cue has to follow a held timer too.
     auto run = [&](const Case& c, bool cue) {
-        World w("Turrets");
+        HazardWorld w("Turrets");
         Entity& glow = w.at(std::string(c.turret) + "/charge");
         if (!cue) glow.setActive(false);
         std::vector<Frame> out;
@@ -360,7 +360,7 @@ TEST(Turrets, ChargeGlowSwellsBeforeEachShotAndTheShotsComeWhenTheyWouldWithoutI
 }
 
 TEST(Turrets, AimingTurretFollowsThePlayerOutsideItsArea) {
-    World w("Turrets");
+    HazardWorld w("Turrets");
     for (glm::vec2 p : {glm::vec2(10, 0), glm::vec2(-5, -5), glm::vec2(0, 12)}) {
         w.moveTo("Player1", p);
         w.frames(1);
@@ -370,7 +370,7 @@ TEST(Turrets, AimingTurretFollowsThePlayerOutsideItsArea) {
 }
 
 TEST(Turrets, ZeroDelayFiresEveryFrameInside) {
-    World w("Turrets");
+    HazardWorld w("Turrets");
     w.at("Fixed").get<game::TurretFire>()->realFireDelay = 0.0f;
     w.moveTo("Player1", {30, -2});
     w.frames(2);  // the first step notices the player
@@ -382,7 +382,7 @@ TEST(Turrets, ZeroDelayFiresEveryFrameInside) {
 // ---------------------------------------------------------------- saws and ambushes
 
 TEST(Saw, ShuttlesBetweenItsMarkers) {
-    World w("Hazards");
+    HazardWorld w("Hazards");
     auto& saw = *w.at("Saw").get<game::cSawMove>();
     Entity& e = w.at("Saw");
     // 0.2 units a frame from x = 0: the left end in frame 10, which already steps back; the right
@@ -407,13 +407,13 @@ TEST(Saw, ShuttlesBetweenItsMarkers) {
 
 TEST(Saw, NoSpeedOrAMarkerOffThePlane) {
     {
-        World w("Hazards");
+        HazardWorld w("Hazards");
         w.at("Saw").get<game::cSawMove>()->speed = 0.0f;
         w.frames(100, 0.05f);
         EXPECT_EQ(w.at("Saw").position(), glm::vec3(0.0f));
     }
     {
-        World w("Hazards");
+        HazardWorld w("Hazards");
         auto& saw = *w.at("Saw").get<game::cSawMove>();
         saw.leftPoint = &w.at("High");
         w.frames(100, 0.05f);
@@ -423,7 +423,7 @@ TEST(Saw, NoSpeedOrAMarkerOffThePlane) {
 }
 
 TEST(Ambush, SwitchesItsGroupOn1_9SecondsAfterTheEntryOnce) {
-    World w("Hazards");
+    HazardWorld w("Hazards");
     w.frames(5);
     EXPECT_EQ(w.count("Enemy"), 0u) << "a hidden group counts for nothing";
     w.moveTo("Player1", {0, 10});
@@ -459,7 +459,7 @@ TEST(Ambush, SwitchesItsGroupOn1_9SecondsAfterTheEntryOnce) {
 // ---------------------------------------------------------------- door gate
 
 TEST(DoorGate, CountsActiveEnemiesAndOpensWhenTheLastFalls) {
-    World w("Gate");
+    HazardWorld w("Gate");
     EntityRef blocker = &w.at("Blocker");
     auto& door = *w.at("Door").get<game::OpenDoor>();
     Entity& barrier = w.at("Barrier");
@@ -490,7 +490,7 @@ TEST(DoorGate, CountsActiveEnemiesAndOpensWhenTheLastFalls) {
 }
 
 TEST(DoorGate, ALevelWithoutEnemiesOpensAtOnceAndKeepsTraps2) {
-    World w("GateEmpty");
+    HazardWorld w("GateEmpty");
     w.frames(3);
     EXPECT_FALSE(w.at("Barrier").activeSelf());
     EXPECT_EQ(w.at("Left").get<UIText>()->text(), "0");
@@ -500,7 +500,7 @@ TEST(DoorGate, ALevelWithoutEnemiesOpensAtOnceAndKeepsTraps2) {
 // ---------------------------------------------------------------- survival spawner
 
 struct SurvivalRun {
-    World w{"Survival"};
+    HazardWorld w{"Survival"};
     game::Spawn& spawn() { return *w.at("Spawner").get<game::Spawn>(); }
     std::vector<Entity*> all(std::string_view tag) { return w.t.scene().findAllWithTag(tag); }
     // Runs until the frame whose clock first passes 2 s; nothing may spawn before it.
@@ -666,7 +666,7 @@ TEST(Survival, TheCapRisesInWavesFromTheSpawnersStart) {
 // ---------------------------------------------------------------- content check
 
 TEST(ContentRules, ShortSpawnListsWrongTagsAndMissingPartsAreContentErrors) {
-    World w("Survival");
+    HazardWorld w("Survival");
     std::vector<ContentError> errors;
     Scene scratch("BadSpawn", -1);
     EXPECT_FALSE(w.t->content().buildScene("BadSpawn", scratch, errors));

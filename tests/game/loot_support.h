@@ -22,14 +22,14 @@
 namespace loot_fixture {
 
 // A fresh folder, removed afterwards.
-struct TempDir : testing_support::TempDir {
-    TempDir() : testing_support::TempDir("autogun-loot-") {}
+struct LootDir : testing_support::TempDir {
+    LootDir() : testing_support::TempDir("autogun-loot-") {}
 };
 
-struct Level {
+struct LootLevel {
     std::unique_ptr<testing_support::TestEngine> t;
 
-    explicit Level(const std::string& scene = "Level", std::string storeDir = "") {
+    explicit LootLevel(const std::string& scene = "Level", std::string storeDir = "") {
         t = std::make_unique<testing_support::TestEngine>(testing_support::fixture("game_loot"), std::move(storeDir));
         load(scene);
     }

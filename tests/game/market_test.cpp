@@ -7,7 +7,7 @@
 
 #include "loot_support.h"
 
-using loot_fixture::Level;
+using loot_fixture::LootLevel;
 
 namespace {
 
@@ -25,7 +25,7 @@ TEST(Market, SpendsFiveGemsPerBoxOneAFrameUntilTheGemsRunShort) {
     };
     for (const Purchase& k : table) {
         SCOPED_TRACE(std::to_string(k.gems) + " gems");
-        Level f("Market");
+        LootLevel f("Market");
         f.store().setInt("gem", k.gems);
         f.frames(1);
         ASSERT_EQ(f.player().gemCount, k.gems);
@@ -69,7 +69,7 @@ TEST(Market, SpendsFiveGemsPerBoxOneAFrameUntilTheGemsRunShort) {
 // player stands at the stall, on the floor's left edge); each purchase is counted for the sign,
 // and an entry short of gems is counted once.
 TEST(Market, BoxesDropNearThePlayerAndShortEntriesAreCounted) {
-    Level f("Market");
+    LootLevel f("Market");
     f.store().setInt("gem", 17);
     f.frames(1);
     game::MarketSystem& market = *f.entity("Market").get<game::MarketSystem>();
@@ -94,7 +94,7 @@ TEST(Market, BoxesDropNearThePlayerAndShortEntriesAreCounted) {
 }
 
 TEST(Market, OnlyThePlayerOpensIt) {
-    Level f("Market");
+    LootLevel f("Market");
     f.store().setInt("gem", 10);
     f.frames(1);
     game::MarketSystem& market = *f.entity("Market").get<game::MarketSystem>();

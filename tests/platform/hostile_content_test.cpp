@@ -46,16 +46,7 @@ std::vector<std::string> texts(const std::vector<ContentError>& errors) {
 
 std::string nested(size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
-// Collects warnings while alive.
-struct Warnings {
-    std::vector<std::string> lines;
-    Warnings() {
-        log::setSink([this](log::Level level, std::string_view line) {
-            if (level == log::Level::Warning) lines.emplace_back(line);
-        });
-    }
-    ~Warnings() { log::setSink(nullptr); }
-};
+using testing_support::Warnings;
 
 TEST(HostileContent, AContentFileThatIsAFolderIsReportedNotRead) {
     ContentDir dir;

@@ -10,6 +10,7 @@
 #include "platform/base/log.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_internal.h"
+#include "platform/core/locals.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -31,8 +32,8 @@ using platform::physics::raycast;
 
 constexpr float kStep = 0.02f;
 
-struct TempDir : testing_support::TempDir {
-    TempDir() : testing_support::TempDir("autogun-physics-") {}
+struct PhysicsDir : testing_support::TempDir {
+    PhysicsDir() : testing_support::TempDir("autogun-physics-") {}
 };
 
 // One hook call as a behaviour saw it.
@@ -46,9 +47,9 @@ struct Event {
     glm::vec2 normal{0.0f};
 };
 
-class Recorder : public Behaviour {
+class HookRecorder : public Behaviour {
 public:
-    Recorder(std::vector<Event>* log, std::string who) : log_(log), who_(std::move(who)) {}
+    HookRecorder(std::vector<Event>* log, std::string who) : log_(log), who_(std::move(who)) {}
     // Runs after recording, inside the hook.
     std::function<void(const std::string& kind, Entity& other)> react;
 
@@ -79,7 +80,7 @@ private:
 
 class PhysicsTest : public ::testing::Test {
 protected:
-    TempDir dir;
+    PhysicsDir dir;
     std::unique_ptr<Engine> engine;
     std::vector<Event> events;
 
@@ -116,7 +117,7 @@ protected:
         c.setTrigger(trigger);
         return c;
     }
-    Recorder& rec(Entity& e, const std::string& who) { return e.add<Recorder>(&events, who); }
+    HookRecorder& rec(Entity& e, const std::string& who) { return e.add<HookRecorder>(&events, who); }
     void start(Entity& root) { SceneInternals::runCreates(sc(), root); }
     void frames(int n) {
         for (int i = 0; i < n; ++i) engine->frame(kStep);
@@ -950,7 +951,7 @@ TEST_F(PhysicsContentTest, ASceneWithTileWallsAndBodiesLoadsIntoTheWorldAndUnloa
 }
 
 TEST(PhysicsContent, ABadLayerFileIsAContentError) {
-    TempDir dir;
+    PhysicsDir dir;
     dir.write("build.json", R"({"scenes": [{"index": 0, "scene": "One"}]})");
     dir.write("layers.json", R"({"layers": ["Default"], "ignore": [["Default", "Nowhere"]]})");
     dir.write("scenes/One.json", R"({"entities": [{"name": "Rock", "components": [{"type": "circleCollider"}]}]})");
@@ -970,7 +971,7 @@ TEST(PhysicsContent, ABadLayerFileIsAContentError) {
 // Each content load reads its own layers.json once: a file fixed (or broken) between two loads of
 // the same folder is seen as it is now, by the checks and by the world's matrix alike.
 TEST(PhysicsContent, EachLoadReadsTheLayerFileAsItIsNow) {
-    TempDir dir;
+    PhysicsDir dir;
     dir.write("build.json", R"({"scenes": [{"index": 0, "scene": "One"}]})");
     dir.write("scenes/One.json", R"({"entities": [{"name": "Rock", "components": [{"type": "circleCollider"}]}]})");
     const char* bad = R"({"layers": ["Default", "Ghost"], "ignore": [["Ghost", "Nowhere"]]})";
@@ -1068,6 +1069,9 @@ TEST_F(PhysicsTest, LoadersReportEveryBadField) {
 }
 
 TEST(LayerFile, ProblemsAreNamedAndGoodPairsStillApply) {
+    // No engine runs: what the facility reads is kept in this test's own store.
+    Locals store;
+    const LendLocals lend(&store);
     layers::define({"Player", "Wall", "Ghost"});
     struct Case {
         const char* text;

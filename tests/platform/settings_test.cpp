@@ -29,21 +29,12 @@ using platform::StoredSettings;
 using platform::StoreError;
 
 // A fresh folder per test, removed afterwards.
-struct TempDir : testing_support::TempDir {
-    TempDir() : testing_support::TempDir("autogun-settings-") {}
+struct StoreDir : testing_support::TempDir {
+    StoreDir() : testing_support::TempDir("autogun-settings-") {}
     std::string db() const { return file("settings.db"); }
 };
 
-// Collects warnings while alive.
-struct Warnings {
-    std::vector<std::string> lines;
-    Warnings() {
-        platform::log::setSink([this](platform::log::Level level, std::string_view line) {
-            if (level == platform::log::Level::Warning) lines.emplace_back(line);
-        });
-    }
-    ~Warnings() { platform::log::setSink(nullptr); }
-};
+using testing_support::Warnings;
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -128,7 +119,7 @@ void expectAll(const StoredSettings& s) {
 }
 
 TEST(StoredSettings, ValuesKeepTheirTypeInMemoryAndAcrossRestarts) {
-    TempDir dir;
+    StoreDir dir;
     {
         StoredSettings s(dir.path);
         EXPECT_EQ(s.folder(), dir.path);
@@ -152,7 +143,7 @@ TEST(StoredSettings, ValuesKeepTheirTypeInMemoryAndAcrossRestarts) {
 }
 
 TEST(StoredSettings, DeleteAndTypeChangeSurviveRestart) {
-    TempDir dir;
+    StoreDir dir;
     {
         StoredSettings s(dir.path);
         s.setInt("hs", 12);
@@ -191,7 +182,7 @@ TEST(StoredSettings, DeleteAndTypeChangeSurviveRestart) {
 // statement: deletions among the writes, every type in one batch, and rows past the last full
 // batch all reach the disk.
 TEST(StoredSettings, ABigCommitWithDeletionsAmongItsWritesSurvivesRestart) {
-    TempDir dir;
+    StoreDir dir;
     constexpr int kKeys = 45;
     auto key = [](int i) { return "k" + std::to_string(i); };
     {
@@ -239,7 +230,7 @@ TEST(StoredSettings, OnlyAChangedValueMarksDirty) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
+        StoreDir dir;
         StoredSettings s(dir.path);
         s.setInt("hs", 3);
         s.setFloat("fireDelay", 0.25f);
@@ -318,7 +309,7 @@ TEST(StoredSettings, KillMidStormKeepsEveryFinishedFrame) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
 
-    TempDir dir;
+    StoreDir dir;
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         int fds[2];
@@ -372,19 +363,19 @@ TEST(StoredSettings, KillMidStormKeepsEveryFinishedFrame) {
 TEST(StoredSettings, UnreadableStoreIsMovedAsideAndAFreshOneStarts) {
     struct Case {
         const char* name;
-        std::function<void(const TempDir&)> make;
+        std::function<void(const StoreDir&)> make;
     };
     const Case cases[] = {
         {"garbage bytes",
-         [](const TempDir& dir) {
+         [](const StoreDir& dir) {
              std::mt19937 rng(7);
              std::string bytes(9000, '\0');
              for (char& c : bytes) c = char(rng());
              writeFile(dir.db(), bytes);
          }},
-        {"foreign database", [](const TempDir& dir) { sql(dir.db(), "CREATE TABLE t(x); INSERT INTO t VALUES(1);"); }},
+        {"foreign database", [](const StoreDir& dir) { sql(dir.db(), "CREATE TABLE t(x); INSERT INTO t VALUES(1);"); }},
         {"wrong schema",
-         [](const TempDir& dir) {
+         [](const StoreDir& dir) {
              sql(dir.db(),
                  "PRAGMA application_id=1095193428; PRAGMA user_version=1;"
                  "CREATE TABLE settings(key TEXT PRIMARY KEY, value);"
@@ -393,7 +384,7 @@ TEST(StoredSettings, UnreadableStoreIsMovedAsideAndAFreshOneStarts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
+        StoreDir dir;
         c.make(dir);
         const std::string original = readFile(dir.db());
         const std::string moved = dir.db() + ".corrupt-1";
@@ -415,7 +406,7 @@ TEST(StoredSettings, UnreadableStoreIsMovedAsideAndAFreshOneStarts) {
     }
 
     // A second bad store does not overwrite the first one moved aside.
-    TempDir dir;
+    StoreDir dir;
     writeFile(dir.db(), "first bad store");
     StoredSettings{dir.path};
     writeFile(dir.db(), "second bad store");
@@ -476,28 +467,28 @@ void damagePage(const std::string& file, long page) {
 TEST(StoredSettings, ADamagedStoreIsRepairedWithEveryRowThatCanBeRead) {
     struct Case {
         const char* name;
-        std::function<void(const TempDir&)> damage;
+        std::function<void(const StoreDir&)> damage;
         int atLeast;  // values that must come back
     };
     const Case cases[] = {
         // The table's root: SQLite cannot reach any row, yet every leaf is whole.
-        {"damaged root page", [](const TempDir& dir) { damagePage(dir.db(), 1); }, kEarned - 8},
+        {"damaged root page", [](const StoreDir& dir) { damagePage(dir.db(), 1); }, kEarned - 8},
         {"damaged leaf page",
-         [](const TempDir& dir) { damagePage(dir.db(), pageOfRow(dir.db(), earnedKey(150))); }, kEarned - 10},
+         [](const StoreDir& dir) { damagePage(dir.db(), pageOfRow(dir.db(), earnedKey(150))); }, kEarned - 10},
         // A leaf holds about a hundred of these rows.
         {"file cut short by its last page",
-         [](const TempDir& dir) {
+         [](const StoreDir& dir) {
              const std::string header = readFile(dir.db()).substr(0, 100);
              const auto byte = [&](int i) { return uint32_t(static_cast<unsigned char>(header[size_t(i)])); };
              const uint32_t pages = byte(28) << 24 | byte(29) << 16 | byte(30) << 8 | byte(31);
              fs::resize_file(dir.db(), (pages - 1) * 4096);
          },
          kEarned - 130},
-        {"garbage over the header", [](const TempDir& dir) { damagePage(dir.db(), 0); }, kEarned - 8},
+        {"garbage over the header", [](const StoreDir& dir) { damagePage(dir.db(), 0); }, kEarned - 8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
+        StoreDir dir;
         {
             StoredSettings s(dir.path);
             writeEarned(s);
@@ -532,7 +523,7 @@ TEST(StoredSettings, ADamagedStoreIsRepairedWithEveryRowThatCanBeRead) {
 // A store whose file was cut to nothing while its log still held every commit (a file system
 // that lost the file's blocks): the log is read, not deleted.
 TEST(StoredSettings, AnEmptiedStoreIsRepairedFromItsLog) {
-    TempDir live, damaged;
+    StoreDir live, damaged;
     {
         StoredSettings s(live.path);
         writeEarned(s);
@@ -567,7 +558,7 @@ TEST(StoredSettings, ANewerStoreIsReadAndNeverWritten) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
+        StoreDir dir;
         {
             StoredSettings s(dir.path);
             s.setInt("hs", 1);
@@ -598,7 +589,7 @@ TEST(StoredSettings, ANewerStoreIsReadAndNeverWritten) {
 }
 
 TEST(StoredSettings, EmptyFileIsAFreshStore) {
-    TempDir dir;
+    StoreDir dir;
     writeFile(dir.db(), "");
     Warnings warnings;
     {
@@ -612,7 +603,7 @@ TEST(StoredSettings, EmptyFileIsAFreshStore) {
 }
 
 TEST(StoredSettings, BadRowsCostOnlyTheirKey) {
-    TempDir dir;
+    StoreDir dir;
     {
         StoredSettings s(dir.path);
         s.setInt("good", 1);
@@ -639,7 +630,7 @@ TEST(StoredSettings, BadRowsCostOnlyTheirKey) {
 }
 
 TEST(StoredSettings, UnusableFolderThrowsNamingIt) {
-    TempDir dir;
+    StoreDir dir;
     const std::string file = dir.path + "/plain-file";
     writeFile(file, "not a folder");
     for (const std::string& folder : {file + "/sub", file, file + "/a/b"}) {
@@ -655,7 +646,7 @@ TEST(StoredSettings, UnusableFolderThrowsNamingIt) {
 }
 
 TEST(StoredSettings, MissingFolderIsCreated) {
-    TempDir dir;
+    StoreDir dir;
     const std::string folder = dir.path + "/a/b";
     {
         StoredSettings s(folder);
@@ -691,7 +682,7 @@ TEST(StoredSettings, FailingDiskKeepsValuesWarnsOnceAndSavesOnRecovery) {
     } cases[] = {{"short write", Fault::ShortWrite}, {"I/O error", Fault::IoError}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
+        StoreDir dir;
         FaultVfs vfs;
         Warnings warnings;
         {
@@ -737,7 +728,7 @@ struct HandClock {
 
 // The store's own file has just been folded back and cut: the log is empty, so nothing but
 // space freed by others can end a full disk.
-void cutLog(const TempDir& dir) { sql(dir.db(), "PRAGMA wal_checkpoint(TRUNCATE);"); }
+void cutLog(const StoreDir& dir) { sql(dir.db(), "PRAGMA wal_checkpoint(TRUNCATE);"); }
 
 // A full disk, as a real file system is full: writes fail until space is freed, and the store's
 // log keeps the size it grew to. Every value played meanwhile is kept in memory and saved once
@@ -755,7 +746,7 @@ TEST(StoredSettings, AFullDiskLosesNoValueOnceThereIsSpaceAgain) {
     constexpr int kKeys = 24;  // the game writes the same few dozen keys over and over
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
+        StoreDir dir;
         FaultVfs vfs;
         Warnings warnings;
         int frame = 0;
@@ -807,7 +798,7 @@ TEST(StoredSettings, AStoreThatCannotBeSavedToAtTheStartIsPlayedOnAndSavedLater)
     struct Case {
         const char* name;
         bool existing;                                  // a store with values is there
-        std::function<std::function<void()>(const TempDir&, FaultVfs&)> block;  // returns the unblocking
+        std::function<std::function<void()>(const StoreDir&, FaultVfs&)> block;  // returns the unblocking
         bool valuesRead;
         const char* notice;
     };
@@ -818,14 +809,14 @@ TEST(StoredSettings, AStoreThatCannotBeSavedToAtTheStartIsPlayedOnAndSavedLater)
         other = nullptr;
     };
     auto lockWith = [release](const char* statements) {
-        return [statements, release](const TempDir& dir, FaultVfs&) -> std::function<void()> {
+        return [statements, release](const StoreDir& dir, FaultVfs&) -> std::function<void()> {
             EXPECT_EQ(sqlite3_open(dir.db().c_str(), &other), SQLITE_OK);
             EXPECT_EQ(sqlite3_exec(other, statements, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other);
             return release;
         };
     };
     auto fault = [](Fault f) {
-        return [f](const TempDir&, FaultVfs& vfs) -> std::function<void()> {
+        return [f](const StoreDir&, FaultVfs& vfs) -> std::function<void()> {
             vfs.set(f);
             return [&vfs] { vfs.set(Fault::None); };
         };
@@ -843,7 +834,7 @@ TEST(StoredSettings, AStoreThatCannotBeSavedToAtTheStartIsPlayedOnAndSavedLater)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
+        StoreDir dir;
         FaultVfs vfs;
         if (c.existing) {
             StoredSettings s(dir.path);
@@ -895,7 +886,7 @@ TEST(StoredSettings, AStoreThatCannotBeSavedToAtTheStartIsPlayedOnAndSavedLater)
 
 // What the store has to tell the player reaches the screen once, at the end of the first frame.
 TEST(StoredSettings, TheGameShowsWhatTheStoreHasToSayOnce) {
-    TempDir dir;
+    StoreDir dir;
     {
         StoredSettings s(dir.path);
         s.setInt("openLevel", 5);
@@ -910,7 +901,7 @@ TEST(StoredSettings, TheGameShowsWhatTheStoreHasToSayOnce) {
 
 // A quit while the store still cannot be saved to says what is lost and why.
 TEST(StoredSettings, AQuitWhileTheStoreCannotBeSavedToSaysSo) {
-    TempDir dir;
+    StoreDir dir;
     {
         StoredSettings s(dir.path);
         s.setInt("hs", 1);
@@ -940,7 +931,7 @@ TEST(StoredSettings, AStoreFileThatIsNoRegularFileIsNotOpened) {
     for (const char* suffix : {"", "-wal", "-shm"}) {
         for (const bool fifo : {false, true}) {
             SCOPED_TRACE(std::string(suffix) + (fifo ? " FIFO" : " folder"));
-            TempDir dir;
+            StoreDir dir;
             const std::string strange = dir.db() + suffix;
             if (fifo) ASSERT_EQ(mkfifo(strange.c_str(), 0600), 0);
             else fs::create_directory(strange);
@@ -963,7 +954,7 @@ TEST(StoredSettings, AStoreFileThatIsNoRegularFileIsNotOpened) {
 // Another process holding the store's lock never holds up a frame; its values wait in memory,
 // and a quit that still cannot save them says so.
 TEST(StoredSettings, HeldLockNeverBlocksAFrameAndAQuitThatCannotSaveSaysSo) {
-    TempDir dir;
+    StoreDir dir;
     Warnings warnings;
     StoredSettings s(dir.path);
     s.setInt("openLevel", 3);
@@ -1002,7 +993,7 @@ TEST(StoredSettings, HeldLockNeverBlocksAFrameAndAQuitThatCannotSaveSaysSo) {
 // syncer is paced by a clock the test moves by hand, so the count does not depend on how fast
 // the machine is.
 TEST(StoredSettings, TheDiskSyncRunsAtMostOnceASecond) {
-    TempDir dir;
+    StoreDir dir;
     StoredSettings s(dir.path);
     std::atomic<long> nowMs{0};
     s.setSyncClock([&] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(nowMs.load())); });
@@ -1053,7 +1044,7 @@ TEST(StoredSettings, TheDiskSyncRunsAtMostOnceASecond) {
 
 // A stored float beyond float range would come back as infinity: it costs its key instead.
 TEST(StoredSettings, StoredFloatOutOfRangeIsRefused) {
-    TempDir dir;
+    StoreDir dir;
     {
         StoredSettings s(dir.path);
         s.setFloat("big", 1.0f);
