@@ -4,7 +4,7 @@
 //   ads::initialise(gameId, testMode)        starts the service (again at every level start)
 //   ads::addListener(l), removeListener(l)   hears readiness, starts, errors and results
 //   ads::isReady(placement), isReady()       whether a placement (or the default one) can show
-//   ads::show(placement), show()             shows it: the game loop waits while it is up
+//   ads::show(placement), show()             shows it (a full-screen ad suspends the game loop)
 //   ads::showBanner(p), hideBanner()         the banner strip
 //   ads::setBannerPosition(position)         where the strip sits
 //   ads::initialised(), gameId(), testMode(), defaultPlacement()   what it was started with

@@ -4,7 +4,7 @@
 //   class Foo : public Behaviour             a behaviour; its .cpp registers it (registration.h)
 //   onCreate, onStart, onFrame, onPhysicsStep, onLateFrame   hooks, each called only if overridden
 //   onContactBegin/Continue, onOverlapBegin/Continue/End     physics hooks (platform/physics)
-//   onDestroy                                just before its entity is freed
+//   onDestroy                                its entity's destruction takes effect (if it started)
 //   setEnabled(false), enabled(), live()     a disabled behaviour gets no hooks
 //   invoke("Shoot", delay), invoke(m, delay, arg)   a registered method, after scaled seconds
 //   startSequence(seq), co_await waitSeconds(0.2f)   a timed sequence, and its waits

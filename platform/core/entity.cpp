@@ -8,6 +8,7 @@
 #include <glm/gtx/euler_angles.hpp>
 
 #include "platform/core/behaviour.h"
+#include "platform/core/entity_table_internal.h"
 #include "platform/base/log.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
@@ -16,17 +17,30 @@
 namespace platform {
 
 namespace {
-struct EntitySlot {
-    Entity* entity = nullptr;
-    uint32_t gen = 1;
+// Where each handle table keeps its slots and how many it has, by table id: what a reference
+// reads to resolve, one step from the slot it names. A table gone leaves its place empty (a
+// reference naming it reads as null); ids are never given twice, and id 0 names no table. It
+// lists the live tables, as the current-engine pointer names the engine being driven; no entity
+// is numbered in it. Resolving reads two plain pointers, set whenever the list changes, rather
+// than a function's static (whose first-use guard and slow path cost every resolve a check and
+// a saved register or three).
+struct TableView {
+    const EntityTable::Slot* slots = nullptr;
+    uint32_t size = 0;
 };
-std::vector<EntitySlot>& entityTable() {
-    static std::vector<EntitySlot> t(1);  // slot 0 is never used
+const TableView* g_views = nullptr;
+uint32_t g_viewCount = 0;
+struct Tables {
+    std::vector<TableView> views = std::vector<TableView>(1);
+    std::vector<EntityTable*> byId = std::vector<EntityTable*>(1);
+    void published() {
+        g_views = views.data();
+        g_viewCount = uint32_t(views.size());
+    }
+};
+Tables& tables() {
+    static Tables t;
     return t;
-}
-std::vector<uint32_t>& freeSlots() {
-    static std::vector<uint32_t> f;
-    return f;
 }
 float wrap360(float deg) {
     float r = std::fmod(deg, 360.0f);
@@ -43,8 +57,23 @@ uint32_t nextComponentTypeId() {
     return next++;
 }
 
+EntityTable::EntityTable() : id_(uint32_t(tables().byId.size())) {
+    Tables& t = tables();
+    t.byId.push_back(this);
+    t.views.push_back(TableView{slots_.data(), uint32_t(slots_.size())});
+    t.published();
+}
+
+EntityTable::~EntityTable() {
+    // Entities still numbered here (freed after their table) find no table to give back to.
+    Tables& t = tables();
+    t.byId[id_] = nullptr;
+    t.views[id_] = TableView{};
+}
+
 EntityRef::EntityRef(Entity* e) {
     if (e) {
+        table_ = e->handleTable();
         slot_ = e->slot();
         gen_ = e->generation();
     }
@@ -52,19 +81,26 @@ EntityRef::EntityRef(Entity* e) {
 
 Entity* EntityRef::get() const {
     if (gen_ == 0) return nullptr;
-    return Entity::fromSlot(slot_, gen_);
+    return Entity::fromSlot(table_, slot_, gen_);
 }
 
-Entity* Entity::fromSlot(uint32_t slot, uint32_t gen) {
-    auto& t = entityTable();
-    if (slot >= t.size()) return nullptr;
-    const EntitySlot& s = t[slot];
+Entity* Entity::fromSlot(uint32_t table, uint32_t slot, uint32_t gen) {
+    if (table >= g_viewCount) return nullptr;
+    const TableView& t = g_views[table];
+    if (slot >= t.size) return nullptr;
+    const EntityTable::Slot& s = t.slots[slot];
     return s.gen == gen ? s.entity : nullptr;
 }
 
 Entity::Entity(Scene* scene, std::string name)
     : scene_(scene), name_(std::move(name)), nameId_(internName(name_)), tagId_(internName(tag_)) {
-    takeSlot();
+    // A scene always has a table; an entity made with no scene has none, so nothing resolves to it.
+    if (scene_) takeSlot(SceneInternals::handleTable(*scene_));
+}
+
+Entity::Entity(std::string name, uint32_t handleTable)
+    : scene_(nullptr), name_(std::move(name)), nameId_(internName(name_)), tagId_(internName(tag_)) {
+    takeSlot(handleTable);
 }
 
 void Entity::setName(std::string n) {
@@ -83,28 +119,35 @@ void Entity::setTag(std::string t) {
     else tagId_ = id;
 }
 
-void Entity::takeSlot() {
-    auto& t = entityTable();
-    if (!freeSlots().empty()) {
-        slot_ = freeSlots().back();
-        freeSlots().pop_back();
+void Entity::takeSlot(uint32_t table) {
+    Tables& tabs = tables();
+    if (table >= tabs.byId.size() || !tabs.byId[table]) return;  // no table: nothing resolves to it
+    EntityTable& t = *tabs.byId[table];
+    if (!t.free_.empty()) {
+        slot_ = t.free_.back();
+        t.free_.pop_back();
     } else {
-        slot_ = uint32_t(t.size());
-        t.push_back(EntitySlot{});
+        slot_ = uint32_t(t.slots_.size());
+        t.slots_.push_back(EntityTable::Slot{});
+        tabs.views[table] = TableView{t.slots_.data(), uint32_t(t.slots_.size())};
     }
-    t[slot_].entity = this;
-    gen_ = t[slot_].gen;
+    t.slots_[slot_].entity = this;
+    gen_ = t.slots_[slot_].gen;
+    table_ = table;
 }
 
 Entity::~Entity() { releaseSlot(); }
 
 void Entity::releaseSlot() {
     if (slot_ == 0) return;
-    auto& t = entityTable();
-    t[slot_].entity = nullptr;
-    ++t[slot_].gen;
-    if (t[slot_].gen == 0) t[slot_].gen = 1;
-    freeSlots().push_back(slot_);
+    if (EntityTable* t = tables().byId[table_]) {
+        EntityTable::Slot& s = t->slots_[slot_];
+        s.entity = nullptr;
+        ++s.gen;
+        if (s.gen == 0) s.gen = 1;
+        t->free_.push_back(slot_);
+    }
+    table_ = 0;
     slot_ = 0;
     gen_ = 0;
 }
@@ -118,7 +161,7 @@ void Entity::retire() {
 }
 
 void Entity::revive(Scene& scene, const Entity& proto) {
-    takeSlot();
+    takeSlot(SceneInternals::handleTable(scene));
     scene_ = &scene;
     name_ = proto.name_;
     tag_ = proto.tag_;

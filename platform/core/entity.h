@@ -16,8 +16,9 @@
 //   quatFromEuler(deg), eulerFromQuat(q)     Euler helpers
 //
 // References kept across frames are weak: EntityRef and Ref<T> read as empty once their target
-// is destroyed. The entity table is process-wide, so a reference from a previous scene simply
-// reads as empty after the scene change.
+// is destroyed. They resolve through the handle table of the engine that made the entity (a
+// scene made without an engine has a table of its own), so a reference from a previous scene
+// reads as empty after the scene change, and one that outlives its engine reads as empty too.
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -113,10 +114,11 @@ public:
     Entity* operator->() const { return get(); }
     Entity& operator*() const { return *get(); }
     explicit operator bool() const { return get() != nullptr; }
-    bool operator==(const EntityRef& o) const { return slot_ == o.slot_ && gen_ == o.gen_; }
-    void reset() { slot_ = 0; gen_ = 0; }
+    bool operator==(const EntityRef& o) const { return slot_ == o.slot_ && gen_ == o.gen_ && table_ == o.table_; }
+    void reset() { table_ = 0; slot_ = 0; gen_ = 0; }
 
 private:
+    uint32_t table_ = 0;  // the handle table the entity is numbered in
     uint32_t slot_ = 0;
     uint32_t gen_ = 0;  // 0 never names a live entity
 };
@@ -144,7 +146,11 @@ private:
 
 class Entity {
 public:
+    // An entity of `scene`, numbered in the scene's handle table.
     Entity(Scene* scene, std::string name);
+    // An entity outside any scene (physics' stand-in for a destroyed one), numbered in the
+    // handle table `handleTable` (another entity's handleTable()).
+    Entity(std::string name, uint32_t handleTable);
     ~Entity();
     Entity(const Entity&) = delete;
     Entity& operator=(const Entity&) = delete;
@@ -263,15 +269,17 @@ public:
     // Removes a behaviour: it gets no more hooks and its references read as empty.
     void removeBehaviour(Behaviour* b);
 
-    // Process-wide entity table (weak references resolve through it).
-    static Entity* fromSlot(uint32_t slot, uint32_t gen);
+    // Weak references resolve through the handle table they name (see entity_table_internal.h);
+    // a table gone, a slot freed or numbered again reads as null.
+    static Entity* fromSlot(uint32_t table, uint32_t slot, uint32_t gen);
+    uint32_t handleTable() const { return table_; }
     uint32_t slot() const { return slot_; }
     uint32_t generation() const { return gen_; }
 
 private:
     friend class Scene;
     friend class CompiledTemplate;
-    void takeSlot();
+    void takeSlot(uint32_t table);
     void releaseSlot();
     // Spawn reuse (Scene and CompiledTemplate): a freed spawn keeps its components and children.
     void retire();
@@ -305,6 +313,7 @@ private:
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 localScale_{1.0f};
     uint32_t transformVersion_ = 0;
+    uint32_t table_ = 0;  // the handle table it is numbered in (beside the version: room the layout had)
     std::vector<std::unique_ptr<Component>> components_;
     std::vector<Behaviour*> behaviours_;
     uint32_t slot_ = 0;

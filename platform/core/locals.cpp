@@ -1,9 +1,5 @@
 #include "platform/core/locals.h"
 
-#include <algorithm>
-#include <iterator>
-#include <vector>
-
 namespace platform {
 
 // Slots are numbered per type, once for the process: every store keeps a type at one place.
@@ -13,24 +9,24 @@ size_t Locals::nextSlot() {
 }
 
 namespace {
-// Stores lent and not yet given back, oldest first.
-std::vector<Locals*>& lent() {
-    static std::vector<Locals*> l;
-    return l;
-}
+LendLocals* g_newestLending = nullptr;  // the newest guard alive; each links to the one before
 }  // namespace
 
 LendLocals::LendLocals(Locals* store) : store_(store) {
-    if (store_) lent().push_back(store_);
+    if (!store_) return;
+    older_ = g_newestLending;
+    if (older_) older_->newer_ = this;
+    g_newestLending = this;
 }
 
 LendLocals::~LendLocals() {
     if (!store_) return;
-    auto& l = lent();
-    // The newest lending of this store ends; older ones of it stay.
-    if (auto it = std::find(l.rbegin(), l.rend(), store_); it != l.rend()) l.erase(std::next(it).base());
+    // This guard's lending ends; older and newer ones stay.
+    if (older_) older_->newer_ = newer_;
+    if (newer_) newer_->older_ = older_;
+    else g_newestLending = older_;
 }
 
-Locals* lentLocals() { return lent().empty() ? nullptr : lent().back(); }
+Locals* lentLocals() { return g_newestLending ? g_newestLending->store_ : nullptr; }
 
 }  // namespace platform

@@ -33,8 +33,10 @@ private:
 };
 
 // Content read while no engine runs (a tool, `autogun check`, a test) keeps what the facilities
-// make for it in a store of its own, lent for as long as the guard lives. Guards nest: the newest
-// one alive is the store in use, and one may end before a newer one does.
+// make for it in a store of its own, lent for as long as the guard lives; a test that drives one
+// facility on its own lends it a store the same way. Guards nest: the newest one alive is the
+// store in use, and one may end before a newer one does. The guards alive are linked through
+// themselves, so all the process keeps is the newest one, as it keeps the current engine.
 class LendLocals {
 public:
     explicit LendLocals(Locals* store);  // null: lends nothing
@@ -43,15 +45,18 @@ public:
     LendLocals& operator=(const LendLocals&) = delete;
 
 private:
+    friend Locals* lentLocals();
     Locals* store_;
+    LendLocals* older_ = nullptr;
+    LendLocals* newer_ = nullptr;
 };
 
 // The store lent last and still lent; null when none is.
 Locals* lentLocals();
 
 // The store of the engine being driven; while no engine runs, the store lent last (the content
-// being read); with neither (a test that drives one facility on its own), a store of its own.
-// The engine defines it.
+// being read, or a test's own). With neither, the caller has nowhere to keep its state: that is
+// a fault of the caller (no store is made up for it), reported and ended. The engine defines it.
 Locals& currentLocals();
 
 template <class T>

@@ -5,12 +5,17 @@
 
 #include "platform/base/log.h"
 #include "platform/base/time.h"
+#include "platform/core/entity_table_internal.h"
 #include "platform/core/template.h"
 
 namespace platform {
 
 Scene::Scene(std::string name, int buildIndex, SceneServices services)
-    : name_(std::move(name)), buildIndex_(buildIndex), services_(services) {}
+    : name_(std::move(name)),
+      buildIndex_(buildIndex),
+      services_(services),
+      ownHandles_(services.handles ? nullptr : std::make_unique<EntityTable>()),
+      handleTable_(services.handles ? services.handles->id() : ownHandles_->id()) {}
 
 Scene::~Scene() { destroyAll(); }
 

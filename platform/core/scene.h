@@ -25,18 +25,21 @@
 
 namespace platform {
 
+class EntityTable;
 class Template;
 class TemplateSpawner;
 class Scheduler;
 struct Time;
 
 // What a scene's engine lends it when the scene is made: the content that builds spawns of
-// templates, the clock and the scheduler that timed calls and destructions wait on. A scene made
-// without them (content checks, tools) neither spawns nor schedules.
+// templates, the clock and the scheduler that timed calls and destructions wait on, and the
+// handle table its entities are numbered in. A scene made without them (content checks, tools)
+// neither spawns nor schedules, and numbers its entities in a table of its own.
 struct SceneServices {
     TemplateSpawner* templates = nullptr;
     const Time* time = nullptr;
     Scheduler* scheduler = nullptr;
+    EntityTable* handles = nullptr;
 };
 
 class Scene {
@@ -143,6 +146,8 @@ private:
     std::string name_;
     int buildIndex_;
     SceneServices services_;
+    std::unique_ptr<EntityTable> ownHandles_;  // when no engine lent one; freed after the entities
+    uint32_t handleTable_;
     std::vector<std::unique_ptr<Entity>> entities_;
     Index byName_;
     Index byTag_;

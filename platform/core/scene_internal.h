@@ -41,6 +41,8 @@ struct SceneInternals {
     static void adopt(Scene& s, std::unique_ptr<Entity> e) { s.adopt(std::move(e)); }
     static size_t recycledCount(const Scene& s) { return s.recycledCount(); }
 
+    // The id of the handle table the scene's entities are numbered in.
+    static uint32_t handleTable(const Scene& s) { return s.handleTable_; }
     // Called by entities when they become active, so their behaviours start.
     static void entityActivated(Scene& s, Entity& e) { s.entityActivated(e); }
     // Called by entities of this scene whose name or tag changes to the interned `id`.

@@ -7,23 +7,21 @@
 #include "platform/content/content.h"
 #include "platform/base/log.h"
 #include "platform/base/random.h"
+#include "platform/core/entity_table_internal.h"
 #include "platform/core/scene_internal.h"
 #include "platform/store/settings.h"
 #include "platform/ui/ui.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 namespace platform {
 
 namespace {
 Engine* g_engine = nullptr;
+Engine* g_newestEngine = nullptr;  // the newest engine alive (each links to the one before)
 }  // namespace
-
-// Every engine alive, oldest first: when the current one goes, the newest other one is current.
-std::vector<Engine*>& liveEngines() {
-    static std::vector<Engine*> l;
-    return l;
-}
 
 Engine& Engine::get() { return *g_engine; }
 bool Engine::exists() { return g_engine != nullptr; }
@@ -31,8 +29,10 @@ void Engine::makeCurrent() { g_engine = this; }
 Locals& currentLocals() {
     if (g_engine) return g_engine->locals();
     if (Locals* l = lentLocals()) return *l;
-    static Locals withoutEngine;
-    return withoutEngine;
+    const char* why = "a facility keeps state with no engine running and no store lent (see platform/core/locals.h)";
+    log::warning(why);
+    std::fprintf(stderr, "%s\n", why);
+    std::abort();
 }
 bool engineRunning() { return g_engine != nullptr; }
 Scene* currentScene() { return g_engine ? g_engine->scene() : nullptr; }
@@ -98,8 +98,9 @@ physics::Physics* physics::current() { return g_engine ? &g_engine->physics() : 
 audio::Audio* audio::current() { return g_engine ? &g_engine->audio() : nullptr; }
 ads::Advertising* ads::current() { return g_engine ? &g_engine->ads() : nullptr; }
 
-Engine::BuiltCurrent::BuiltCurrent(Engine& e) {
-    liveEngines().push_back(&e);
+Engine::BuiltCurrent::BuiltCurrent(Engine& e) : older(g_newestEngine) {
+    if (older) older->builtCurrent_.newer = &e;
+    g_newestEngine = &e;
     g_engine = &e;
 }
 
@@ -118,8 +119,10 @@ Engine::Engine(EngineConfig config, std::unique_ptr<Device> device)
       audio_(config_.headless, time_),
       ads_(config_.headless, app_.config(), time_, [this](bool on) { suspended_ = on; }) {}
 
-// What each scene of this engine is made with: its content, clock and scheduler.
-SceneServices Engine::sceneServices() { return SceneServices{content_.get(), &time_, &scheduler_}; }
+// What each scene of this engine is made with: its content, clock, scheduler and handle table.
+SceneServices Engine::sceneServices() {
+    return SceneServices{content_.get(), &time_, &scheduler_, &locals_.get<EntityTable>()};
+}
 
 std::unique_ptr<StoredSettings> Engine::seededSettings() {
     random().seed(config_.seed);
@@ -132,9 +135,12 @@ Engine::~Engine() {
     makeCurrent();  // the hooks of the last scene still run on this engine
     unloadScene();
     persist();
-    auto& live = liveEngines();
-    live.erase(std::remove(live.begin(), live.end(), this), live.end());
-    g_engine = before != this ? before : (live.empty() ? nullptr : live.back());
+    Engine* const older = builtCurrent_.older;
+    Engine* const newer = builtCurrent_.newer;
+    if (older) older->builtCurrent_.newer = newer;
+    if (newer) newer->builtCurrent_.older = older;
+    else g_newestEngine = older;
+    g_engine = before != this ? before : g_newestEngine;
 }
 
 void Engine::quit() {

@@ -136,9 +136,13 @@ private:
     void unloadScene();
 
     Locals locals_;  // first: freed last
-    // The engine is current while it is built: its content's components join it.
+    // The engine is current while it is built: its content's components join it. The engines
+    // alive are linked through these, oldest to newest, so that when the current one goes the
+    // newest other one is current; the process keeps only the newest.
     struct BuiltCurrent {
         explicit BuiltCurrent(Engine& e);
+        Engine* older = nullptr;
+        Engine* newer = nullptr;
     } builtCurrent_;
     EngineConfig config_;
     std::unique_ptr<Device> device_;

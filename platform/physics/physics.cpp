@@ -546,7 +546,7 @@ void World::leaveCollider(Collider& c) {
 }
 
 Entity* World::ghostOf(Entity& e) {
-    auto ghost = std::make_unique<Entity>(nullptr, e.name());
+    auto ghost = std::make_unique<Entity>(e.name(), e.handleTable());
     ghost->setTag(e.tag());
     ghost->setLayer(e.layer());
     ghost->setLocalPosition(e.position());

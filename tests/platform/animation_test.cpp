@@ -10,6 +10,7 @@
 #include "content_dir.h"
 #include "support.h"
 #include "platform/core/registration.h"
+#include "platform/core/locals.h"
 
 namespace {
 
@@ -330,6 +331,9 @@ TEST_F(AnimationTest, ContentProblemsAreReportedAtSceneLoad) {
 }
 
 TEST_F(AnimationTest, OverrideProblemsAreReported) {
+    // No engine runs: what the facility reads is kept in this test's own store.
+    Locals store;
+    const LendLocals lend(&store);
     content.json("animations/bad_skin.json", {{"overrideOf", "walker"}, {"sprites", {{"q_idle", "p_idle"}}}});
     content.json("animations/orphan_skin.json", {{"overrideOf", "nothing"}});
     std::vector<std::string> errors;

@@ -7,6 +7,7 @@
 #include "platform/content/content.h"
 #include "platform/engine/engine.h"
 #include "platform/base/time.h"
+#include "platform/core/locals.h"
 #include "support.h"
 
 namespace {
@@ -212,6 +213,9 @@ TEST_F(ParticlesTest, ContentProblemsAreReported) {
 }
 
 TEST(ParticlePresets, EveryPresetOfTheGameLoads) {
+    // No engine runs: what the facility reads is kept in this test's own store.
+    Locals store;
+    const LendLocals lend(&store);
     const std::string dir = AUTOGUN_SOURCE_CONTENT;
     const auto names = content_index::inFolder(content_index::scan(dir), "particles", ".json");
     ASSERT_FALSE(names.empty());

@@ -10,6 +10,7 @@
 #include "platform/base/log.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_internal.h"
+#include "platform/core/locals.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -1068,6 +1069,9 @@ TEST_F(PhysicsTest, LoadersReportEveryBadField) {
 }
 
 TEST(LayerFile, ProblemsAreNamedAndGoodPairsStillApply) {
+    // No engine runs: what the facility reads is kept in this test's own store.
+    Locals store;
+    const LendLocals lend(&store);
     layers::define({"Player", "Wall", "Ghost"});
     struct Case {
         const char* text;

@@ -243,6 +243,31 @@ TEST(TwoEnginesOneFolder, EachReadsTheAnimationAndEffectFilesItself) {
     EXPECT_FALSE(errors.empty());
 }
 
+TEST_F(TwoEngines, EachNumbersItsEntitiesInItsOwnHandleTable) {
+    b->frames(1);
+    const EntityRef first = b->scene().create("First");
+    a->frames(1);
+    std::vector<EntityRef> many;
+    for (int i = 0; i < 100; ++i) many.emplace_back(a->scene().create("Many"));
+    b->frames(1);
+    Entity& second = b->scene().create("Second");
+    EXPECT_NE(second.handleTable(), many.front()->handleTable());
+    EXPECT_EQ(second.slot(), first->slot() + 1) << "the other engine's entities took slots in this one's table";
+
+    a->frames(1);
+    for (const EntityRef& r : many) ASSERT_TRUE(r);
+    destroy(*many.front());
+    a->frames(1);
+    EXPECT_FALSE(many.front());
+    EXPECT_EQ(first.get(), b->scene().find("First")) << "freed by the other engine";
+
+    const EntityRef survivor = many.back();
+    a.reset();
+    EXPECT_FALSE(survivor) << "a handle outliving its engine must read as empty";
+    EXPECT_EQ(b->scene().find("Second"), &second);
+    EXPECT_EQ(first.get(), b->scene().find("First"));
+}
+
 TEST_F(TwoEngines, DestroyingOneLeavesTheOtherCurrentAndWhole) {
     Entity& keep = b->scene().create("Keep");
     Animator& animator = keep.add<Animator>();
@@ -298,4 +323,89 @@ TEST(TwoContentsWithoutAnEngine, EachKeepsItsOwnLayersAndSprites) {
     EXPECT_EQ(fromA->sizePixels, glm::vec2(40, 20));
     EXPECT_EQ(heroSprite(b1)->sizePixels, glm::vec2(10, 30)) << "the other content's sprite";
     EXPECT_EQ(heroSprite(a2), fromA) << "read again after the other content was read";
+}
+
+// Scenes made with no engine (content checks, tools) number their entities in tables of their
+// own, and a reference into one that is gone reads as empty, whatever is numbered later.
+TEST(ScenesWithoutAnEngine, EachNumbersItsEntitiesInATableOfItsOwn) {
+    ASSERT_FALSE(Engine::exists());
+    auto one = std::make_unique<Scene>("One", 0);
+    Scene two("Two", 1);
+    const EntityRef inOne = one->create("A");
+    one->create("B");
+    Entity& inTwo = two.create("C");
+    EXPECT_NE(inTwo.handleTable(), inOne->handleTable());
+    EXPECT_EQ(inTwo.slot(), inOne->slot()) << "numbered after the other scene's entities";
+
+    one.reset();
+    EXPECT_FALSE(inOne) << "a handle outliving its scene must read as empty";
+    Scene three("Three", 2);
+    three.create("A");
+    EXPECT_FALSE(inOne) << "named an entity of a later scene";
+    EXPECT_EQ(EntityRef(inTwo).get(), &inTwo);
+}
+
+// A facility driven with neither an engine nor content (a test of one facility) keeps its state
+// in a store its user lends it; two such users keep apart, and one that lends none is stopped
+// rather than handed a store shared by the whole process.
+TEST(FacilitiesWithoutAnEngine, EachKeepsItsStateInTheStoreItsUserLends) {
+    ASSERT_FALSE(Engine::exists());
+    Locals first, second;
+    {
+        const LendLocals lend(&first);
+        layers::define({"Wall"});
+        EXPECT_EQ(layers::id("Wall"), 5);
+    }
+    {
+        const LendLocals lend(&second);
+        EXPECT_EQ(layers::id("Wall"), -1) << "the other user's layer";
+        layers::define({"Ghost"});
+        EXPECT_EQ(layers::id("Ghost"), 5) << "the same place in this store's own list";
+    }
+    const LendLocals lend(&first);
+    EXPECT_EQ(layers::id("Wall"), 5);
+    EXPECT_EQ(layers::id("Ghost"), -1);
+}
+
+TEST(FacilitiesWithoutAnEngineDeathTest, OneThatLendsNoStoreIsStopped) {
+    ASSERT_FALSE(Engine::exists());
+    ASSERT_EQ(lentLocals(), nullptr);
+    EXPECT_DEATH(layers::define({"Wall"}), "no store lent");
+}
+
+// Lendings end in any order: the newest one still alive is the store in use.
+TEST(LentStores, TheNewestLendingAliveIsInUseWhicheverEndsFirst) {
+    ASSERT_EQ(lentLocals(), nullptr);
+    Locals a, b;
+    auto first = std::make_unique<LendLocals>(&a);
+    auto middle = std::make_unique<LendLocals>(&b);
+    auto last = std::make_unique<LendLocals>(&a);
+    EXPECT_EQ(lentLocals(), &a);
+    first.reset();
+    EXPECT_EQ(lentLocals(), &a) << "the newest lending, of the same store, is still alive";
+    last.reset();
+    EXPECT_EQ(lentLocals(), &b);
+    const LendLocals nothing(nullptr);
+    EXPECT_EQ(lentLocals(), &b) << "a guard of no store lends nothing";
+    middle.reset();
+    EXPECT_EQ(lentLocals(), nullptr);
+}
+
+// Engines going in any order: when the current one goes, the newest one left is current.
+TEST(ManyEngines, TheNewestLeftIsCurrentWhenTheCurrentGoes) {
+    ASSERT_FALSE(Engine::exists());
+    auto a = std::make_unique<TestEngine>();
+    auto b = std::make_unique<TestEngine>();
+    auto c = std::make_unique<TestEngine>();
+    EXPECT_EQ(&Engine::get(), c->engine.get()) << "the engine built last";
+    c.reset();
+    EXPECT_EQ(&Engine::get(), b->engine.get());
+    auto d = std::make_unique<TestEngine>();
+    a->frames(1);
+    b.reset();
+    EXPECT_EQ(&Engine::get(), a->engine.get()) << "another engine going leaves the current one current";
+    a.reset();
+    EXPECT_EQ(&Engine::get(), d->engine.get());
+    d.reset();
+    EXPECT_FALSE(Engine::exists());
 }
