@@ -42,6 +42,7 @@ Renderer::Renderer(SDL_Renderer* renderer, SDL_Surface* surface) : r_(renderer),
     canTarget_ = known && (info.flags & SDL_RENDERER_TARGETTEXTURE);
     copies_ = known && (info.flags & SDL_RENDERER_SOFTWARE);
     ownBlits_ = copies_ && blend::available();
+    if (ownBlits_) chunk_ = 128;
     turned_.reserve(kTurnedCopies);
     // Our pixels are laid out as ARGB8888; the screen's format is taken only when it is that
     // layout without alpha (an offscreen surface has no window: RGB888, as on a desktop).

@@ -208,9 +208,11 @@ private:
         bool shown = false;
         Quad quad;
     };
-    // Pixels per side of a cached chunk: few, large copies (smaller ones cost more per pixel
-    // on the software renderer, and vary with where the allocator puts them).
-    static constexpr int kChunk = 256;
+    // Pixels per side of a cached chunk. Our own copies cost little per chunk: 128, so that
+    // fewer pixels off the screen's edges are held, and more of the screen takes the one stacked
+    // chunk of its cell. Through SDL few, large copies (smaller ones cost more per pixel on the
+    // software renderer, and vary with where the allocator puts them): 256.
+    int chunk_ = 256;
     struct Chunk {
         SDL_Texture* tex = nullptr;
         const Uint32* px = nullptr;  // its pixels, on the software renderer
