@@ -72,6 +72,8 @@ Renderer::~Renderer() {
         if (l.tex) SDL_DestroyTexture(l.tex);
     for (auto& [px, f] : fonts_) TTF_CloseFont(f);
     forgetTurned();
+    for (auto& [px, sf] : stretchFrom_) SDL_FreeSurface(sf);
+    if (stretched_) SDL_FreeSurface(stretched_);
     if (picture_) SDL_DestroyTexture(picture_);
     if (ttfOwned_) TTF_Quit();
 }
@@ -441,6 +443,7 @@ bool Renderer::readBack(SDL_Texture* tex, int w, int h, std::vector<Uint32>& pix
 
 void Renderer::drawQuad(const Quad& q) {
     if (direct(q) && drawDirect(*q.tex, q.dst, q.mod)) return;
+    if (stretchDirect(q)) return;
     Tex& t = *q.tex;
     SDL_Texture* tex = t.tex;
     // Only touch texture state when it changes (runs of the same sprite and colour are common).
@@ -525,6 +528,41 @@ bool Renderer::drawTurned(const Quad& q) {
     if (!drawDirect(hit->copy, at, nullptr)) SDL_RenderCopy(r_, hit->copy.tex, nullptr, &dst);
     ++stats_.turnedCopied;
     return true;
+}
+
+bool Renderer::stretchDirect(const Quad& q) {
+    const Tex& t = *q.tex;
+    if (!screen_ || !t.px || q.angle != 0.0 || q.flip || SDL_GetRenderTarget(r_)) return false;
+    const int w = int(q.dst.w), h = int(q.dst.h);
+    if (w <= 0 || h <= 0 || (w == t.w && h == t.h) || w > 2048 || h > 2048) return false;
+    SDL_ScaleMode mode = SDL_ScaleModeNearest;
+    SDL_GetTextureScaleMode(t.tex, &mode);
+    if (mode == SDL_ScaleModeNearest) return false;
+    // SDL wraps nothing it need not: a surface over the texture's own pixels, kept.
+    SDL_Surface*& from = stretchFrom_[t.px];
+    if (from && (from->w != t.w || from->h != t.h || from->pitch != t.pitch)) {
+        SDL_FreeSurface(from);
+        from = nullptr;
+    }
+    if (!from) {
+        if (stretchFrom_.size() > 512) {  // textures come and go: start the list again
+            for (auto& [px, sf] : stretchFrom_) SDL_FreeSurface(sf);
+            stretchFrom_.clear();
+            return stretchDirect(q);
+        }
+        from = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<Uint32*>(t.px), t.w, t.h, 32, t.pitch, SDL_PIXELFORMAT_ARGB8888);
+        if (!from) return false;
+    }
+    if (!stretched_ || stretched_->w < w || stretched_->h < h) {
+        const int sw = std::max(w, stretched_ ? stretched_->w : 0), sh = std::max(h, stretched_ ? stretched_->h : 0);
+        if (stretched_) SDL_FreeSurface(stretched_);
+        stretched_ = SDL_CreateRGBSurfaceWithFormat(0, sw, sh, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!stretched_) return false;
+    }
+    SDL_Rect all{0, 0, w, h};
+    if (SDL_SoftStretchLinear(from, nullptr, stretched_, &all) != 0) return false;
+    const SDL_FRect dst{q.dst.x, q.dst.y, float(w), float(h)};
+    return blitDirect(static_cast<const Uint32*>(stretched_->pixels), stretched_->pitch, w, h, true, dst, q.mod);
 }
 
 bool Renderer::turnNow(const Quad& q, SDL_Rect& at, std::vector<Uint32>& pixels) {

@@ -384,6 +384,11 @@ private:
     bool turnDirect(const Quad& q);
     std::vector<Uint32> turnPixels_;
     std::vector<Uint32> spanRow_;  // a run of one colour, spelled out for the blend
+    // A texture drawn at another size (a particle that grows): stretched by SDL's own linear
+    // stretch into a kept surface, then blended directly, as SDL would stretch and blend it.
+    bool stretchDirect(const Quad& q);
+    SDL_Surface* stretched_ = nullptr;
+    std::unordered_map<const Uint32*, SDL_Surface*> stretchFrom_;  // surfaces over textures' pixels
     void forgetTurned();
     bool ttfOwned_ = false;
     bool reference_ = false;
