@@ -251,7 +251,7 @@ void BM_DrawArenaFight(benchmark::State& state) {
             bullets += e->name().rfind("SekenBullet", 0) == 0 && e->activeInHierarchy() && !e->destroying();
         state.counters["bullets"] = double(bullets);
         state.counters["enemies"] = double(enemies.size());
-        // Held at the end: 256 KiB each.
+        // Held at the end: 64 KiB each in software (256 KiB with SDL's blits).
         state.counters["chunkTextures"] = double(renderer.chunkTextures());
     }
     SDL_DestroyRenderer(sdl);

@@ -1,6 +1,9 @@
 #include "platform/sdl/pixel_blend.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -111,6 +114,22 @@ __attribute__((target("avx2"))) void overRowAvx2(Uint32* d, const Uint32* s, int
     done = x;
 }
 
+__attribute__((target("avx2"))) void overSameAvx2(Uint32* d, short kb, short kg, short kr, short ka, short nas, int n,
+                                                  int& done) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i k = _mm256_set_epi16(ka, kr, kg, kb, ka, kr, kg, kb, ka, kr, kg, kb, ka, kr, kg, kb);
+    const __m256i na = _mm256_set1_epi16(nas);
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        __m256i* dp = reinterpret_cast<__m256i*>(d + x);
+        const __m256i dv = _mm256_loadu_si256(dp);
+        const __m256i lo = _mm256_add_epi16(k, _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(dv, zero), na), 8));
+        const __m256i hi = _mm256_add_epi16(k, _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(dv, zero), na), 8));
+        _mm256_storeu_si256(dp, _mm256_packus_epi16(lo, hi));
+    }
+    done = x;
+}
+
 bool hasAvx2() {
     static const bool yes = __builtin_cpu_supports("avx2");
     return yes;
@@ -196,6 +215,34 @@ void over(Uint32* dst, int dstPitch, const Uint32* src, int srcPitch, int w, int
     }
 }
 
+void overSame(Uint32* dst, Uint32 colour, int n) {
+    const Uint32 a = colour >> 24;
+    if (a == 0) return;
+    if (a == 255) {
+        std::fill(dst, dst + n, colour);
+        return;
+    }
+    int x = 0;
+#if defined(__SSE2__)
+    // With one colour the source's part is the same everywhere: c = K + (d * (255 - a) >> 8).
+    const short kb = short((colour & 0xff) * a >> 8), kg = short(((colour >> 8) & 0xff) * a >> 8),
+                kr = short(((colour >> 16) & 0xff) * a >> 8), ka = short(a * 255 >> 8), na = short(255 - a);
+#if defined(AUTOGUN_AVX2)
+    if (hasAvx2())
+        overSameAvx2(dst, kb, kg, kr, ka, na, n, x);
+#endif
+    const __m128i k = _mm_set_epi16(ka, kr, kg, kb, ka, kr, kg, kb), nav = _mm_set1_epi16(na), zero = _mm_setzero_si128();
+    for (; x + 4 <= n; x += 4) {
+        __m128i* dp = reinterpret_cast<__m128i*>(dst + x);
+        const __m128i dv = _mm_loadu_si128(dp);
+        const __m128i lo = _mm_add_epi16(k, _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), nav), 8));
+        const __m128i hi = _mm_add_epi16(k, _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), nav), 8));
+        _mm_storeu_si128(dp, _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; x < n; ++x) dst[x] = overPixel(colour, dst[x]);
+}
+
 void modulated(Uint32* dst, int dstPitch, const Uint32* src, int srcPitch, int w, int h, const Uint8 mod[4]) {
 #if defined(__SSE2__)
     // Lanes blue, green, red, alpha of two pixels.
@@ -243,6 +290,77 @@ void fill(Uint32* dst, int dstPitch, int w, int h, Uint8 r, Uint8 g, Uint8 b, Ui
 
 void copy(Uint32* dst, int dstPitch, const Uint32* src, int srcPitch, int w, int h) {
     for (int y = 0; y < h; ++y) std::memcpy(row(dst, dstPitch, y), row(src, srcPitch, y), size_t(w) * 4);
+}
+
+bool turn(const Uint32* src, int pitch, int w, int h, double angle, SDL_FPoint center, bool flipX, bool smooth,
+          SDL_Rect& at, std::vector<Uint32>& out) {
+    // The turned box, from the corners' pixel centres (SDLgfx_rotozoomSurfaceSizeTrig).
+    const double rad = angle * (M_PI / 180.0);
+    const double sinA = std::sin(rad), cosA = std::cos(rad);
+    const double cxd = center.x, cyd = center.y;
+    auto turnPoint = [&](double sx, double sy, double& dx, double& dy) {
+        sx -= cxd;
+        sy -= cyd;
+        dx = cosA * sx - sinA * sy + cxd;
+        dy = sinA * sx + cosA * sy + cyd;
+    };
+    double x[4], y[4];
+    turnPoint(0.5, 0.5, x[0], y[0]);
+    turnPoint(w - 0.5, 0.5, x[1], y[1]);
+    turnPoint(0.5, h - 0.5, x[2], y[2]);
+    turnPoint(w - 0.5, h - 0.5, x[3], y[3]);
+    const int minX = int(std::floor(std::min(std::min(x[0], x[1]), std::min(x[2], x[3]))));
+    const int maxX = int(std::ceil(std::max(std::max(x[0], x[1]), std::max(x[2], x[3]))));
+    const int minY = int(std::floor(std::min(std::min(y[0], y[1]), std::min(y[2], y[3]))));
+    const int maxY = int(std::ceil(std::max(std::max(y[0], y[1]), std::max(y[2], y[3]))));
+    // Quarter turns take a path of their own in SDL.
+    const int quarters = int(angle / 90);
+    if (quarters == angle / 90) return false;
+    at = SDL_Rect{minX, minY, maxX - minX, maxY - minY};
+    if (at.w <= 0 || at.h <= 0 || w < 2 || h < 2) return false;
+    out.assign(size_t(at.w) * size_t(at.h), 0u);
+    // Our turns are clockwise: the sine reversed, in 16.16 fixed point (transformSurfaceRGBA).
+    const int isin = int(-sinA * 65536.0), icos = int(cosA * 65536.0);
+    const int cx = int(cxd * 65536.0), cy = int(cyd * 65536.0);
+    const int halfPixel = 1 << 15;
+    const int sw = w - 1, sh = h - 1;
+    const int stride = pitch / 4;
+    Uint32* pc = out.data();
+    for (int row = 0; row < at.h; ++row) {
+        const double srcX = at.x + 0 + 0.5 - cxd;
+        const double srcY = at.y + row + 0.5 - cyd;
+        int sdx = int((icos * srcX - isin * srcY) + cx - halfPixel);
+        int sdy = int((isin * srcX + icos * srcY) + cy - halfPixel);
+        for (int col = 0; col < at.w; ++col, ++pc, sdx += icos, sdy += isin) {
+            int dx = sdx >> 16;
+            const int dy = sdy >> 16;
+            if (smooth) {
+                if (flipX) dx = sw - dx;
+                if (!(dx > -1 && dy > -1 && dx < w - 1 && dy < h - 1)) continue;
+                const Uint8* p00 = reinterpret_cast<const Uint8*>(src + long(dy) * stride + dx);
+                const Uint8* p01 = p00 + 4;
+                const Uint8* p10 = p00 + long(stride) * 4;
+                const Uint8* p11 = p10 + 4;
+                if (flipX) {
+                    std::swap(p00, p01);
+                    std::swap(p10, p11);
+                }
+                const int ex = sdx & 0xffff, ey = sdy & 0xffff;
+                Uint8* o = reinterpret_cast<Uint8*>(pc);
+                for (int c = 0; c < 4; ++c) {
+                    const int t1 = ((((p01[c] - p00[c]) * ex) >> 16) + p00[c]) & 0xff;
+                    const int t2 = ((((p11[c] - p10[c]) * ex) >> 16) + p10[c]) & 0xff;
+                    o[c] = Uint8((((t2 - t1) * ey) >> 16) + t1);
+                }
+            } else {
+                if (unsigned(dx) >= unsigned(w) || unsigned(dy) >= unsigned(h)) continue;
+                if (flipX) dx = sw - dx;
+                *pc = src[long(dy) * stride + dx];
+            }
+        }
+    }
+    (void)sh;
+    return true;
 }
 
 }  // namespace platform::sdl::blend

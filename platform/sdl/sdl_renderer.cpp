@@ -42,6 +42,7 @@ Renderer::Renderer(SDL_Renderer* renderer, SDL_Surface* surface) : r_(renderer),
     canTarget_ = known && (info.flags & SDL_RENDERER_TARGETTEXTURE);
     copies_ = known && (info.flags & SDL_RENDERER_SOFTWARE);
     ownBlits_ = copies_ && blend::available();
+    if (ownBlits_) chunk_ = 128;
     turned_.reserve(kTurnedCopies);
     // Our pixels are laid out as ARGB8888; the screen's format is taken only when it is that
     // layout without alpha (an offscreen surface has no window: RGB888, as on a desktop).
@@ -214,14 +215,14 @@ Renderer::Scaled* Renderer::scaledFor(SpriteTex& t, bool white, bool flip, int w
     // copy not drawn for a second; a size that keeps changing must not push out steady ones.
     auto rank = [this](const Scaled& c) {
         if (c.w == 0) return 3;
-        if (!c.tex) return 2;
+        if (!c.tex && !c.spans) return 2;
         return c.lastUsed < stats_.frames - 60 ? 1 : 0;
     };
     for (int i = 0; i < slots; ++i) {
         Scaled& c = t.scaled[size_t(i)];
         if (c.w == w && c.h == h && c.white == white && c.flip == flip) {
             c.lastUsed = stats_.frames;
-            if (c.tex) return &c;
+            if (c.tex || c.spans) return &c;
             // Sizes that change every frame (a growing effect) are not worth a copy each.
             if (++c.asked < 3) return nullptr;
             return makeScaled(base, c) ? &c : nullptr;
@@ -273,6 +274,20 @@ bool Renderer::makeScaled(Tex& base, Scaled& s) {
     if (!ok) return false;
     if (s.flip)
         for (int y = 0; y < s.h; ++y) std::reverse(pixels.begin() + long(y) * s.w, pixels.begin() + long(y + 1) * s.w);
+    if (screenHere() && s.w * s.h >= kSpansFrom) {
+        auto spans = std::make_shared<Spans>(spansOf(pixels, s.w, s.h));
+        if (spans->bytes() * 2 <= size_t(s.w) * size_t(s.h) * 4) {
+            // Kept as spans only: drawn by our own blits, tinted as it is drawn.
+            Tex& t = s;
+            t = Tex{};
+            t.w = s.w;
+            t.h = s.h;
+            t.spans = std::move(spans);
+            s.tinted.w = s.tinted.h = 0;
+            ++stats_.textureLoads;
+            return true;
+        }
+    }
     if (!makeTexture(s.w, s.h, pixels.data(), s.w * 4, &s)) return false;
     // The copy's pixels live in its texture only: a tinted copy reads them back, once.
     s.tinted.w = s.w;
@@ -338,7 +353,10 @@ bool Renderer::place(const Entity& e, const SpriteRenderer& r, float ppu, Quad& 
     if (scaledCopy) {
         // An unturned mirrored sprite takes a mirrored copy (a plain copy then, no flip).
         const bool bake = flip && q.angle == 0.0;
-        if (Scaled* c = scaledFor(*t, whiteTex, bake, int(q.dst.w), int(q.dst.h))) {
+        Scaled* c = scaledFor(*t, whiteTex, bake, int(q.dst.w), int(q.dst.h));
+        // A copy kept as spans is drawn onto the screen directly, unturned, or not at all.
+        if (c && c->spans && !(screenHere() && q.angle == 0.0 && (bake || !q.flip))) c = nullptr;
+        if (c) {
             q.tex = c;
             useTinted(c->tinted, q);
             if (bake) q.flip = false;
@@ -349,31 +367,44 @@ bool Renderer::place(const Entity& e, const SpriteRenderer& r, float ppu, Quad& 
 
 void Renderer::useTinted(Tinted& t, Quad& q) {
     const bool plain = q.mod[0] == 255 && q.mod[1] == 255 && q.mod[2] == 255 && q.mod[3] == 255;
-    if (plain || reference_ || !copies_ || t.w <= 0 || t.h <= 0) return;
+    const Spans* spans = q.tex->spans.get();
+    if (plain || reference_ || !copies_ || (!spans && (t.w <= 0 || t.h <= 0))) return;
     auto same = [&q](const Uint8* m) { return std::equal(m, m + 4, q.mod); };
-    if (!(t.tex.tex && same(t.tint))) {
+    // As the software renderer modulates: each channel times its factor, over 255.
+    auto tint = [&q](Uint32 p) {
+        const Uint32 a = (p >> 24) * q.mod[3] / 255, r = ((p >> 16) & 0xff) * q.mod[0] / 255,
+                     g = ((p >> 8) & 0xff) * q.mod[1] / 255, b = (p & 0xff) * q.mod[2] / 255;
+        return a << 24 | r << 16 | g << 8 | b;
+    };
+    if (!((t.tex.tex || t.tex.spans) && same(t.tint))) {
         // Tints that change every frame (a fade) keep modulating the plain pixels.
         if (!same(t.asking)) {
             std::copy(q.mod, q.mod + 4, t.asking);
             t.asked = 0;
         }
         if (++t.asked < 3) return;
-        if (!t.tex.tex) {
-            if (!makeTexture(t.w, t.h, nullptr, 0, &t.tex)) return;
-            SDL_SetTextureBlendMode(t.tex.tex, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(t.tex.tex, SDL_ScaleModeLinear);
-            t.tex.known = false;
+        if (spans) {
+            // A copy kept as spans is tinted as spans.
+            auto tinted = std::make_shared<Spans>(*spans);
+            for (Uint32& p : tinted->pixels) p = tint(p);
+            for (Span& s : tinted->spans)
+                if (s.same) s.at = tint(s.at);
+            t.tex = Tex{};
+            t.tex.w = q.tex->w;
+            t.tex.h = q.tex->h;
+            t.tex.spans = std::move(tinted);
+        } else {
+            if (!t.tex.tex) {
+                if (!makeTexture(t.w, t.h, nullptr, 0, &t.tex)) return;
+                SDL_SetTextureBlendMode(t.tex.tex, SDL_BLENDMODE_BLEND);
+                SDL_SetTextureScaleMode(t.tex.tex, SDL_ScaleModeLinear);
+                t.tex.known = false;
+            }
+            std::vector<Uint32>& out = chunkPixels_;
+            if (!readBack(q.tex->tex, t.w, t.h, out)) return;
+            for (Uint32& p : out) p = tint(p);
+            SDL_UpdateTexture(t.tex.tex, nullptr, out.data(), t.w * 4);
         }
-        // As the software renderer modulates: each channel times its factor, over 255.
-        std::vector<Uint32>& out = chunkPixels_;
-        if (!readBack(q.tex->tex, t.w, t.h, out)) return;
-        for (size_t i = 0; i < out.size(); ++i) {
-            const Uint32 p = out[i];
-            const Uint32 a = (p >> 24) * q.mod[3] / 255, r = ((p >> 16) & 0xff) * q.mod[0] / 255,
-                         g = ((p >> 8) & 0xff) * q.mod[1] / 255, b = (p & 0xff) * q.mod[2] / 255;
-            out[i] = a << 24 | r << 16 | g << 8 | b;
-        }
-        SDL_UpdateTexture(t.tex.tex, nullptr, out.data(), t.w * 4);
         std::copy(q.mod, q.mod + 4, t.tint);
         ++stats_.textureLoads;
     }
@@ -425,7 +456,7 @@ void Renderer::drawQuad(const Quad& q) {
     }
     if (q.angle != 0.0) {
         ++stats_.turnedDraws;
-        if (drawTurned(q)) return;
+        if (drawTurned(q) || turnDirect(q)) return;
     }
     SDL_RenderCopyExF(r_, tex, nullptr, &q.dst, q.angle, &q.center, q.flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
 }
@@ -496,7 +527,33 @@ bool Renderer::drawTurned(const Quad& q) {
     return true;
 }
 
+bool Renderer::turnNow(const Quad& q, SDL_Rect& at, std::vector<Uint32>& pixels) {
+    const Tex& t = *q.tex;
+    if (!t.px || int(q.dst.w) != t.w || int(q.dst.h) != t.h) return false;
+    SDL_ScaleMode mode = SDL_ScaleModeNearest;
+    SDL_GetTextureScaleMode(t.tex, &mode);
+    return blend::turn(t.px, t.pitch, t.w, t.h, q.angle, q.center, q.flip, mode != SDL_ScaleModeNearest, at, pixels);
+}
+
+bool Renderer::turnDirect(const Quad& q) {
+    if (!screen_ || SDL_GetRenderTarget(r_)) return false;
+    SDL_Rect at{};
+    if (!turnNow(q, at, turnPixels_)) return false;
+    // Where SDL puts the turned picture: the draw's corner (truncated) plus the turned box's.
+    const SDL_FRect dst{float(int(q.dst.x) + at.x), float(int(q.dst.y) + at.y), float(at.w), float(at.h)};
+    return blitDirect(turnPixels_.data(), at.w * 4, at.w, at.h, true, dst, q.mod);
+}
+
 bool Renderer::makeTurned(Turned& t, const Quad& q) {
+    SDL_Rect at{};
+    if (turnNow(q, at, chunkPixels_)) {
+        // The very picture SDL would turn and blend at every draw.
+        t.offset = {-at.x, -at.y};
+        t.size = {at.w, at.h};
+        if (!makeTexture(at.w, at.h, chunkPixels_.data(), at.w * 4, &t.copy)) return false;
+        SDL_SetTextureBlendMode(t.copy.tex, SDL_BLENDMODE_BLEND);
+        return true;
+    }
     const SDL_Rect b = q.bounds();
     if (b.w <= 0 || b.h <= 0 || b.w > 1024 || b.h > 1024) return false;
     t.offset = {int(q.dst.x) - b.x, int(q.dst.y) - b.y};
@@ -606,7 +663,9 @@ void Renderer::drawParticles(const ParticleEffect& fx, const Frame& f) {
         Quad q;
         if (!particleQuad(p, fallback, f, q) || !overlaps(q.bounds(), f.offset, f.out)) continue;
         const Sprite* s = p.sprite ? p.sprite : fallback;
-        if (Scaled* c = scaledFor(*texture(*s, false), false, false, int(q.dst.w), int(q.dst.h), kScaledForEffects)) {
+        Scaled* c = scaledFor(*texture(*s, false), false, false, int(q.dst.w), int(q.dst.h), kScaledForEffects);
+        if (c && c->spans && !(screenHere() && q.angle == 0.0)) c = nullptr;
+        if (c) {
             q.tex = c;
             useTinted(c->tinted, q);
         }
@@ -828,6 +887,79 @@ bool Renderer::blitDirect(const Uint32* px, int pitch, int w, int h, bool blend,
     return true;
 }
 
+Renderer::Spans Renderer::spansOf(const std::vector<Uint32>& px, int w, int h) {
+    Spans out;
+    out.rows.reserve(size_t(h) + 1);
+    // A run of one colour this long is kept once; shorter ones stay among their neighbours.
+    constexpr int kRun = 16;
+    auto runAt = [&](const Uint32* row, int x) {
+        int j = x + 1;
+        while (j < w && row[j] == row[x]) ++j;
+        return j - x;
+    };
+    for (int y = 0; y < h; ++y) {
+        out.rows.push_back(uint32_t(out.spans.size()));
+        const Uint32* row = px.data() + long(y) * w;
+        int x = 0;
+        while (x < w) {
+            if ((row[x] >> 24) == 0) {
+                ++x;
+                continue;
+            }
+            if (const int n = runAt(row, x); n >= kRun) {
+                out.spans.push_back(Span{uint16_t(x), uint16_t(n), true, row[x]});
+                x += n;
+                continue;
+            }
+            int end = x;
+            while (end < w && (row[end] >> 24) != 0 && (end == x || runAt(row, end) < kRun)) ++end;
+            out.spans.push_back(Span{uint16_t(x), uint16_t(end - x), false, uint32_t(out.pixels.size())});
+            out.pixels.insert(out.pixels.end(), row + x, row + end);
+            x = end;
+        }
+    }
+    out.rows.push_back(uint32_t(out.spans.size()));
+    out.spans.shrink_to_fit();
+    out.pixels.shrink_to_fit();
+    return out;
+}
+
+bool Renderer::blitSpans(const Spans& sp, int w, int h, const SDL_FRect& dst, const Uint8* mod) {
+    if (!screenHere() || int(dst.w) != w || int(dst.h) != h) return false;
+    const int x = int(dst.x), y = int(dst.y);
+    const int y0 = std::max(y, 0), y1 = std::min(y + h, screen_->h);
+    if (y1 <= y0 || x >= screen_->w || x + w <= 0) return true;
+    SDL_RenderFlush(r_);
+    ++stats_.ownBlits;
+    const bool plain = !mod || (mod[0] == 255 && mod[1] == 255 && mod[2] == 255 && mod[3] == 255);
+    for (int sy = y0; sy < y1; ++sy) {
+        const int r = sy - y;
+        Uint32* line = reinterpret_cast<Uint32*>(static_cast<Uint8*>(screen_->pixels) + long(sy) * screen_->pitch);
+        for (uint32_t i = sp.rows[size_t(r)]; i < sp.rows[size_t(r) + 1]; ++i) {
+            const Span& s = sp.spans[i];
+            const int a = std::max(x + s.x, 0), b = std::min(x + s.x + s.n, screen_->w);
+            if (b <= a) continue;
+            const Uint32* from = nullptr;
+            if (s.same && plain) {
+                blend::overSame(line + a, s.at, b - a);
+                continue;
+            }
+            if (s.same) {
+                if (spanRow_.size() < size_t(b - a)) spanRow_.resize(size_t(b - a));
+                std::fill(spanRow_.begin(), spanRow_.begin() + (b - a), Uint32(s.at));
+                from = spanRow_.data();
+            } else {
+                from = sp.pixels.data() + s.at + (a - (x + s.x));
+            }
+            if (plain)
+                blend::over(line + a, screen_->pitch, from, 0, b - a, 1);
+            else
+                blend::modulated(line + a, screen_->pitch, from, 0, b - a, 1, mod);
+        }
+    }
+    return true;
+}
+
 SDL_Texture* Renderer::makeTexture(int w, int h, const void* pixels, int pitch, Tex* into, Uint32 format) {
     // A streaming texture of the software renderer is its surface, reached without a copy.
     SDL_Texture* t = SDL_CreateTexture(r_, format, ownBlits_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, w, h);
@@ -970,7 +1102,9 @@ void Renderer::drawUIItems(Scene& scene, glm::ivec2 out) {
                 q.mod[3] = byte(d.color.a);
                 q.dst = SDL_FRect{d.rect.x, d.rect.y, d.rect.z, d.rect.w};
                 // The size the software renderer draws (it truncates), for the scaled copy.
-                if (Scaled* c = scaledFor(*t, false, false, int(d.rect.z), int(d.rect.w), kScaledForEffects)) {
+                Scaled* c = scaledFor(*t, false, false, int(d.rect.z), int(d.rect.w), kScaledForEffects);
+                if (c && c->spans && !screenHere()) c = nullptr;
+                if (c) {
                     q.tex = c;
                     useTinted(c->tinted, q);
                     q.dst.w = std::floor(q.dst.w);

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -102,6 +103,20 @@ public:
     size_t chunkTextures() const;
 
 private:
+    // A large picture that is mostly clear or of one colour (a turret's reach painted on the
+    // floor) kept as spans per row instead of a texture: clear pixels are not kept at all, and
+    // a run of one colour is kept once. Only the renderer's own blits draw it.
+    struct Span {
+        uint16_t x = 0, n = 0;
+        bool same = false;  // n pixels of colour `at`, else n pixels from pixels[at]
+        uint32_t at = 0;
+    };
+    struct Spans {
+        std::vector<Span> spans;
+        std::vector<uint32_t> rows;  // the first span of each row, and one past the last
+        std::vector<Uint32> pixels;
+        size_t bytes() const { return spans.size() * sizeof(Span) + rows.size() * 4 + pixels.size() * 4; }
+    };
     // A texture and the modulation last set on it (a batch leaves it unknown); on the software
     // renderer, where its pixels are (straight ARGB, blended), so that a frame can copy them.
     struct Tex {
@@ -110,6 +125,7 @@ private:
         Uint8 mod[4] = {255, 255, 255, 255};
         const Uint32* px = nullptr;
         int pitch = 0, w = 0, h = 0;
+        std::shared_ptr<const Spans> spans;  // instead of a texture
     };
     // A sprite already scaled (and mirrored) to the size it is drawn at, made once the same
     // size was asked for a few times: the software renderer then copies its pixels instead of
@@ -192,9 +208,11 @@ private:
         bool shown = false;
         Quad quad;
     };
-    // Pixels per side of a cached chunk: few, large copies (smaller ones cost more per pixel
-    // on the software renderer, and vary with where the allocator puts them).
-    static constexpr int kChunk = 256;
+    // Pixels per side of a cached chunk. Our own copies cost little per chunk: 128, so that
+    // fewer pixels off the screen's edges are held, and more of the screen takes the one stacked
+    // chunk of its cell. Through SDL few, large copies (smaller ones cost more per pixel on the
+    // software renderer, and vary with where the allocator puts them): 256.
+    int chunk_ = 256;
     struct Chunk {
         SDL_Texture* tex = nullptr;
         const Uint32* px = nullptr;  // its pixels, on the software renderer
@@ -267,11 +285,16 @@ private:
     // `dst` would; false when the screen is not at hand (SDL draws it then).
     bool blitDirect(const Uint32* px, int pitch, int w, int h, bool blend, const SDL_FRect& dst, const Uint8* mod);
     bool drawDirect(const Tex& t, const SDL_FRect& dst, const Uint8* mod) {
+        if (t.spans) return blitSpans(*t.spans, t.w, t.h, dst, mod);
         return t.px && blitDirect(t.px, t.pitch, t.w, t.h, true, dst, mod);
     }
+    bool blitSpans(const Spans& s, int w, int h, const SDL_FRect& dst, const Uint8* mod);
+    // The screen takes its pixels directly now (none of a texture's for the kept picture).
+    bool screenHere() const { return screen_ && !SDL_GetRenderTarget(r_); }
     // A quad the screen takes directly: not turned or mirrored, at its texture's size.
     bool direct(const Quad& q) const {
-        return screen_ && q.tex->px && q.angle == 0.0 && !q.flip && int(q.dst.w) == q.tex->w && int(q.dst.h) == q.tex->h;
+        return screen_ && (q.tex->px || q.tex->spans) && q.angle == 0.0 && !q.flip && int(q.dst.w) == q.tex->w &&
+               int(q.dst.h) == q.tex->h;
     }
     SpriteTex* texture(const Sprite& s, bool white);
     void release(SpriteTex& t);
@@ -279,6 +302,10 @@ private:
     // sprite itself).
     Scaled* scaledFor(SpriteTex& t, bool white, bool flip, int w, int h, int slots = kScaledPerSprite);
     bool makeScaled(Tex& base, Scaled& s);
+    // Copies this large or larger (in pixels) are kept as spans when that takes at most half
+    // the memory.
+    static constexpr int kSpansFrom = 256 * 256;
+    static Spans spansOf(const std::vector<Uint32>& pixels, int w, int h);
     // A quad of a scaled copy takes the copy with its modulation multiplied in, when the same
     // modulation has been asked for a few times.
     void useTinted(Tinted& t, Quad& q);
@@ -350,6 +377,13 @@ private:
     long turnedLoads_ = -1;  // textureLoads when the copies were last known good
     bool drawTurned(const Quad& q);
     bool makeTurned(Turned& t, const Quad& q);
+    // A turned quad of a texture at its own size, turned as SDL's software renderer turns it;
+    // false when its pixels are not at hand or SDL turns it another way.
+    bool turnNow(const Quad& q, SDL_Rect& at, std::vector<Uint32>& pixels);
+    // Turns it and blends it onto the screen directly (a gun whose aim changes every frame).
+    bool turnDirect(const Quad& q);
+    std::vector<Uint32> turnPixels_;
+    std::vector<Uint32> spanRow_;  // a run of one colour, spelled out for the blend
     void forgetTurned();
     bool ttfOwned_ = false;
     bool reference_ = false;

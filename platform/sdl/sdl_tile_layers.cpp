@@ -55,9 +55,9 @@ uint64_t chunkId(int cx, int cy) { return uint64_t(uint32_t(cx)) << 32 | uint32_
 
 int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
-// Chunk textures kept at least (256 KiB each), and half as many again as the screen shows, for
-// a walk back; those longest off screen go first. Drawing one again costs far less than the
-// memory a ring of them would hold (a new column of chunks every 256 pixels walked).
+// Chunk textures kept at least (64 or 256 KiB each), and half as many again as the screen
+// shows, for a walk back; those longest off screen go first. Drawing one again costs far less
+// than the memory a ring of them would hold (a new column of chunks every chunk walked).
 constexpr size_t kMinChunkTextures = 32;
 // A cell shows either the base layer's stacked chunk or every layer's own chunk; the one it has
 // not shown for this many frames gives its texture back (a sprite that sorts between the layers
@@ -114,8 +114,8 @@ void Renderer::layOut(TileLayer& layer, const WorldItem* begin, const WorldItem*
         key = mix(key, bits(q.center.x) | bits(q.center.y) << 32);
         key = mix(key, uint64_t(std::llround(q.angle * 1e4)) << 1 | uint64_t(q.flip));
         const SDL_Rect b = q.bounds();
-        for (int cy = floorDiv(b.y, kChunk); cy <= floorDiv(b.y + b.h - 1, kChunk); ++cy)
-            for (int cx = floorDiv(b.x, kChunk); cx <= floorDiv(b.x + b.w - 1, kChunk); ++cx) {
+        for (int cy = floorDiv(b.y, chunk_); cy <= floorDiv(b.y + b.h - 1, chunk_); ++cy)
+            for (int cx = floorDiv(b.x, chunk_); cx <= floorDiv(b.x + b.w - 1, chunk_); ++cx) {
                 auto [it, fresh] = layer.chunks.try_emplace(chunkId(cx, cy));
                 Chunk& c = it->second;
                 if (fresh) c.key = seed;
@@ -139,7 +139,7 @@ void Renderer::buildChunk(Chunk& c, uint64_t key, const TileLayer* const* layers
     c.built = key;
     c.empty = true;
     if (!chunkTarget_) {
-        chunkTarget_ = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kChunk, kChunk);
+        chunkTarget_ = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, chunk_, chunk_);
         if (!chunkTarget_) {
             log::warning(std::string("cannot make a texture to draw tiles into: ") + SDL_GetError());
             canTarget_ = false;
@@ -158,7 +158,7 @@ void Renderer::buildChunk(Chunk& c, uint64_t key, const TileLayer* const* layers
     else
         SDL_SetRenderDrawColor(r_, 0, 0, 0, 0);
     SDL_RenderClear(r_);
-    const float ox = float(cx * kChunk), oy = float(cy * kChunk);
+    const float ox = float(cx * chunk_), oy = float(cy * chunk_);
     for (size_t l = 0; l < count; ++l) {
         auto it = layers[l]->chunks.find(chunkId(cx, cy));
         if (it == layers[l]->chunks.end()) continue;
@@ -169,8 +169,8 @@ void Renderer::buildChunk(Chunk& c, uint64_t key, const TileLayer* const* layers
             drawQuad(q);
         }
     }
-    chunkPixels_.resize(size_t(kChunk) * kChunk);
-    const int read = SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, chunkPixels_.data(), kChunk * 4);
+    chunkPixels_.resize(size_t(chunk_) * chunk_);
+    const int read = SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, chunkPixels_.data(), chunk_ * 4);
     SDL_SetRenderTarget(r_, previous);
     if (read != 0) return;
     // Blended over a clear chunk, colours come out multiplied by their alpha; the screen takes
@@ -201,7 +201,7 @@ void Renderer::buildChunk(Chunk& c, uint64_t key, const TileLayer* const* layers
     }
     if (!c.tex) {
         Tex made;
-        c.tex = makeTexture(kChunk, kChunk, nullptr, 0, &made, solid ? opaqueFormat_ : Uint32(SDL_PIXELFORMAT_ARGB8888));
+        c.tex = makeTexture(chunk_, chunk_, nullptr, 0, &made, solid ? opaqueFormat_ : Uint32(SDL_PIXELFORMAT_ARGB8888));
         c.px = made.px;
         c.pitch = made.pitch;
         c.opaqueTex = solid;
@@ -212,7 +212,7 @@ void Renderer::buildChunk(Chunk& c, uint64_t key, const TileLayer* const* layers
         ++chunkTexCount_;
         SDL_SetTextureScaleMode(c.tex, SDL_ScaleModeNearest);
     }
-    SDL_UpdateTexture(c.tex, nullptr, chunkPixels_.data(), kChunk * 4);
+    SDL_UpdateTexture(c.tex, nullptr, chunkPixels_.data(), chunk_ * 4);
     // A chunk with no see-through pixel is copied, not blended: in the screen's format, a plain
     // copy of memory in software.
     SDL_SetTextureBlendMode(c.tex, solid ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
@@ -252,17 +252,17 @@ size_t Renderer::prepareRun(const WorldItem* begin, const WorldItem* end, const 
 }
 
 void Renderer::touch(const SDL_Rect& b) {
-    const int x0 = std::max(floorDiv(b.x, kChunk) - grid0_.x, 0);
-    const int x1 = std::min(floorDiv(b.x + b.w - 1, kChunk) - grid0_.x, gridSize_.x - 1);
-    const int y0 = std::max(floorDiv(b.y, kChunk) - grid0_.y, 0);
-    const int y1 = std::min(floorDiv(b.y + b.h - 1, kChunk) - grid0_.y, gridSize_.y - 1);
+    const int x0 = std::max(floorDiv(b.x, chunk_) - grid0_.x, 0);
+    const int x1 = std::min(floorDiv(b.x + b.w - 1, chunk_) - grid0_.x, gridSize_.x - 1);
+    const int y0 = std::max(floorDiv(b.y, chunk_) - grid0_.y, 0);
+    const int y1 = std::min(floorDiv(b.y + b.h - 1, chunk_) - grid0_.y, gridSize_.y - 1);
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) touched_[size_t(y * gridSize_.x + x)] = 1;
 }
 
 void Renderer::markBetween(const Frame& f) {
-    grid0_ = {floorDiv(-f.offset.x, kChunk), floorDiv(-f.offset.y, kChunk)};
-    gridSize_ = glm::ivec2{floorDiv(f.out.x - 1 - f.offset.x, kChunk), floorDiv(f.out.y - 1 - f.offset.y, kChunk)} -
+    grid0_ = {floorDiv(-f.offset.x, chunk_), floorDiv(-f.offset.y, chunk_)};
+    gridSize_ = glm::ivec2{floorDiv(f.out.x - 1 - f.offset.x, chunk_), floorDiv(f.out.y - 1 - f.offset.y, chunk_)} -
                 grid0_ + 1;
     touched_.assign(size_t(gridSize_.x) * size_t(gridSize_.y), 0);
     stackLayers_.clear();
@@ -303,7 +303,7 @@ void Renderer::drawRun(size_t run, const Frame& f) {
                 const int cx = grid0_.x + gx, cy = grid0_.y + gy;
                 const uint64_t id = chunkId(cx, cy);
                 if (stackedHere(gx, gy) ? anyLayerHas(id) : layer.chunks.count(id) != 0) continue;
-                const SDL_Rect cell{cx * kChunk + f.offset.x, cy * kChunk + f.offset.y, kChunk, kChunk};
+                const SDL_Rect cell{cx * chunk_ + f.offset.x, cy * chunk_ + f.offset.y, chunk_, chunk_};
                 SDL_RenderFillRect(r_, &cell);
             }
         SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
@@ -343,7 +343,7 @@ void Renderer::drawRun(size_t run, const Frame& f) {
                 if (c->built != c->key) buildChunk(*c, c->key, &self, 1, base, cx, cy);
             }
             c->lastDrawn = stats_.frames;
-            const SDL_Rect dst{cx * kChunk + f.offset.x, cy * kChunk + f.offset.y, kChunk, kChunk};
+            const SDL_Rect dst{cx * chunk_ + f.offset.x, cy * chunk_ + f.offset.y, chunk_, chunk_};
             if (c->empty || !c->tex) {
                 if (base) {  // no texture could be made: at least the background
                     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
@@ -354,7 +354,7 @@ void Renderer::drawRun(size_t run, const Frame& f) {
                 continue;
             }
             const SDL_FRect at{float(dst.x), float(dst.y), float(dst.w), float(dst.h)};
-            if (!(c->px && blitDirect(c->px, c->pitch, kChunk, kChunk, !c->opaqueTex, at, nullptr)))
+            if (!(c->px && blitDirect(c->px, c->pitch, chunk_, chunk_, !c->opaqueTex, at, nullptr)))
                 SDL_RenderCopy(r_, c->tex, nullptr, &dst);
             ++stats_.chunkDraws;
         }
