@@ -37,8 +37,6 @@ inline Uint32 overPixel(Uint32 s, Uint32 d) {
 
 inline Uint32 div255(Uint32 v) { return v / 255; }
 
-constexpr int kAhead = 8;  // rows
-
 inline Uint32 modulatedPixel(Uint32 s, Uint32 d, const Uint8 mod[4]) {
     const Uint32 sa = div255((s >> 24) * mod[3]);
     const Uint32 na = 255 - sa;
@@ -53,6 +51,8 @@ inline Uint32 modulatedPixel(Uint32 s, Uint32 d, const Uint8 mod[4]) {
 }
 
 #if defined(__SSE2__)
+constexpr int kAhead = 8;  // rows fetched ahead of the blend
+
 // x / 255 for 0 <= x <= 65025, in each 16-bit lane.
 inline __m128i div255x8(__m128i x) { return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(short(0x8081))), 7); }
 

@@ -4,7 +4,7 @@
 // advertising overlays and notices. Works with any SDL_Renderer, so tests draw into a software
 // renderer on a plain surface and read the pixels back.
 //
-//   Renderer(sdlRenderer)                    draws with that SDL_Renderer
+//   Renderer(sdlRenderer[, surface])         draws with that SDL_Renderer (on that surface)
 //   renderer.setFont(path), findFont(dir)    the UI font
 //   renderer.drawScene(scene, output)        the world and the UI (false: the screen shows it already)
 //   renderer.drawAds(output), drawNotices(lines, output)   overlays on top
@@ -275,7 +275,7 @@ private:
         bool tile;
     };
 
-    // A texture of ARGB8888 pixels (blended, drawn smooth); on the software renderer one whose
+    // A texture of those pixels (ARGB8888 unless told); on the software renderer one whose
     // pixels `into` keeps a pointer to (there the texture is a plain surface in memory).
     SDL_Texture* makeTexture(int w, int h, const void* pixels, int pitch, Tex* into, Uint32 format = SDL_PIXELFORMAT_ARGB8888);
     // The surface this frame draws on when the renderer puts pixels there itself; null: SDL
