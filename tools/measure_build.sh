@@ -63,6 +63,8 @@ echo "3. $unit alone (Release, with its precompiled header): median $(sed -n 3p 
 # 4. What touching HEADER rebuilds, against the units whose recorded dependencies name it.
 touched() {  # touched BUILD: the objects Ninja builds again after HEADER is touched
   # A real build, not a dry run: Ninja's dry run stops at CMake's check of the source globs.
+  # Brought up to date first, so that only the touch counts.
+  taskset -c "$CORES" ninja -C "$1" autogun > /dev/null
   touch "$SRC/$HEADER"
   taskset -c "$CORES" ninja -C "$1" autogun | sed -n 's/.*Building CXX object \(.*\.o\)$/\1/p' | sort
 }

@@ -275,6 +275,35 @@ TEST_F(PhysicsTest, RemovingOneSideEndsTheOverlapForThePartnerOnly) {
     }
 }
 
+// The stand-in a partner hears of when the other side was freed before the step is numbered in
+// the engine's own handle table, so a reference taken of it in the hook reaches it.
+TEST_F(PhysicsTest, AStandInForAFreedEntityIsReachedByReference) {
+    Entity& visitor = make("Player1", {0, 0}, "Player");
+    ball(visitor, 0.25f);
+    Entity& area = make("Bush", {0, 0}, "bush1");
+    box(area, {2, 2}, true);
+    HookRecorder& heard = rec(area, "area");
+    start(visitor);
+    start(area);
+    frames(5);
+    const Entity* standIn = nullptr;
+    bool reached = false, sameTable = false;
+    heard.react = [&](const std::string& kind, Entity& other) {
+        if (kind != "overlapEnd") return;
+        standIn = &other;
+        reached = EntityRef(other).get() == &other;
+        sameTable = other.handleTable() == area.handleTable();
+    };
+    const EntityRef freed = visitor;
+    sc().destroy(visitor);
+    SceneInternals::applyDestructions(sc());
+    frames(1);
+    ASSERT_NE(standIn, nullptr);
+    EXPECT_TRUE(reached);
+    EXPECT_TRUE(sameTable);
+    EXPECT_FALSE(freed);
+}
+
 TEST_F(PhysicsTest, AChildColliderReachesItsOwnAndItsBodysBehavioursOnce) {
     Entity& enemy = make("Enemy", {0, 0}, "Enemy");
     Body& rb = enemy.add<Body>(Body::Type::Dynamic);
