@@ -534,7 +534,9 @@ bool Renderer::stretchDirect(const Quad& q) {
     const Tex& t = *q.tex;
     if (!screen_ || !t.px || q.angle != 0.0 || q.flip || SDL_GetRenderTarget(r_)) return false;
     const int w = int(q.dst.w), h = int(q.dst.h);
-    if (w <= 0 || h <= 0 || (w == t.w && h == t.h) || w > 2048 || h > 2048) return false;
+    // Small ones only: the kept surface is as large as the largest (SDL's own, made per draw,
+    // is given back at once).
+    if (w <= 0 || h <= 0 || (w == t.w && h == t.h) || w * h > kStretchedAtMost) return false;
     SDL_ScaleMode mode = SDL_ScaleModeNearest;
     SDL_GetTextureScaleMode(t.tex, &mode);
     if (mode == SDL_ScaleModeNearest) return false;

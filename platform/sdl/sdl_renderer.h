@@ -387,6 +387,7 @@ private:
     // A texture drawn at another size (a particle that grows): stretched by SDL's own linear
     // stretch into a kept surface, then blended directly, as SDL would stretch and blend it.
     bool stretchDirect(const Quad& q);
+    static constexpr int kStretchedAtMost = 256 * 256;  // pixels
     SDL_Surface* stretched_ = nullptr;
     std::unordered_map<const Uint32*, SDL_Surface*> stretchFrom_;  // surfaces over textures' pixels
     void forgetTurned();
