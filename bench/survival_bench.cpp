@@ -3,7 +3,7 @@
 // saw running, bullets of both sides in flight. The player is never hurt and nothing dies, so the
 // fight stays as it is; the frames are the engine's own (physics, every hook, the spawner's
 // counts, the scheduled calls, the end of frame). The crowd would shove the player out of the
-// lane and down the south arm: the player holds its ground there (put back on its spot before
+// north turret's lane, which crosses the north arm: the player holds its ground there (put back on its spot before
 // every frame, as a player steering against the shove would), so that the turret keeps firing
 // into the pile. The counters show that the gun, the turrets and the gunners all fire.
 #include <benchmark/benchmark.h>
@@ -39,7 +39,7 @@ struct Survival {
     long frames = 0, gunShots = 0, turretShots = 0;
     double enemyBulletFrames = 0;
     bool ok = false;
-    static constexpr glm::vec3 kSpot{-0.5f, 2.0f, 0.0f};  // in the north turret's lane
+    static constexpr glm::vec3 kSpot{-0.5f, 9.5f, 0.0f};  // in the north turret's lane, across the north arm
 
     Survival() {
         platform::EngineConfig config;
