@@ -1,3 +1,31 @@
+/*
+  Parts of this file are altered ports of code from SDL 2 (2.26), made to give the same pixels
+  as SDL does: the blends and the translucent fill follow its blitters (src/video/SDL_blit_A.c,
+  src/video/SDL_blit_auto.c, src/render/software/SDL_blendfillrect.c), and the turn follows
+  src/render/software/SDL_rotate.c, which SDL took from SDL_gfx. Their notices:
+
+  Simple DirectMedia Layer
+  Copyright (C) 1997-2023 Sam Lantinga <slouken@libsdl.org>
+
+  SDL_rotate.c: rotates 32bit or 8bit surfaces
+  Copyright (C) 2001-2011  Andreas Schiffler
+
+  This software is provided 'as-is', without any express or implied
+  warranty.  In no event will the authors be held liable for any damages
+  arising from the use of this software.
+
+  Permission is granted to anyone to use this software for any purpose,
+  including commercial applications, and to alter it and redistribute it
+  freely, subject to the following restrictions:
+
+  1. The origin of this software must not be misrepresented; you must not
+     claim that you wrote the original software. If you use this software
+     in a product, an acknowledgment in the product documentation would be
+     appreciated but is not required.
+  2. Altered source versions must be plainly marked as such, and must not be
+     misrepresented as being the original software.
+  3. This notice may not be removed or altered from any source distribution.
+*/
 #include "platform/sdl/pixel_blend.h"
 
 #include <algorithm>
