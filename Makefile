@@ -4,6 +4,12 @@ TEST_BUILD_DIR ?= build/test
 CLANG_TEST_BUILD_DIR ?= build/test-clang
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+# The game itself (make play, package, bench, check) is built with clang, the compiler the
+# phone builds use (Android's NDK; Emscripten for the browser): it compiles the Release build in
+# about two thirds of GCC's time and its frame benchmarks are as fast or faster. A build folder
+# made before keeps the compiler it was made with.
+RELEASE_CXX ?= clang++
+export RELEASE_CXX
 
 .PHONY: play test test-gcc test-clang bench check deps smoke clean install package package-test package-repro fuzz soak storm balance \
         deps-web web web-serve test-web test-web-if-ready
@@ -12,7 +18,7 @@ deps:
 	@scripts/install-deps
 
 $(BUILD_DIR)/CMakeCache.txt: | deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(RELEASE_CXX) $(CMAKE_FLAGS)
 
 # The suite is built and run twice: with GCC, and with clang (the compiler of Android's NDK),
 # whose build also compiles the sources against libc++.

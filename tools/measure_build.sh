@@ -4,12 +4,14 @@
 # one behaviour's unit alone, and what touching a behaviour header rebuilds.
 #   tools/measure_build.sh [OUT] [CORES] [HEADER]
 #     (defaults: build/measure-build, cores 0,1, game/enemies/TurretCanFire.h)
+# The compiler is the Makefile's for the game, clang++ (RELEASE_CXX=g++ measures GCC).
 # Run from a source tree's root; a past commit from an exported tree (git archive REV | tar -x).
 # Other work on those cores shows in the figures: pick idle ones.
 set -eu
 OUT=$(realpath -m "${1:-build/measure-build}")
 CORES=${2:-0,1}
 HEADER=${3:-game/enemies/TurretCanFire.h}
+CXX_RELEASE=${RELEASE_CXX:-clang++}
 JOBS=$(( $(tr ',' '\n' <<< "$CORES" | wc -l) ))
 SRC=$(pwd)
 rm -rf "$OUT"
@@ -32,7 +34,7 @@ biggest() {  # biggest BUILD: the five longest units
 configure() {  # configure BUILD ARGS...
   local build=$1
   shift
-  cmake -S "$SRC" -B "$build" -DCMAKE_BUILD_TYPE=Release "$@" > "$OUT/configure.log" 2>&1 ||
+  cmake -S "$SRC" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$CXX_RELEASE" "$@" > "$OUT/configure.log" 2>&1 ||
     { cat "$OUT/configure.log"; exit 1; }
 }
 
