@@ -17,8 +17,12 @@ export RELEASE_CXX
 deps:
 	@scripts/install-deps
 
+# Ninja (from install-deps) schedules the build's few large units better than make does. The
+# strip is binutils' wherever the machine also has LLVM's (CMake would take llvm-strip next to
+# clang there), so that a package built anywhere is the same bytes.
 $(BUILD_DIR)/CMakeCache.txt: | deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(RELEASE_CXX) $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(RELEASE_CXX) \
+	  -DCMAKE_STRIP="$$(command -v strip)" $(CMAKE_FLAGS)
 
 # The suite is built and run twice: with GCC, and with clang (the compiler of Android's NDK),
 # whose build also compiles the sources against libc++.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # What building the game costs on two cores: a clean Release build of `autogun` in unity batches
-# (Ninja and the Makefiles that `make play` uses), a clean plain build (one unit per source),
+# (Ninja, which `make play` uses, and the Makefiles), a clean plain build (one unit per source),
 # one behaviour's unit alone, and what touching a behaviour header rebuilds.
 #   tools/measure_build.sh [OUT] [CORES] [HEADER]
 #     (defaults: build/measure-build, cores 0,1, game/enemies/TurretCanFire.h)
@@ -43,7 +43,7 @@ echo "1. clean Release build of autogun, unity batches, Ninja -j$JOBS: $(wall ni
      "wall, $(compile_cpu "$OUT/unity") s of compiling; longest units:"
 biggest "$OUT/unity"
 configure "$OUT/unity-make"
-echo "   the same with the Makefiles (make play): $(wall cmake --build "$OUT/unity-make" -j"$JOBS" --target autogun) s wall"
+echo "   the same with the Makefiles generator: $(wall cmake --build "$OUT/unity-make" -j"$JOBS" --target autogun) s wall"
 
 configure "$OUT/plain" -G Ninja -DAUTOGUN_UNITY=OFF
 echo "2. clean Release build of autogun, one unit per source, Ninja -j$JOBS:" \

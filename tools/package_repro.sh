@@ -21,9 +21,10 @@ src="$scratch/elsewhere/autogun-src"
 mkdir -p "$src"
 (cd "$here" && git ls-files -z | tar --null -T - -cf -) | tar -x -C "$src"
 echo "package-repro: building a copy of the sources in $src"
-# The same compiler as the package's build folder (the Makefile's RELEASE_CXX).
-cxx="$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")"
-cmake -S "$src" -B "$src/out/pkg" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="${cxx:-${RELEASE_CXX:-clang++}}" \
+# The same compiler, generator and strip as the package's build folder (the Makefile's).
+cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+cmake -S "$src" -B "$src/out/pkg" -G "$(cached CMAKE_GENERATOR)" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_CXX_COMPILER="$(cached CMAKE_CXX_COMPILER)" -DCMAKE_STRIP="$(cached CMAKE_STRIP)" \
   >"$scratch/configure.log" 2>&1 ||
   fail "configure failed: $(tail -5 "$scratch/configure.log")"
 cmake --build "$src/out/pkg" -j"$jobs" --target autogun >"$scratch/build.log" 2>&1 ||
